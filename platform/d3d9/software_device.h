@@ -1,0 +1,97 @@
+// A Direct3D 9 device that draws in software, for systems without Direct3D.
+// It implements the interface subset of d3d9_api.h with real state: buffers
+// and textures own their memory and keep it across locks (D3DLOCK_DISCARD
+// included), getters return what setters set, reference counts work, and
+// DrawIndexedPrimitive rasterises into the back buffer the way Direct3D 9
+// does for the states the plug-in uses. Beyond the interface it offers what a
+// host and the tests need: the back buffer's pixels, clearing, drawing an
+// image underneath, a log of calls, live-object counts and fault injection.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "d3d9/d3d9_api.h"
+
+namespace pgfx::sw {
+
+// Which rasteriser DrawIndexedPrimitive uses. Both give identical pixels;
+// Reference is the plain bounding-box and edge-function loop, Fast steps
+// edges incrementally and fills axis-aligned quads as spans.
+enum class RasterPath { Reference, Fast };
+
+// Counts of objects created by any software device that are still alive
+// (reference count above 0), for leak checks.
+struct LiveObjects {
+    int devices = 0;
+    int textures = 0;
+    int vertexBuffers = 0;
+    int indexBuffers = 0;
+    int surfaces = 0;
+    int total() const { return devices + textures + vertexBuffers + indexBuffers + surfaces; }
+};
+LiveObjects CountLiveObjects();
+
+// Faults a test can ask for. Each counter, when above 0, makes that many of
+// the next matching calls fail (and counts down); -1 makes every call fail.
+struct FaultInjection {
+    int failVertexBufferLocks = 0;
+    int failIndexBufferLocks = 0;
+    int failCreateVertexBuffer = 0;
+    int failCreateIndexBuffer = 0;
+    int failCreateTexture = 0;
+    int failGetBackBuffer = 0;
+    int failTextureLocks = 0;
+};
+
+class SoftwareDevice : public IDirect3DDevice9 {
+public:
+    // A device with one back buffer of the given size, A8R8G8B8 or X8R8G8B8,
+    // cleared to 0, every state at Direct3D 9's default. Reference count 1:
+    // the creator calls Release when done. Returns null for a zero size or a
+    // format other than the two.
+    static SoftwareDevice* Create(UINT width, UINT height, D3DFORMAT format = D3DFMT_A8R8G8B8);
+
+    // Host side: fill the whole back buffer with one colour, and draw an
+    // image (ARGB words, row-major, `width` words per row) with its top-left
+    // corner at (x, y), copied opaquely and clipped to the back buffer.
+    virtual void FillBackBuffer(D3DCOLOR argb) = 0;
+    virtual void DrawImage(const std::uint32_t* argb, int width, int height, int x, int y) = 0;
+
+    // The back buffer: width, height, and the pixels as ARGB words, row by
+    // row with no padding. On an X8R8G8B8 target alpha reads as 255.
+    virtual UINT BackBufferWidth() const = 0;
+    virtual UINT BackBufferHeight() const = 0;
+    virtual D3DFORMAT BackBufferFormat() const = 0;
+    virtual std::vector<std::uint32_t> ReadBackBuffer() const = 0;
+    virtual std::uint32_t Pixel(UINT x, UINT y) const = 0;
+
+    virtual void SetRasterPath(RasterPath path) = 0;
+    virtual FaultInjection& Faults() = 0;
+
+    // The call log. While logging is on (off at creation) every method of
+    // the device and of the objects it created appends one line:
+    //   the method name, then its arguments separated by single spaces.
+    // Integers are written in decimal; a device object is written as @N,
+    // N being its creation number (1 for the first object the device made,
+    // the device itself is @0); a null pointer as "null"; out-pointers are
+    // left out. Methods of buffers, textures and surfaces are prefixed with
+    // their object: "@5.Lock 0 0 8192", "@5.Unlock". Examples:
+    //   "SetRenderState 19 12", "GetFVF", "SetTexture 0 null",
+    //   "SetStreamSource 0 @7 0 28", "DrawIndexedPrimitive 4 0 0 4 0 2",
+    //   "CreateVertexBuffer 112 8 324 1", "AddRef", "@3.Release"
+    virtual void SetCallLogging(bool on) = 0;
+    virtual const std::vector<std::string>& CallLog() const = 0;
+    virtual void ClearCallLog() = 0;
+    // The creation number that the log uses for an object of this device.
+    virtual int ObjectNumber(const void* object) const = 0;
+
+    // Pixels drawn (written or blended) by DrawIndexedPrimitive since creation.
+    virtual std::uint64_t PixelsDrawn() const = 0;
+
+protected:
+    ~SoftwareDevice() = default;
+};
+
+}  // namespace pgfx::sw

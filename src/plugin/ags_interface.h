@@ -1,0 +1,96 @@
+// The AGS plug-in interface as the engine and editor define it: two objects
+// whose first word is the virtual table pointer, followed by `version` and
+// `pluginId`; virtual methods without a virtual destructor, __stdcall on
+// Windows. Only the slot order matters for the methods we never call, so
+// those are declared with placeholder signatures. The host stand-in
+// implements the same declarations.
+#pragma once
+
+#include <cstdint>
+
+#ifdef _WIN32
+#define AGSIFUNC(type) virtual type __stdcall
+#else
+#define AGSIFUNC(type) virtual type
+#endif
+
+namespace ags {
+
+// Events the plug-in asks for, with the numbers the engine uses.
+constexpr int AGSE_POSTSCREENDRAW = 4;
+constexpr int AGSE_PRESCREENDRAW = 8;
+constexpr int AGSE_PREGUIDRAW = 64;
+constexpr int AGSE_ENTERROOM = 256;
+
+}  // namespace ags
+
+class IAGSEngine {
+public:
+    std::int32_t version;
+    std::int32_t pluginId;
+
+    AGSIFUNC(void) AbortGame(const char* reason) = 0;                            // 0
+    AGSIFUNC(const char*) GetEngineVersion() = 0;                                // 1
+    AGSIFUNC(void) RegisterScriptFunction(const char* name, void* address) = 0;  // 2
+#ifdef _WIN32
+    AGSIFUNC(void*) GetWindowHandle() = 0;                                       // 3 (Windows only)
+    AGSIFUNC(void*) GetDirectDraw2() = 0;                                        // 4 (Windows only)
+    AGSIFUNC(void*) GetBitmapSurface(void* bitmap) = 0;                          // 5 (Windows only)
+#endif
+    AGSIFUNC(void*) GetScreen() = 0;
+    AGSIFUNC(void) RequestEventHook(std::int32_t event) = 0;                     // 7 Windows, 4 elsewhere
+    AGSIFUNC(int) GetSavedData(char* buffer, std::int32_t size) = 0;
+    AGSIFUNC(void*) GetVirtualScreen() = 0;
+    AGSIFUNC(void) DrawText(std::int32_t x, std::int32_t y, std::int32_t font, std::int32_t color, char* text) = 0;
+    AGSIFUNC(void) GetScreenDimensions(std::int32_t* width, std::int32_t* height, std::int32_t* depth) = 0;
+    AGSIFUNC(unsigned char**) GetRawBitmapSurface(void* bitmap) = 0;
+    AGSIFUNC(void) ReleaseBitmapSurface(void* bitmap) = 0;
+    AGSIFUNC(void) GetMousePosition(std::int32_t* x, std::int32_t* y) = 0;
+    AGSIFUNC(std::int32_t) GetCurrentRoom() = 0;
+    AGSIFUNC(std::int32_t) GetNumBackgrounds() = 0;
+    AGSIFUNC(std::int32_t) GetCurrentBackground() = 0;
+    AGSIFUNC(void*) GetBackgroundScene(std::int32_t frame) = 0;
+    AGSIFUNC(void) GetBitmapDimensions(void* bitmap, std::int32_t* width, std::int32_t* height, std::int32_t* depth) = 0;
+    AGSIFUNC(int) FWrite(void* buffer, std::int32_t length, std::int32_t handle) = 0;
+    AGSIFUNC(int) FRead(void* buffer, std::int32_t length, std::int32_t handle) = 0;
+    AGSIFUNC(void) DrawTextWrapped(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t font,
+                                   std::int32_t color, const char* text) = 0;
+    AGSIFUNC(void) SetVirtualScreen(void* bitmap) = 0;
+    AGSIFUNC(int) LookupParserWord(const char* word) = 0;
+    AGSIFUNC(void) BlitBitmap(std::int32_t x, std::int32_t y, void* bitmap, std::int32_t masked) = 0;
+    AGSIFUNC(void) PollSystem() = 0;
+    AGSIFUNC(std::int32_t) GetNumCharacters() = 0;
+    AGSIFUNC(void*) GetCharacter(std::int32_t index) = 0;
+    AGSIFUNC(void*) GetGameOptions() = 0;
+    AGSIFUNC(void*) GetPalette() = 0;
+    AGSIFUNC(void) SetPalette(std::int32_t start, std::int32_t finish, void* palette) = 0;
+    AGSIFUNC(std::int32_t) GetPlayerCharacter() = 0;
+    AGSIFUNC(void) RoomToViewport(std::int32_t* x, std::int32_t* y) = 0;
+    AGSIFUNC(void) ViewportToRoom(std::int32_t* x, std::int32_t* y) = 0;
+    AGSIFUNC(std::int32_t) GetNumObjects() = 0;
+    AGSIFUNC(void*) GetObject(std::int32_t index) = 0;
+    AGSIFUNC(void*) GetSpriteGraphic(std::int32_t slot) = 0;
+    AGSIFUNC(void*) CreateBlankBitmap(std::int32_t width, std::int32_t height, std::int32_t depth) = 0;
+    AGSIFUNC(void) FreeBitmap(void* bitmap) = 0;
+    AGSIFUNC(void*) GetRoomMask(std::int32_t type) = 0;
+    AGSIFUNC(void*) GetViewFrame(std::int32_t view, std::int32_t loop, std::int32_t frame) = 0;
+    AGSIFUNC(std::int32_t) GetWalkbehindBaseline(std::int32_t area) = 0;
+    AGSIFUNC(void*) GetScriptFunctionAddress(const char* name) = 0;              // 43 Windows, 40 elsewhere
+
+protected:
+    ~IAGSEngine() = default;
+};
+
+class IAGSEditor {
+public:
+    std::int32_t version;
+    std::int32_t pluginId;
+
+    AGSIFUNC(void*) GetEditorHandle() = 0;                         // 0
+    AGSIFUNC(void*) GetWindowHandle() = 0;                         // 1
+    AGSIFUNC(void) RegisterScriptHeader(const char* header) = 0;   // 2
+    AGSIFUNC(void) UnregisterScriptHeader(const char* header) = 0; // 3
+
+protected:
+    ~IAGSEditor() = default;
+};

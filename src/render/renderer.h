@@ -1,0 +1,77 @@
+// The quad renderer: nine render channels of prepared single quads, the
+// shared index buffer, the draw pass of a channel with its blend modes, and
+// the texture filter modes.
+#pragma once
+
+#include <cstdint>
+
+#include "pgfx_platform.h"
+#include "textures/texture_cache.h"
+
+namespace pgfx {
+
+struct LinkedList;
+
+// One pre-transformed vertex, FVF 0x144 (XYZRHW | DIFFUSE | TEX1), 28 bytes.
+struct QuadVertex {
+    float x;  // back-buffer pixels
+    float y;
+    float z;    // always 0
+    float rhw;  // always 1
+    std::uint32_t diffuse;  // A8R8G8B8
+    float u;
+    float v;
+};
+static_assert(sizeof(QuadVertex) == 28);
+
+constexpr DWORD kQuadFVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+constexpr UINT kQuadBytes = 4 * sizeof(QuadVertex);   // 112
+constexpr UINT kIndexBufferBytes = 240000;            // 120000 16-bit indices
+
+struct QuadSlot {
+    IDirect3DVertexBuffer9* VertexBuffer = nullptr;  // one quad
+    TextureHandle Texture = 0;
+    std::int32_t BlendMode = 0;
+};
+
+struct QuadChannel {
+    std::uint32_t QuadCount = 0;
+    QuadSlot* Slots = nullptr;
+};
+
+struct Renderer {
+    std::int32_t Initialised = 0;
+    IDirect3DDevice9* Device = nullptr;
+    std::uint32_t ChannelCount = 0;
+    std::uint32_t SlotsPerChannel = 0;
+    QuadChannel* Channels = nullptr;
+    IDirect3DIndexBuffer9* IndexBuffer = nullptr;
+    LinkedList* ParticleBuffers = nullptr;  // ParticleBuffer records, newest first
+    DWORD SavedFVF = 0;
+    DWORD SavedSrcBlend = 0;
+    DWORD SavedDestBlend = 0;
+    std::int32_t FilterMode = 1;  // the mode applied last; 0 = point sampling
+};
+
+extern Renderer gRenderer;
+extern std::int32_t gAnisotropicFilterFlag;  // 1 at load
+
+constexpr std::uint32_t kChannelCount = 9;
+constexpr std::uint32_t kSlotsPerChannel = 50;
+
+void InitialiseRenderer(IDirect3DDevice9* device, std::uint32_t channelCount, std::uint32_t slotsPerChannel);
+void ClearChannels();
+void DrawChannel(std::uint32_t channel);
+void ApplyFilterMode(std::int32_t mode);
+
+struct BlendFactors {
+    DWORD source;
+    DWORD destination;
+};
+// The blend table: 1 additive, 2 darkening, anything else alpha blending.
+BlendFactors BlendFactorsFor(std::int32_t blendMode);
+// The six stage-0 states of a pass: colour = texture x diffuse,
+// alpha = 2 x texture alpha x diffuse alpha.
+void SetPassStageStates(IDirect3DDevice9* device);
+
+}  // namespace pgfx

@@ -1,0 +1,44 @@
+// The texture cache: textures loaded from image files through D3DX, shared
+// by file name with reference counts, in a fixed table of 4096 slots.
+#pragma once
+
+#include <cstdint>
+
+#include "pgfx_platform.h"
+
+namespace pgfx {
+
+// 0 means no texture. A handle names one entry for the whole run.
+using TextureHandle = std::int32_t;
+
+struct TextureEntry {
+    IDirect3DTexture9* DeviceTexture = nullptr;  // none after the last release
+    std::uint32_t ImageWidth = 0;                // as stored in the file
+    std::uint32_t ImageHeight = 0;
+    std::uint32_t PowerOfTwoWidth = 0;
+    std::uint32_t PowerOfTwoHeight = 0;
+    std::int32_t Pitch = 0;                      // bytes per row of level 0
+    float UScale = 0.0f;
+    float VScale = 0.0f;
+};
+
+constexpr std::uint32_t kTextureSlots = 4096;
+
+void InitialiseTextureCache(IDirect3DDevice9* device);
+// 0 when the cache is not enabled, the table is full or the file cannot be loaded.
+TextureHandle LoadTexture(const char* fileName);
+void ReleaseTexture(TextureHandle handle);
+
+// The entry behind a handle; an empty entry (no texture, size 0) for 0 and
+// for any value the cache never returned.
+const TextureEntry& GetTextureEntry(TextureHandle handle);
+// The device texture to bind for a handle, or null.
+IDirect3DTexture9* DeviceTextureOf(TextureHandle handle);
+
+// Releases the device textures parked by last releases and empties the list.
+void ReleasePendingTextures();
+
+std::uint32_t NextPowerOfTwo(std::uint32_t n);
+std::uint32_t LoadedTextureCount();
+
+}  // namespace pgfx
