@@ -1,0 +1,126 @@
+// The Windows DLL as a game maker ships it: a 32-bit PE file that exports the
+// ten AGS entry points under their plain names and nothing else, and needs no
+// DLL beyond those every Windows system has and d3dx9_43.dll (the runtime is
+// linked in; the device comes from the engine, so d3d9.dll is not imported).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What objdump -p says about one PE file.
+struct PeTables {
+    std::string format;                 // "pei-i386" for a 32-bit x86 DLL
+    std::vector<std::string> exports;   // names in the export name table
+    std::vector<std::string> imports;   // DLL names of the import directory
+};
+
+PeTables ParseObjdump(const std::string& text) {
+    PeTables tables;
+    std::istringstream in(text);
+    std::string line;
+    bool inExportNames = false;
+    while (std::getline(in, line)) {
+        if (line.find("file format ") != std::string::npos) {
+            tables.format = line.substr(line.find("file format ") + 12);
+        }
+        if (line.find("DLL Name:") != std::string::npos) {
+            std::string name = line.substr(line.find("DLL Name:") + 9);
+            name.erase(0, name.find_first_not_of(" \t"));
+            tables.imports.push_back(name);
+        }
+        if (line.find("[Ordinal/Name Pointer] Table") != std::string::npos) {
+            inExportNames = true;
+            continue;
+        }
+        if (inExportNames) {
+            // "\t[   0] AGS_EditorLoadGame"; the table ends at an empty line.
+            const auto close = line.find(']');
+            if (close == std::string::npos) {
+                inExportNames = false;
+                continue;
+            }
+            std::string name = line.substr(close + 1);
+            name.erase(0, name.find_first_not_of(" \t"));
+            tables.exports.push_back(name);
+        }
+    }
+    return tables;
+}
+
+std::string RunCommand(const std::string& command, int& status) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        status = -1;
+        return output;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    status = pclose(pipe);
+    return output;
+}
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+class WindowsDll : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string dll = PGFX_WINDOWS_DLL;
+        const std::string objdump = PGFX_MINGW_OBJDUMP;
+        if (dll.empty()) {
+            GTEST_SKIP() << "no Windows build given: configure with -DPGFX_WINDOWS_BUILD_DIR=<build-win>";
+        }
+        ASSERT_FALSE(objdump.empty()) << "i686-w64-mingw32-objdump was not found (binutils-mingw-w64-i686)";
+        ASSERT_TRUE(std::filesystem::exists(dll)) << dll << " does not exist; build the Windows target first";
+        int status = 0;
+        const std::string text = RunCommand("'" + objdump + "' -p '" + dll + "' 2>&1", status);
+        ASSERT_EQ(status, 0) << text;
+        tables_ = ParseObjdump(text);
+    }
+
+    PeTables tables_;
+};
+
+TEST_F(WindowsDll, IsA32BitPeFile) { EXPECT_EQ(tables_.format, "pei-i386"); }
+
+TEST_F(WindowsDll, ExportsExactlyTheTenEntryPointsUndecorated) {
+    const std::set<std::string> expected = {
+        "AGS_PluginV2",         "AGS_GetPluginName",  "AGS_EditorStartup", "AGS_EditorShutdown",
+        "AGS_EditorProperties", "AGS_EditorSaveGame", "AGS_EditorLoadGame", "AGS_EngineStartup",
+        "AGS_EngineShutdown",   "AGS_EngineOnEvent",
+    };
+    // A vector, not a set, so that a name exported twice shows too.
+    std::vector<std::string> sorted = tables_.exports;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, std::vector<std::string>(expected.begin(), expected.end()));
+}
+
+TEST_F(WindowsDll, ImportsOnlySystemDllsAndD3dx943) {
+    // The DLLs of every Windows installation that a mingw build may use, and
+    // the one redistributable the plug-in needs. Anything else (libgcc_s_*,
+    // libstdc++-6, libwinpthread-1, d3d9.dll, another d3dx9_NN) is a fault.
+    const std::set<std::string> allowed = {
+        "kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "msvcrt.dll",
+        "ntdll.dll",    "ucrtbase.dll", "d3dx9_43.dll",
+    };
+    ASSERT_FALSE(tables_.imports.empty());
+    for (const std::string& name : tables_.imports) {
+        const std::string lower = Lower(name);
+        const bool apiSet = lower.rfind("api-ms-win-", 0) == 0;
+        EXPECT_TRUE(allowed.count(lower) || apiSet) << "the DLL imports " << name;
+    }
+}
+
+}  // namespace
