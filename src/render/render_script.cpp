@@ -1,10 +1,11 @@
-// Script functions of this subsystem (handlers registered with the engine).
+// Script function of the quad renderer.
 #include "plugin/script_functions.h"
+#include "render/renderer.h"
 
 namespace pgfx::script {
 
-void VELT_GRAPHICS_SetAnisotropicFilter(std::int32_t /*TrueFalse*/) {
-    // not built yet
-}
+// Any nonzero value selects anisotropic filtering, 0 point sampling. The
+// sampler states change at the next group of draw passes, which applies it.
+void VELT_GRAPHICS_SetAnisotropicFilter(std::int32_t TrueFalse) { gAnisotropicFilterFlag = TrueFalse; }
 
 }  // namespace pgfx::script

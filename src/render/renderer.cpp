@@ -1,13 +1,177 @@
-// Placeholder until the renderer is built.
+// The quad renderer: channel batches, the shared index buffer, the draw pass
+// of a channel and the sampler states of the filter modes.
 #include "render/renderer.h"
 
+#include "render/particle_buffer.h"
+#include "support/linked_list.h"
+
 namespace pgfx {
+
 Renderer gRenderer;
 std::int32_t gAnisotropicFilterFlag = 1;
-void InitialiseRenderer(IDirect3DDevice9*, std::uint32_t, std::uint32_t) {}
-void ClearChannels() {}
-void DrawChannel(std::uint32_t) {}
-void ApplyFilterMode(std::int32_t) {}
-BlendFactors BlendFactorsFor(std::int32_t) { return {D3DBLEND_BOTHSRCALPHA, D3DBLEND_INVSRCALPHA}; }
-void SetPassStageStates(IDirect3DDevice9*) {}
+
+namespace {
+
+// 20000 quads of six indices; vertex numbers keep their low 16 bits, so only
+// the first 16384 quads address distinct vertices.
+void WriteQuadIndices(IDirect3DIndexBuffer9* buffer) {
+    void* data = nullptr;
+    if (FAILED(buffer->Lock(0, kIndexBufferBytes, &data, 0)) || data == nullptr) return;
+    auto* index = static_cast<std::uint16_t*>(data);
+    for (std::uint32_t v = 0; v < 80000; v += 4) {
+        *index++ = static_cast<std::uint16_t>(v);
+        *index++ = static_cast<std::uint16_t>(v + 1);
+        *index++ = static_cast<std::uint16_t>(v + 2);
+        *index++ = static_cast<std::uint16_t>(v + 2);
+        *index++ = static_cast<std::uint16_t>(v + 1);
+        *index++ = static_cast<std::uint16_t>(v + 3);
+    }
+    buffer->Unlock();
+}
+
+void DrawChannelParticleBuffers(std::uint32_t channel) {
+    LinkedList* list = gRenderer.ParticleBuffers;
+    if (list == nullptr) return;
+    ListFirst(list);
+    while (auto* buffer = static_cast<ParticleBuffer*>(ListCurrent(list))) {
+        if (buffer->Channel == channel) DrawParticleBuffer(buffer);
+        ListNext(list);
+    }
+}
+
+}  // namespace
+
+void InitialiseRenderer(IDirect3DDevice9* device, std::uint32_t channelCount, std::uint32_t slotsPerChannel) {
+    if (gRenderer.Initialised || device == nullptr) return;
+    gRenderer.ParticleBuffers = ListCreate(static_cast<std::int32_t>(sizeof(ParticleBuffer)));
+
+    gRenderer.Device = device;
+    gRenderer.ChannelCount = channelCount;
+    gRenderer.SlotsPerChannel = slotsPerChannel;
+    gRenderer.Channels = new QuadChannel[channelCount];
+
+    IDirect3DIndexBuffer9* indices = nullptr;
+    if (SUCCEEDED(device->CreateIndexBuffer(kIndexBufferBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                            &indices, nullptr)) &&
+        indices != nullptr) {
+        WriteQuadIndices(indices);
+        gRenderer.IndexBuffer = indices;
+    }
+
+    ApplyFilterMode(1);
+
+    for (std::uint32_t c = 0; c < channelCount; ++c) {
+        QuadChannel& channel = gRenderer.Channels[c];
+        channel.Slots = new QuadSlot[slotsPerChannel];
+        for (std::uint32_t s = 0; s < slotsPerChannel; ++s) {
+            QuadSlot& slot = channel.Slots[s];
+            IDirect3DVertexBuffer9* vertices = nullptr;
+            if (FAILED(device->CreateVertexBuffer(kQuadBytes, D3DUSAGE_WRITEONLY, kQuadFVF, D3DPOOL_MANAGED,
+                                                  &vertices, nullptr))) {
+                vertices = nullptr;  // the quad builder skips a slot without a buffer
+            }
+            slot.VertexBuffer = vertices;
+            slot.Texture = 0;
+        }
+        channel.QuadCount = 0;
+    }
+
+    InitialiseTextureCache(device);
+    gRenderer.Initialised = 1;
+}
+
+void ClearChannels() {
+    if (!gRenderer.Initialised) return;
+    for (std::uint32_t c = 0; c < gRenderer.ChannelCount; ++c) gRenderer.Channels[c].QuadCount = 0;
+}
+
+BlendFactors BlendFactorsFor(std::int32_t blendMode) {
+    switch (blendMode) {
+        case 1: return {D3DBLEND_SRCALPHA, D3DBLEND_ONE};
+        case 2: return {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR};
+        default: return {D3DBLEND_BOTHSRCALPHA, D3DBLEND_INVSRCALPHA};
+    }
+}
+
+void SetPassStageStates(IDirect3DDevice9* device) {
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE2X);
+}
+
+// Draws the channel's single quads in the order they were added, then its
+// particle buffers, newest first. Only the FVF and the two blend factors are
+// given back to the host; the other states keep what the pass set last.
+void DrawChannel(std::uint32_t channel) {
+    if (!gRenderer.Initialised || channel >= gRenderer.ChannelCount) return;
+    IDirect3DDevice9* device = gRenderer.Device;
+
+    device->GetFVF(&gRenderer.SavedFVF);
+    device->GetRenderState(D3DRS_SRCBLEND, &gRenderer.SavedSrcBlend);
+    device->GetRenderState(D3DRS_DESTBLEND, &gRenderer.SavedDestBlend);
+
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    SetPassStageStates(device);
+    device->SetIndices(gRenderer.IndexBuffer);
+    device->SetFVF(kQuadFVF);
+    device->SetPixelShader(nullptr);
+
+    const QuadChannel& batch = gRenderer.Channels[channel];
+    for (std::uint32_t s = 0; s < batch.QuadCount; ++s) {
+        const QuadSlot& slot = batch.Slots[s];
+        const BlendFactors blend = BlendFactorsFor(slot.BlendMode);
+        device->SetRenderState(D3DRS_SRCBLEND, blend.source);
+        device->SetRenderState(D3DRS_DESTBLEND, blend.destination);
+        device->SetTexture(0, DeviceTextureOf(slot.Texture));
+        device->SetStreamSource(0, slot.VertexBuffer, 0, sizeof(QuadVertex));
+        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
+    }
+
+    DrawChannelParticleBuffers(channel);
+
+    device->SetFVF(gRenderer.SavedFVF);
+    device->SetRenderState(D3DRS_SRCBLEND, gRenderer.SavedSrcBlend);
+    device->SetRenderState(D3DRS_DESTBLEND, gRenderer.SavedDestBlend);
+}
+
+void ApplyFilterMode(std::int32_t mode) {
+    IDirect3DDevice9* device = gRenderer.Device;
+    if (device == nullptr) return;
+    gRenderer.FilterMode = mode;
+    const DWORD filter = mode != 0 ? D3DTEXF_ANISOTROPIC : D3DTEXF_POINT;
+    for (DWORD stage = 0; stage < 8; ++stage) {
+        device->SetSamplerState(stage, D3DSAMP_MINFILTER, filter);
+        device->SetSamplerState(stage, D3DSAMP_MAGFILTER, filter);
+        device->SetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+        device->SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        device->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    }
+}
+
+void ResetRenderer() {
+    if (LinkedList* list = gRenderer.ParticleBuffers) {
+        ListFirst(list);
+        while (auto* buffer = static_cast<ParticleBuffer*>(ListCurrent(list))) {
+            if (buffer->VertexBuffer != nullptr) buffer->VertexBuffer->Release();
+            buffer->VertexBuffer = nullptr;
+            ListNext(list);
+        }
+        ListDestroy(list);
+    }
+    for (std::uint32_t c = 0; gRenderer.Channels != nullptr && c < gRenderer.ChannelCount; ++c) {
+        QuadChannel& channel = gRenderer.Channels[c];
+        for (std::uint32_t s = 0; s < gRenderer.SlotsPerChannel; ++s) {
+            if (channel.Slots[s].VertexBuffer != nullptr) channel.Slots[s].VertexBuffer->Release();
+        }
+        delete[] channel.Slots;
+    }
+    delete[] gRenderer.Channels;
+    if (gRenderer.IndexBuffer != nullptr) gRenderer.IndexBuffer->Release();
+    gRenderer = Renderer{};
+    gAnisotropicFilterFlag = 1;
+}
+
 }  // namespace pgfx

@@ -74,4 +74,11 @@ BlendFactors BlendFactorsFor(std::int32_t blendMode);
 // alpha = 2 x texture alpha x diffuse alpha.
 void SetPassStageStates(IDirect3DDevice9* device);
 
+// Back to the state at load: uninitialised, FilterMode 1, the filter flag 1.
+// Releases the slot vertex buffers, the index buffer and the vertex buffers
+// of the particle buffers still listed, and destroys the list, so whatever
+// still points at a particle buffer must be reset first. For tests and hosts
+// that start over; call it while the device is alive.
+void ResetRenderer();
+
 }  // namespace pgfx

@@ -20,4 +20,12 @@ extern SpriteSlot gSprites[kSpriteSlots];
 // Every sprite becomes free; records and channels are not touched.
 void ResetSpriteTable();
 
+// The lowest free slot, its record reset to the whole texture upright, or
+// kNoSprite when all 1024 are in use.
+std::int32_t CreateSprite();
+
+// The record of a live sprite, or null: a handle is valid when, taken as an
+// unsigned number, it is below 1024 and its slot is in use.
+SpriteRecord* SpriteOf(std::int32_t handle);
+
 }  // namespace pgfx

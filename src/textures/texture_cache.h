@@ -8,7 +8,8 @@
 
 namespace pgfx {
 
-// 0 means no texture. A handle names one entry for the whole run.
+// 0 means no texture. A handle names one entry for the whole run: it is the
+// entry's index plus one in a table of entries that never shrinks.
 using TextureHandle = std::int32_t;
 
 struct TextureEntry {
@@ -23,9 +24,14 @@ struct TextureEntry {
 };
 
 constexpr std::uint32_t kTextureSlots = 4096;
+// Device textures of last releases wait here until ReleasePendingTextures.
+constexpr std::uint32_t kPendingTextureReleases = 4096;
 
+// Empties the table and enables the cache; nothing for a null device. May be
+// called again: each call empties the table the same way.
 void InitialiseTextureCache(IDirect3DDevice9* device);
-// 0 when the cache is not enabled, the table is full or the file cannot be loaded.
+// 0 when the cache is not enabled, the table is full or the file cannot be
+// loaded (a null name included). Names are compared whole and exactly.
 TextureHandle LoadTexture(const char* fileName);
 void ReleaseTexture(TextureHandle handle);
 
@@ -37,8 +43,14 @@ IDirect3DTexture9* DeviceTextureOf(TextureHandle handle);
 
 // Releases the device textures parked by last releases and empties the list.
 void ReleasePendingTextures();
+std::uint32_t PendingTextureCount();
 
 std::uint32_t NextPowerOfTwo(std::uint32_t n);
 std::uint32_t LoadedTextureCount();
+
+// Back to the state at load: disabled, no slot in use, no entries (handles
+// start from 1 again), and every device texture the cache holds released.
+// For tests and hosts that start over; call it while the device is alive.
+void ResetTextureCache();
 
 }  // namespace pgfx
