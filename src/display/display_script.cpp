@@ -1,24 +1,40 @@
-// Script functions of this subsystem (handlers registered with the engine).
+// Script functions of the display: the native size, the time scalar and the
+// two room-change memories.
+#include "display/display.h"
+#include "plugin/plugin_state.h"
 #include "plugin/script_functions.h"
+#include "support/float_bits.h"
 
 namespace pgfx::script {
 
-void VELT_GRAPHICS_Initialise(std::int32_t /*GameNativeScreenWidth*/, std::int32_t /*GameNativeScreenHeight*/) {
-    // not built yet
+namespace {
+
+// True (1) when the room differs from the one this memory last saw.
+std::int32_t RoomChanged(std::int32_t& memory, std::int32_t room) {
+    if (room == memory) return 0;
+    memory = room;
+    return 1;
 }
 
-void VELT_GRAPHICS_SetTimeScalar(std::int32_t /*TimeScalarBits*/) {
-    // not built yet
+}  // namespace
+
+void VELT_GRAPHICS_Initialise(std::int32_t GameNativeScreenWidth, std::int32_t GameNativeScreenHeight) {
+    // The scale factors follow from the native size only when the device is
+    // captured; a later call changes the size alone.
+    gDisplay.NativeWidth = GameNativeScreenWidth;
+    gDisplay.NativeHeight = GameNativeScreenHeight;
+    gClock.TimeScalar = 1.0f;
+    gPlugin.InitialiseCalled = 1;
 }
 
-std::int32_t VELT_HasGameRoomChanged(std::int32_t /*CurrentGameRoom*/) {
-    // not built yet
-    return 0;
+void VELT_GRAPHICS_SetTimeScalar(std::int32_t TimeScalarBits) { gClock.TimeScalar = FloatFromBits(TimeScalarBits); }
+
+std::int32_t VELT_HasGameRoomChanged(std::int32_t CurrentGameRoom) {
+    return RoomChanged(gLastRoomSeen, CurrentGameRoom);
 }
 
-std::int32_t VELT_HasGameRoomChanged_SecondTest(std::int32_t /*CurrentGameRoom*/) {
-    // not built yet
-    return 0;
+std::int32_t VELT_HasGameRoomChanged_SecondTest(std::int32_t CurrentGameRoom) {
+    return RoomChanged(gLastRoomSeenSecond, CurrentGameRoom);
 }
 
 }  // namespace pgfx::script

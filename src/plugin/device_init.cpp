@@ -1,0 +1,26 @@
+// The one-time set-up of every subsystem on the device captured from the
+// first pre-screen-draw event. The order matters: the emitter view needs the
+// geometry, and the renderer and emitters must exist before scripts draw.
+#include "display/display.h"
+#include "particles/emitters.h"
+#include "plugin/plugin_state.h"
+#include "render/renderer.h"
+#include "sprites/sprite_table.h"
+#include "textures/texture_cache.h"
+
+namespace pgfx {
+
+void InitialiseDevice() {
+    IDirect3DDevice9* device = gPlugin.Device;
+    SetupDisplayGeometry(device);
+    InitialiseTextureCache(device);
+    InitialiseRenderer(device, kChannelCount, kSlotsPerChannel);
+    InitialiseEmitters();
+    SetupEmitterView();
+    // A filter choice made before the device existed does not survive.
+    gAnisotropicFilterFlag = 1;
+    ResetSpriteTable();
+    gPlugin.DeviceInitialised = 1;
+}
+
+}  // namespace pgfx
