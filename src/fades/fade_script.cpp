@@ -1,26 +1,62 @@
-// Script functions of this subsystem (handlers registered with the engine).
+// Script functions of the fades (handlers registered with the engine). They
+// only write the fade records; the per-frame steps do the drawing.
+#include <algorithm>
+
+#include "fades/fades.h"
+#include "plugin/handshake.h"
 #include "plugin/script_functions.h"
+#include "support/float_bits.h"
+#include "support/random.h"
+#include "textures/texture_cache.h"
 
 namespace pgfx::script {
 
-void VELT_GRAPHICS_FullScreenFadeOut(std::int32_t /*Time*/) {
-    // not built yet
+namespace {
+
+std::uint8_t ClampColour(std::int32_t value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
+
+FadeColour ClampedColour(std::int32_t r, std::int32_t g, std::int32_t b) {
+    return FadeColour{ClampColour(r), ClampColour(g), ClampColour(b)};
 }
 
-void VELT_GRAPHICS_FullScreenFadeIn(std::int32_t /*Time*/) {
-    // not built yet
+}  // namespace
+
+void VELT_GRAPHICS_FullScreenFadeOut(std::int32_t Time) { StartFade(gPlainFade, Time, true); }
+
+void VELT_GRAPHICS_FullScreenFadeIn(std::int32_t Time) { StartFade(gPlainFade, Time, false); }
+
+void VELT_GRAPHICS_FullScreenFadeOut_2(std::int32_t Time, std::int32_t BlendMode, std::int32_t R, std::int32_t G,
+                                       std::int32_t B, std::int32_t NumLayers, std::int32_t BackSpeedBits,
+                                       std::int32_t FrontSpeedBits, const char* TextureFilename) {
+    LayeredFade& fade = gLayeredFade;
+    StartFade(fade, Time, true);
+    fade.LayerColour = ClampedColour(R, G, B);
+
+    // The load changes the texture cache, so the drawing side must see the
+    // script side busy; this call does not wait for the drawing side first.
+    // Each call takes a reference of its own that is never given back.
+    RaiseScriptBusy();
+    fade.FadeTexture = TextureFilename != nullptr ? LoadTexture(TextureFilename) : 0;
+    LowerScriptBusy();
+
+    fade.NumLayers = static_cast<std::uint8_t>(std::clamp(NumLayers, 1, kMaxFadeLayers));
+    fade.FrontSpeed = FloatFromBits(FrontSpeedBits);
+    fade.BackSpeed = FloatFromBits(BackSpeedBits);
+
+    // Start angles between -720 and 719.856 degrees in steps of 0.144; layers
+    // beyond the new count keep their angles.
+    for (int k = 0; k < fade.NumLayers; ++k) {
+        const float fraction = NextRandomFraction();
+        fade.LayerAngles[k] = static_cast<float>(static_cast<double>(fraction) * 1440.0 - 720.0);
+    }
+    fade.FadeBlendMode = static_cast<std::uint8_t>(BlendMode & 0xFF);
 }
 
-void VELT_GRAPHICS_FullScreenFadeOut_2(std::int32_t /*Time*/, std::int32_t /*BlendMode*/, std::int32_t /*R*/, std::int32_t /*G*/, std::int32_t /*B*/, std::int32_t /*NumLayers*/, std::int32_t /*BackSpeedBits*/, std::int32_t /*FrontSpeedBits*/, const char* /*TextureFilename*/) {
-    // not built yet
-}
+void VELT_GRAPHICS_FullScreenFadeIn_2(std::int32_t Time) { StartFade(gLayeredFade, Time, false); }
 
-void VELT_GRAPHICS_FullScreenFadeIn_2(std::int32_t /*Time*/) {
-    // not built yet
-}
-
-void VELT_GRAPHICS_FullScreenFadeOut_2_SetBackgroundColour(std::int32_t /*Back_R*/, std::int32_t /*Back_G*/, std::int32_t /*Back_B*/) {
-    // not built yet
+void VELT_GRAPHICS_FullScreenFadeOut_2_SetBackgroundColour(std::int32_t Back_R, std::int32_t Back_G,
+                                                           std::int32_t Back_B) {
+    gLayeredFade.BackgroundColour = ClampedColour(Back_R, Back_G, Back_B);
 }
 
 }  // namespace pgfx::script
