@@ -1,9 +1,157 @@
-// Placeholder until the D3DX stand-in is built.
+// D3DX's texture loading from files, for systems without D3DX: image
+// information and texture creation for PNG, BMP, JPG and TGA files.
+//
+// Both functions decode the whole file, so the information call succeeds
+// exactly when the texture call would (device aside). Choices where D3DX
+// offers more than the plug-in uses:
+// - Size: 0, D3DX_DEFAULT and D3DX_DEFAULT_NONPOW2 mean the file's own size;
+//   an explicit size is met by point resampling (the filter arguments are
+//   otherwise ignored). The texture always has one level.
+// - Format: D3DFMT_UNKNOWN means the file's: A8R8G8B8 for sources with
+//   alpha, X8R8G8B8 (alpha 255) for colour and grey ones; with a colour key
+//   A8R8G8B8, so that keyed texels stay transparent. A8R8G8B8 and X8R8G8B8
+//   are honoured; R8G8B8 and L8 become X8R8G8B8 (the device stores 32-bit
+//   texels only); any other format is refused.
+// - Colour key: 0 is none; otherwise every texel whose ARGB value (alpha 255
+//   for sources without alpha) equals the key becomes 0x00000000.
+// - The palette argument is not used.
 #include "d3dx/d3dx_api.h"
 
-extern "C" HRESULT D3DXGetImageInfoFromFileA(const char*, D3DXIMAGE_INFO*) { return D3DXERR_INVALIDDATA; }
-extern "C" HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9*, const char*, UINT, UINT, UINT, DWORD, D3DFORMAT,
-                                                D3DPOOL, DWORD, DWORD, D3DCOLOR, D3DXIMAGE_INFO*, PALETTEENTRY*,
-                                                IDirect3DTexture9**) {
-    return D3DXERR_INVALIDDATA;
+#include <cstring>
+#include <string>
+
+#include "d3dx/windows_path.h"
+#include "image/image_decode.h"
+
+namespace {
+
+using pgfx::image::DecodedImage;
+using pgfx::image::FileFormat;
+using pgfx::image::PixelLayout;
+
+bool LoadFile(const char* srcfile, DecodedImage& decoded) {
+    return pgfx::image::LoadAndDecode(pgfx::d3dx::ResolveWindowsPath(srcfile), decoded, nullptr);
+}
+
+D3DXIMAGE_INFO InformationOf(const DecodedImage& decoded) {
+    D3DXIMAGE_INFO info{};
+    info.Width = static_cast<UINT>(decoded.image.width);
+    info.Height = static_cast<UINT>(decoded.image.height);
+    info.Depth = 1;
+    info.MipLevels = 1;
+    switch (decoded.layout) {
+    case PixelLayout::Grey: info.Format = D3DFMT_L8; break;
+    case PixelLayout::Rgb: info.Format = D3DFMT_R8G8B8; break;
+    case PixelLayout::Argb: info.Format = D3DFMT_A8R8G8B8; break;
+    }
+    info.ResourceType = D3DRTYPE_TEXTURE;
+    switch (decoded.format) {
+    case FileFormat::Bmp: info.ImageFileFormat = D3DXIFF_BMP; break;
+    case FileFormat::Jpg: info.ImageFileFormat = D3DXIFF_JPG; break;
+    case FileFormat::Tga: info.ImageFileFormat = D3DXIFF_TGA; break;
+    case FileFormat::Png: info.ImageFileFormat = D3DXIFF_PNG; break;
+    }
+    return info;
+}
+
+bool ChooseFormat(D3DFORMAT requested, const DecodedImage& decoded, D3DCOLOR colorkey, D3DFORMAT& chosen) {
+    switch (requested) {
+    case D3DFMT_UNKNOWN:
+        chosen = decoded.layout == PixelLayout::Argb || colorkey != 0 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+        return true;
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+        chosen = requested;
+        return true;
+    case D3DFMT_R8G8B8:
+    case D3DFMT_L8:
+        chosen = D3DFMT_X8R8G8B8;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The file's size for the "default" values, else the requested one.
+UINT ChooseSize(UINT requested, int fileSize) {
+    if (requested == 0 || requested == D3DX_DEFAULT || requested == D3DX_DEFAULT_NONPOW2)
+        return static_cast<UINT>(fileSize);
+    return requested;
+}
+
+// Writes the image into a locked level row by row, resampling to the
+// texture's size by taking the source texel under each texel's centre.
+void FillLevel(const D3DLOCKED_RECT& locked, UINT width, UINT height, D3DFORMAT format, const pgfx::image::Image& src,
+               D3DCOLOR colorkey) {
+    const std::uint32_t alphaForce = format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+    const auto srcWidth = static_cast<std::uint64_t>(src.width);
+    const auto srcHeight = static_cast<std::uint64_t>(src.height);
+    for (UINT y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.pBits) +
+                                                     static_cast<std::ptrdiff_t>(y) * locked.Pitch);
+        const auto sy = static_cast<int>((2 * std::uint64_t{y} + 1) * srcHeight / (2 * std::uint64_t{height}));
+        for (UINT x = 0; x < width; ++x) {
+            const auto sx = static_cast<int>((2 * std::uint64_t{x} + 1) * srcWidth / (2 * std::uint64_t{width}));
+            std::uint32_t texel = src.at(sx, sy);
+            if (colorkey != 0 && texel == colorkey) texel = 0;
+            row[x] = texel | alphaForce;
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" HRESULT D3DXGetImageInfoFromFileA(const char* srcfile, D3DXIMAGE_INFO* info) {
+    if (!srcfile || !info) return D3DERR_INVALIDCALL;
+    DecodedImage decoded;
+    if (!LoadFile(srcfile, decoded)) return D3DXERR_INVALIDDATA;
+    *info = InformationOf(decoded);
+    return D3D_OK;
+}
+
+extern "C" HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* srcfile, UINT width,
+                                                UINT height, UINT /*miplevels*/, DWORD usage, D3DFORMAT format,
+                                                D3DPOOL pool, DWORD /*filter*/, DWORD /*mipfilter*/,
+                                                D3DCOLOR colorkey, D3DXIMAGE_INFO* srcinfo,
+                                                PALETTEENTRY* /*palette*/, IDirect3DTexture9** texture) {
+    if (texture) *texture = nullptr;
+    if (!device || !srcfile || !texture) return D3DERR_INVALIDCALL;
+
+    DecodedImage decoded;
+    if (!LoadFile(srcfile, decoded)) return D3DXERR_INVALIDDATA;
+
+    D3DFORMAT textureFormat = D3DFMT_UNKNOWN;
+    if (!ChooseFormat(format, decoded, colorkey, textureFormat)) return D3DERR_INVALIDCALL;
+    const UINT textureWidth = ChooseSize(width, decoded.image.width);
+    const UINT textureHeight = ChooseSize(height, decoded.image.height);
+    if (!pgfx::image::ImageSizeAllowed(textureWidth, textureHeight)) return D3DERR_INVALIDCALL;
+
+    IDirect3DTexture9* created = nullptr;
+    HRESULT hr = device->CreateTexture(textureWidth, textureHeight, 1, usage, textureFormat, pool, &created, nullptr);
+    if (FAILED(hr)) return hr;
+    if (!created) return D3DERR_INVALIDCALL;
+
+    // The texel writes below trust the level's size, format and pitch, so
+    // they are checked rather than assumed from what was asked for.
+    D3DSURFACE_DESC desc{};
+    hr = created->GetLevelDesc(0, &desc);
+    if (SUCCEEDED(hr) && (desc.Width != textureWidth || desc.Height != textureHeight || desc.Format != textureFormat))
+        hr = D3DERR_INVALIDCALL;
+    D3DLOCKED_RECT locked{};
+    if (SUCCEEDED(hr)) hr = created->LockRect(0, &locked, nullptr, 0);
+    if (FAILED(hr)) {
+        created->Release();
+        return hr;
+    }
+    if (!locked.pBits || locked.Pitch < static_cast<INT>(textureWidth * 4)) {
+        created->UnlockRect(0);
+        created->Release();
+        return D3DERR_INVALIDCALL;
+    }
+    FillLevel(locked, textureWidth, textureHeight, textureFormat, decoded.image, colorkey);
+    created->UnlockRect(0);
+
+    if (srcinfo) *srcinfo = InformationOf(decoded);
+    *texture = created;
+    return D3D_OK;
 }

@@ -28,16 +28,24 @@ struct Comparison {
     bool same = true;            // every compared pixel within tolerance
     int differingPixels = 0;
     int largestDifference = 0;   // largest per-channel difference seen
+    std::string problem;         // why the images could not be compared, or empty
 };
 
 // Compares two images of the same size channel by channel. `tolerance` is the
 // largest per-channel difference accepted. `ignore`, when not empty, marks
-// pixels (nonzero) to leave out, such as those on primitive edges.
+// pixels (nonzero) to leave out, such as those on primitive edges; it holds
+// one entry per pixel, row by row. Images of different sizes, a malformed
+// image or an ignore mask of the wrong length compare as not the same, with
+// the reason in `problem`.
 Comparison Compare(const Image& expected, const Image& actual, int tolerance,
                    const std::vector<std::uint8_t>& ignore = {});
 
 // On a failed comparison a test writes expected, actual and difference images
 // side by side: <stem>.expected.png, <stem>.actual.png, <stem>.diff.png.
+// The difference image shows matching pixels as a dim grey copy of the
+// expected image and differing ones in red, amplified so that a difference
+// of a few levels is plainly visible; pixels that only one image has (sizes
+// differ) are yellow.
 void WriteComparisonImages(const std::string& stem, const Image& expected, const Image& actual);
 
 }  // namespace pgfx::image
