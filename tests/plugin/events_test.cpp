@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "d3d9/software_device.h"
+#include "fades/fades.h"
+#include "particles/emitters.h"
+#include "plugin/ags_interface.h"
+#include "plugin/exports.h"
+#include "plugin/fake_host.h"
+#include "plugin/frame_state.h"
+#include "plugin/script_functions.h"
+#include "render/renderer.h"
+#include "sprites/sprite_table.h"
+#include "support/float_bits.h"
+#include "textures/texture_cache.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pgfx::gClock;
+using pgfx::gPlugin;
+using namespace pgfx::script;
+
+constexpr int kPreScreen = ags::AGSE_PRESCREENDRAW;
+constexpr int kPreGui = ags::AGSE_PREGUIDRAW;
+constexpr int kPostScreen = ags::AGSE_POSTSCREENDRAW;
+constexpr int kEnterRoom = ags::AGSE_ENTERROOM;
+
+// A 2x2 32-bit TGA, top-left origin.
+void WriteTga(const fs::path& path) {
+    const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 0x28};
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(header), sizeof header);
+    for (int i = 0; i < 4; ++i) file.write("\x40\x80\xC0\xFF", 4);
+}
+
+const char* const kPreloadNames[] = {"WarehouseHoleOverlay.tga", "Smoke.tga", "RainParticle.tga",
+                                     "gradient.tga", "gradient2.tga", "Dust.tga"};
+
+// The plug-in started in a fake engine, with a software device ready to be
+// handed over and the current directory set to a scratch game folder.
+class EventsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pgfx::testing::ResetFrameState();
+        pgfx::win32::SetTickCount(1000);
+        device = pgfx::sw::SoftwareDevice::Create(640, 480);
+        ASSERT_NE(device, nullptr);
+        device->SetCallLogging(true);
+        AGS_EngineStartup(engine.Interface());
+
+        previousDirectory = fs::current_path();
+        gameDirectory = fs::temp_directory_path() / ("pgfx_events_" + std::to_string(::getpid()));
+        fs::remove_all(gameDirectory);
+        fs::create_directories(gameDirectory / "DATA" / "TEXTURES" / "TGA");
+        fs::current_path(gameDirectory);
+    }
+
+    void TearDown() override {
+        pgfx::ShutdownEmitters();
+        pgfx::ResetRenderer();
+        pgfx::ResetTextureCache();
+        pgfx::ResetFades();
+        pgfx::ResetSpriteTable();
+        pgfx::testing::ResetFrameState();
+        if (device) device->Release();
+        fs::current_path(previousDirectory);
+        fs::remove_all(gameDirectory);
+    }
+
+    // The six built-in texture files, but for the one named `missing`.
+    void WritePreloadFiles(const char* missing = nullptr) {
+        for (const char* name : kPreloadNames)
+            if (!missing || std::string(name) != missing) WriteTga(gameDirectory / "DATA" / "TEXTURES" / "TGA" / name);
+    }
+
+    std::intptr_t DeviceData() const {
+        return reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(device));
+    }
+
+    // Every event returns 0 and leaves DrawingBusy lowered.
+    void Event(int event, std::intptr_t data = 0) {
+        EXPECT_EQ(AGS_EngineOnEvent(event, data), 0) << "event " << event;
+        EXPECT_EQ(pgfx::gHandshake.DrawingBusy, 0) << "event " << event;
+    }
+
+    void Capture() {
+        VELT_GRAPHICS_Initialise(320, 200);
+        Event(kPreScreen, DeviceData());
+        ASSERT_EQ(gPlugin.DeviceInitialised, 1);
+    }
+
+    // Capture, then the pre-screen-draw event that runs the preload.
+    void StartRunning() {
+        WritePreloadFiles();
+        Capture();
+        Event(kPreScreen, DeviceData());
+        ASSERT_EQ(gPlugin.PreloadFailed, 0);
+    }
+
+    int LogCount(const std::string& prefix) const {
+        int count = 0;
+        for (const std::string& line : device->CallLog())
+            if (line.rfind(prefix, 0) == 0) ++count;
+        return count;
+    }
+    int Draws() const { return LogCount("DrawIndexedPrimitive"); }
+
+    // A sprite in the draw list of the given channel.
+    void AddSprite(int channel) {
+        const std::int32_t sprite = VELT_SPRITE_Create();
+        VELT_SPRITE_SetWidth(sprite, pgfx::BitsFromFloat(16.0f));
+        VELT_SPRITE_SetHeight(sprite, pgfx::BitsFromFloat(16.0f));
+        VELT_SPRITE_SetChannelID(sprite, channel);
+        VELT_SPRITE_AddToDrawList(sprite);
+    }
+
+    pgfx::testing::FakeEngine engine;
+    pgfx::sw::SoftwareDevice* device = nullptr;
+    fs::path previousDirectory;
+    fs::path gameDirectory;
+};
+
+TEST_F(EventsTest, EveryEventIsIgnoredUntilInitialise) {
+    pgfx::gHandshake.ScriptBusy = 1;  // a wait would spend the budget
+    for (int event : {kPreScreen, kPreGui, kPostScreen, kEnterRoom, 2}) {
+        EXPECT_EQ(AGS_EngineOnEvent(event, DeviceData()), 0);
+    }
+    EXPECT_EQ(pgfx::gHandshake.DrawingWaitBudget, 0u) << "no wait is made";
+    EXPECT_EQ(gPlugin.Device, nullptr);
+    EXPECT_TRUE(device->CallLog().empty());
+
+    pgfx::gHandshake.ScriptBusy = 0;
+    Capture();
+}
+
+TEST_F(EventsTest, TheFirstNonNullDeviceIsCapturedAndThatEventDrawsNothing) {
+    VELT_GRAPHICS_Initialise(320, 200);
+    VELT_GRAPHICS_SetAnisotropicFilter(0);
+    gPlugin.DrawListBegun = 1;
+    for (int event : {kEnterRoom, kPreGui, kPostScreen}) Event(event, DeviceData());
+    Event(kPreScreen, 0);
+    EXPECT_EQ(gPlugin.Device, nullptr);
+    EXPECT_EQ(gPlugin.DrawListBegun, 1) << "nothing happens before the capture";
+    EXPECT_EQ(gClock.HasTicked, 0);
+
+    Event(kPreScreen, DeviceData());
+    EXPECT_EQ(gPlugin.Device, device);
+    EXPECT_EQ(gPlugin.DeviceInitialised, 1);
+    EXPECT_EQ(pgfx::gDisplay.ScaleX, 2.0f);
+    EXPECT_EQ(pgfx::gDisplay.LetterboxOffset, 40.0f);
+    EXPECT_EQ(pgfx::gAnisotropicFilterFlag, 1) << "a choice made before the device is overridden";
+    EXPECT_EQ(gPlugin.PreloadDone, 0);
+    EXPECT_EQ(gClock.HasTicked, 0) << "no frame is advanced";
+    EXPECT_EQ(Draws(), 0);
+
+    // Later devices are not noticed.
+    pgfx::sw::SoftwareDevice* other = pgfx::sw::SoftwareDevice::Create(800, 600);
+    Event(kPreScreen, reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(other)));
+    EXPECT_EQ(gPlugin.Device, device);
+    EXPECT_EQ(pgfx::gDisplay.ScaleX, 2.0f);
+    other->Release();
+}
+
+TEST_F(EventsTest, ThePreloadRunsOnceAtTheNextPreScreenDraw) {
+    WritePreloadFiles();
+    Capture();
+    EXPECT_EQ(pgfx::LoadedTextureCount(), 0u);
+
+    pgfx::win32::SetTickCount(1100);
+    Event(kPreScreen, DeviceData());
+    EXPECT_EQ(gPlugin.PreloadDone, 1);
+    EXPECT_EQ(gPlugin.PreloadFailed, 0);
+    EXPECT_EQ(pgfx::LoadedTextureCount(), 6u);
+    EXPECT_EQ(gClock.HasTicked, 1) << "the frame advances after a good preload";
+    EXPECT_EQ(gClock.LastTick, 1100u);
+
+    const int created = LogCount("CreateTexture");
+    Event(kPreScreen, DeviceData());
+    EXPECT_EQ(LogCount("CreateTexture"), created) << "never loaded again";
+    // The cache shares by name: a script load of a preloaded file takes no new texture.
+    EXPECT_NE(VELT_TEXTURE_Load("DATA\\TEXTURES\\TGA\\Smoke.tga"), 0);
+    EXPECT_EQ(pgfx::LoadedTextureCount(), 6u);
+}
+
+TEST_F(EventsTest, AMissingPreloadFileLeavesOnlyTheEmitterReleaseAtPreScreenDraw) {
+    WritePreloadFiles("Smoke.tga");
+    Capture();
+    Event(kPreScreen, DeviceData());
+    EXPECT_EQ(gPlugin.PreloadDone, 1);
+    EXPECT_EQ(gPlugin.PreloadFailed, 1);
+    EXPECT_EQ(pgfx::LoadedTextureCount(), 5u) << "the other files still load and stay";
+    EXPECT_EQ(gClock.HasTicked, 0) << "no frame advance at that event";
+
+    const std::int32_t emitter = VELT_PARTICLE_EMITTER_Create(10);
+    ASSERT_NE(pgfx::FindEmitter(emitter), nullptr);
+    AddSprite(1);
+    pgfx::win32::SetTickCount(1200);
+    Event(kPreScreen, DeviceData());
+    EXPECT_EQ(pgfx::FindEmitter(emitter), nullptr);
+    EXPECT_EQ(gClock.HasTicked, 0);
+    EXPECT_EQ(Draws(), 0) << "channels 0 to 2 are not drawn";
+
+    // The other events go on as usual.
+    Event(kEnterRoom);
+    EXPECT_EQ(gClock.HasTicked, 1);
+    EXPECT_EQ(gClock.LastTick, 1200u);
+    AddSprite(4);
+    Event(kPreGui);
+    EXPECT_GT(Draws(), 0);
+    Event(kPostScreen);
+    EXPECT_EQ(gPlugin.DrawListBegun, 0);
+}
+
+TEST_F(EventsTest, EachEventDrawsItsOwnThreeChannels) {
+    StartRunning();
+    AddSprite(4);
+    AddSprite(7);
+    EXPECT_EQ(gPlugin.DrawListBegun, 1);
+
+    struct Step {
+        int event;
+        int draws;
+    };
+    for (const Step step : {Step{kPreScreen, 0}, Step{kPreGui, 1}, Step{kPostScreen, 1}}) {
+        device->ClearCallLog();
+        Event(step.event, DeviceData());
+        EXPECT_EQ(Draws(), step.draws) << "event " << step.event;
+    }
+    EXPECT_EQ(gPlugin.DrawListBegun, 0) << "post-screen-draw closes the draw list";
+
+    // Drawing does not empty a batch: the next frame draws the quads again.
+    device->ClearCallLog();
+    Event(kPreGui);
+    EXPECT_EQ(Draws(), 1);
+}
+
+TEST_F(EventsTest, WithDrawingOffTheFrameStillAdvancesAndTheFilterModeIsApplied) {
+    StartRunning();
+    AddSprite(0);
+    VELT_GRAPHICS_Enable(0);
+    VELT_GRAPHICS_SetAnisotropicFilter(0);
+    device->ClearCallLog();
+
+    pgfx::win32::SetTickCount(1250);
+    for (int event : {kPreScreen, kPreGui, kPostScreen}) Event(event, DeviceData());
+    EXPECT_EQ(Draws(), 0);
+    EXPECT_EQ(gClock.LastTick, 1250u);
+    EXPECT_EQ(pgfx::gRenderer.FilterMode, 0);
+    EXPECT_GT(LogCount("SetSamplerState"), 0);
+
+    VELT_GRAPHICS_Enable(1);
+    Event(kPreScreen, DeviceData());
+    EXPECT_EQ(Draws(), 1);
+}
+
+TEST_F(EventsTest, EnterRoomAdvancesTheFrameOnceTheDeviceIsUp) {
+    Capture();
+    pgfx::win32::SetTickCount(1300);
+    Event(kEnterRoom);
+    EXPECT_EQ(gClock.HasTicked, 1);
+    pgfx::win32::SetTickCount(1340);
+    Event(kEnterRoom);
+    EXPECT_EQ(gClock.FrameSeconds, 0.04f);
+}
+
+TEST_F(EventsTest, TexturesReleasedByScriptsAreLetGoAtTheNextPreScreenDraw) {
+    StartRunning();
+    WriteTga(gameDirectory / "extra.tga");
+    const std::int32_t texture = VELT_TEXTURE_Load("extra.tga");
+    ASSERT_NE(texture, 0);
+    VELT_TEXTURE_Release(texture);
+    ASSERT_EQ(pgfx::PendingTextureCount(), 1u);
+    Event(kPreScreen, DeviceData());
+    EXPECT_EQ(pgfx::PendingTextureCount(), 0u);
+}
+
+TEST_F(EventsTest, AfterShutdownEventsDoNoWork) {
+    StartRunning();
+    AddSprite(4);
+    AGS_EngineShutdown();
+    device->ClearCallLog();
+    const std::uint32_t lastTick = gClock.LastTick;
+    pgfx::win32::SetTickCount(5000);
+    for (int event : {kPreScreen, kPreGui, kPostScreen, kEnterRoom}) Event(event, DeviceData());
+    EXPECT_TRUE(device->CallLog().empty());
+    EXPECT_EQ(gClock.LastTick, lastTick);
+    EXPECT_EQ(gPlugin.DrawListBegun, 1);
+}
+
+TEST_F(EventsTest, AnEventMeetingABusyScriptIsDroppedWhole) {
+    VELT_GRAPHICS_Initialise(320, 200);
+    pgfx::gHandshake.ScriptBusy = 1;
+    Event(kPreScreen, DeviceData());
+    EXPECT_EQ(gPlugin.Device, nullptr);
+    EXPECT_EQ(pgfx::gHandshake.DrawingWaitBudget, 0u) << "the whole budget was spent";
+    EXPECT_EQ(pgfx::gHandshake.ScriptBusy, 1);
+
+    pgfx::gHandshake.ScriptBusy = 0;
+    Event(kPreScreen, DeviceData());
+    EXPECT_EQ(gPlugin.Device, device);
+}
+
+TEST_F(EventsTest, UnknownEventNumbersAreIgnored) {
+    StartRunning();
+    gPlugin.DrawListBegun = 1;
+    device->ClearCallLog();
+    for (int event : {0, 1, 2, 16, 32, 128, 512, -1}) Event(event, DeviceData());
+    EXPECT_TRUE(device->CallLog().empty());
+    EXPECT_EQ(gPlugin.DrawListBegun, 1);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include "plugin/fake_host.h"
+
+#include <array>
+#include <utility>
+
+namespace pgfx::testing {
+
+namespace {
+
+// More slots than either interface has, so that a call through a wrong slot
+// number lands on a stub and shows up in the record instead of crashing.
+constexpr std::size_t kTableSlots = 64;
+
+std::intptr_t EngineCall(FakeEngine* engine, int slot, std::intptr_t a, std::intptr_t b) {
+    HostCall call{slot, {}};
+    switch (slot) {
+    case kAbortGameSlot:
+    case kGetScriptFunctionAddressSlot:
+        call.text = reinterpret_cast<const char*>(a);
+        break;
+    case kRegisterScriptFunctionSlot:
+        call.text = reinterpret_cast<const char*>(a);
+        call.pointer = reinterpret_cast<const void*>(b);
+        break;
+    case kRequestEventHookSlot:
+        call.value = static_cast<std::int32_t>(a);  // only the low 32 bits carry the int
+        break;
+    default:
+        break;
+    }
+    engine->calls.push_back(call);
+    if (slot == kGetScriptFunctionAddressSlot) {
+        auto found = engine->scriptFunctions.find(call.text);
+        return found == engine->scriptFunctions.end() ? 0 : reinterpret_cast<std::intptr_t>(found->second);
+    }
+    return 0;
+}
+
+std::intptr_t EditorCall(FakeEditor* editor, int slot, std::intptr_t a) {
+    HostCall call{slot, {}};
+    if (slot == kRegisterScriptHeaderSlot || slot == kUnregisterScriptHeaderSlot)
+        call.pointer = reinterpret_cast<const void*>(a);
+    editor->calls.push_back(call);
+    return 0;
+}
+
+template <int Slot>
+std::intptr_t EngineStub(FakeEngine* self, std::intptr_t a, std::intptr_t b) {
+    return EngineCall(self, Slot, a, b);
+}
+
+template <int Slot>
+std::intptr_t EditorStub(FakeEditor* self, std::intptr_t a) {
+    return EditorCall(self, Slot, a);
+}
+
+template <std::size_t... Slots>
+std::array<const void*, sizeof...(Slots)> EngineTable(std::index_sequence<Slots...>) {
+    return {reinterpret_cast<const void*>(&EngineStub<static_cast<int>(Slots)>)...};
+}
+
+template <std::size_t... Slots>
+std::array<const void*, sizeof...(Slots)> EditorTable(std::index_sequence<Slots...>) {
+    return {reinterpret_cast<const void*>(&EditorStub<static_cast<int>(Slots)>)...};
+}
+
+const std::array<const void*, kTableSlots> kEngineTable = EngineTable(std::make_index_sequence<kTableSlots>());
+const std::array<const void*, kTableSlots> kEditorTable = EditorTable(std::make_index_sequence<kTableSlots>());
+
+}  // namespace
+
+FakeEngine::FakeEngine(std::int32_t engineVersion) : vtable(kEngineTable.data()), version(engineVersion) {}
+
+std::vector<HostCall> FakeEngine::CallsTo(int slot) const {
+    std::vector<HostCall> matching;
+    for (const HostCall& call : calls)
+        if (call.slot == slot) matching.push_back(call);
+    return matching;
+}
+
+FakeEditor::FakeEditor(std::int32_t editorVersion) : vtable(kEditorTable.data()), version(editorVersion) {}
+
+}  // namespace pgfx::testing

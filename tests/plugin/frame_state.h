@@ -1,0 +1,23 @@
+// Puts the frame's own global state back as it is at load, so that tests
+// also pass when a whole test program runs in one process.
+#pragma once
+
+#include "display/display.h"
+#include "plugin/handshake.h"
+#include "plugin/plugin_state.h"
+
+namespace pgfx::testing {
+
+inline void ResetFrameState() {
+    gPlugin = {};
+    gHandshake.ScriptBusy = 0;
+    gHandshake.DrawingBusy = 0;
+    gHandshake.ScriptWaitBudget = 0;
+    gHandshake.DrawingWaitBudget = 0;
+    gDisplay = {};
+    gClock = {};
+    gLastRoomSeen = 99999;
+    gLastRoomSeenSecond = 99999;
+}
+
+}  // namespace pgfx::testing

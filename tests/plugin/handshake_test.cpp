@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "plugin/frame_state.h"
+#include "plugin/handshake.h"
+#include "plugin/handshake_wait.h"
+
+namespace {
+
+// The other side's flag, raised for its first `raisedReads` reads and
+// lowered after that; counts every read, i.e. every poll.
+struct ScriptedFlag {
+    mutable int reads = 0;
+    int raisedReads = 0;
+    std::int32_t load() const { return reads++ < raisedReads ? 1 : 0; }
+};
+
+constexpr int kForever = 1 << 30;
+
+class HandshakeTest : public ::testing::Test {
+protected:
+    void SetUp() override { pgfx::testing::ResetFrameState(); }
+    void TearDown() override { pgfx::testing::ResetFrameState(); }
+
+    std::atomic<std::int32_t> own{0};
+    std::atomic<std::uint32_t> budget{0};
+};
+
+TEST_F(HandshakeTest, GivesUpAfterTheWholeBudgetOfPolls) {
+    struct Case {
+        std::uint32_t reload;
+    };
+    for (const Case c : {Case{116}, Case{193}}) {
+        ScriptedFlag other{0, kForever};
+        budget = 0;
+        EXPECT_FALSE(pgfx::EnterHandshakeSide(own, other, budget, c.reload));
+        EXPECT_EQ(other.reads, static_cast<int>(c.reload) + 1) << "the first test, then one poll per unit";
+        EXPECT_EQ(budget, 0u);
+        EXPECT_EQ(own, 0) << "a side that gives up raises nothing";
+    }
+}
+
+TEST_F(HandshakeTest, ABudgetCarriesOverAndIsRefilledOnlyWhenEmpty) {
+    // First wait: the other side lowers its flag after 10 polls.
+    ScriptedFlag first{0, 11};
+    EXPECT_TRUE(pgfx::EnterHandshakeSide(own, first, budget, pgfx::kScriptWaitPolls));
+    EXPECT_EQ(own, 1);
+    EXPECT_EQ(budget, 106u);
+    own = 0;
+
+    // A wait that finds the flag lowered costs nothing.
+    ScriptedFlag lowered{0, 0};
+    EXPECT_TRUE(pgfx::EnterHandshakeSide(own, lowered, budget, pgfx::kScriptWaitPolls));
+    EXPECT_EQ(budget, 106u);
+    own = 0;
+
+    // The next busy wait continues from what is left: the give-up comes sooner.
+    ScriptedFlag busy{0, kForever};
+    EXPECT_FALSE(pgfx::EnterHandshakeSide(own, busy, budget, pgfx::kScriptWaitPolls));
+    EXPECT_EQ(busy.reads, 1 + 106);
+
+    // Empty now: the wait after it starts from a full budget again.
+    ScriptedFlag again{0, kForever};
+    EXPECT_FALSE(pgfx::EnterHandshakeSide(own, again, budget, pgfx::kScriptWaitPolls));
+    EXPECT_EQ(again.reads, 1 + 116);
+}
+
+TEST_F(HandshakeTest, AnEmptyBudgetIsNotRefilledWhenTheFlagIsDown) {
+    ScriptedFlag lowered{0, 0};
+    EXPECT_TRUE(pgfx::EnterHandshakeSide(own, lowered, budget, pgfx::kDrawingWaitPolls));
+    EXPECT_EQ(budget, 0u);
+    EXPECT_EQ(own, 1);
+}
+
+TEST_F(HandshakeTest, BothSidesGoingAheadAtOnceMakesOneBackOff) {
+    // The flag is down at the test and up again right after this side raised
+    // its own: this side lowers its flag again and goes on waiting.
+    struct RaisedAfterTest {
+        mutable int reads = 0;
+        std::int32_t load() const {
+            ++reads;
+            return reads == 3 || reads == 4 ? 1 : 0;  // reads 1, 2: the tests; 3: after raising
+        }
+    };
+    RaisedAfterTest other;
+    budget = 50;
+    EXPECT_TRUE(pgfx::EnterHandshakeSide(own, other, budget, pgfx::kScriptWaitPolls));
+    EXPECT_EQ(own, 1);
+    EXPECT_EQ(budget, 50u - 2u) << "the back-off and one more poll";
+    EXPECT_EQ(other.reads, 6);
+}
+
+TEST_F(HandshakeTest, ScriptSideWaitsOnDrawingAndRaisesScriptBusy) {
+    auto& h = pgfx::gHandshake;
+    EXPECT_TRUE(pgfx::EnterScriptSide());
+    EXPECT_EQ(h.ScriptBusy, 1);
+    pgfx::LeaveScriptSide();
+    EXPECT_EQ(h.ScriptBusy, 0);
+
+    h.DrawingBusy = 1;
+    bool ran = false;
+    EXPECT_FALSE(pgfx::RunGuarded([&] { ran = true; }));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(h.ScriptBusy, 0);
+    EXPECT_EQ(h.DrawingBusy, 1) << "the other side's flag stays as it was";
+    EXPECT_EQ(h.ScriptWaitBudget, 0u);
+    EXPECT_EQ(h.DrawingWaitBudget, 0u);
+}
+
+TEST_F(HandshakeTest, DrawingSideWaitsOnScriptsAndRaisesDrawingBusy) {
+    auto& h = pgfx::gHandshake;
+    EXPECT_TRUE(pgfx::EnterDrawingSide());
+    EXPECT_EQ(h.DrawingBusy, 1);
+    pgfx::LeaveDrawingSide();
+    EXPECT_EQ(h.DrawingBusy, 0);
+
+    pgfx::RaiseScriptBusy();
+    EXPECT_EQ(h.ScriptBusy, 1);
+    EXPECT_FALSE(pgfx::EnterDrawingSide());
+    EXPECT_EQ(h.DrawingBusy, 0);
+    EXPECT_EQ(h.ScriptWaitBudget, 0u);
+    pgfx::LowerScriptBusy();
+    EXPECT_EQ(h.ScriptBusy, 0);
+}
+
+}  // namespace
