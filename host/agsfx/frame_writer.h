@@ -1,0 +1,49 @@
+// Writes frames as PNG files on worker threads, so that encoding overlaps
+// the drawing of the next frames. Each file is written under a temporary
+// name and renamed, so none is ever left half-written.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "image/image.h"
+
+namespace agsfx {
+
+class FrameWriter {
+public:
+    explicit FrameWriter(unsigned threads);
+    ~FrameWriter();
+    FrameWriter(const FrameWriter&) = delete;
+    FrameWriter& operator=(const FrameWriter&) = delete;
+
+    // Queues one file; waits while the queue is full, so memory stays bounded.
+    void Write(std::string path, pgfx::image::Image image);
+    // Waits for every queued file. False with the first failure's message.
+    bool Finish(std::string* error);
+
+private:
+    struct Job {
+        std::string path;
+        pgfx::image::Image image;
+    };
+    void Work();
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<Job> queue_;
+    size_t busy_ = 0;
+    size_t limit_;
+    bool stopping_ = false;
+    std::string firstError_;
+    std::vector<std::thread> workers_;
+};
+
+// The screen as the player sees it: the back buffer with alpha made opaque.
+pgfx::image::Image OpaqueImage(const std::vector<std::uint32_t>& argb, int width, int height);
+
+}  // namespace agsfx

@@ -1,0 +1,225 @@
+// agsfx: plays a scene script against the plug-in the way the AGS engine
+// would, headless, and writes the frames as PNG files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "contact_sheet.h"
+#include "frame_writer.h"
+#include "options.h"
+#include "progress.h"
+#include "recorder.h"
+#include "scene_player.h"
+#include "scene_script.h"
+#include "session.h"
+
+namespace {
+
+using pgfx::host::Session;
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "agsfx: %s\n", message.c_str());
+    return 1;
+}
+
+std::string CurrentFolder() {
+    std::vector<char> buffer(4096);
+    return getcwd(buffer.data(), buffer.size()) ? std::string(buffer.data()) : std::string(".");
+}
+
+std::string Absolute(const std::string& path, const std::string& base) {
+    return !path.empty() && path[0] == '/' ? path : base + "/" + path;
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+std::string Stem(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+bool MakeFolders(const std::string& path, std::string& error) {
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at != path.size() && path[at] != '/') continue;
+        std::string part = path.substr(0, at);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+            error = "cannot create the folder " + part + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = path + " is not a folder";
+        return false;
+    }
+    return true;
+}
+
+std::string FrameFile(const std::string& folder, int frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%04d.png", frame);
+    return folder + name;
+}
+
+int Header(const agsfx::Options& options) {
+    std::string header, error;
+    if (!pgfx::host::ReadScriptHeader(Absolute(options.plugin.empty() ? pgfx::host::DefaultPluginPath() : options.plugin, CurrentFolder()), header, &error))
+        return Fail(error);
+    std::fwrite(header.data(), 1, header.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int About(const agsfx::Options& options) {
+    std::string caption, text, error;
+    // The stand-in message box also writes to stderr; here it is the output.
+    std::fflush(stderr);
+    int saved = dup(STDERR_FILENO);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDERR_FILENO);
+    bool ok = pgfx::host::ReadAboutBox(
+        Absolute(options.plugin.empty() ? pgfx::host::DefaultPluginPath() : options.plugin, CurrentFolder()),
+        caption, text, &error);
+    std::fflush(stderr);
+    if (saved >= 0) dup2(saved, STDERR_FILENO), close(saved);
+    if (null >= 0) close(null);
+    if (!ok) return Fail(error);
+    std::printf("caption: %s\ntext: %s\n", caption.c_str(), text.c_str());
+    return 0;
+}
+
+int Functions(const agsfx::Options& options) {
+    pgfx::host::SessionOptions sessionOptions;
+    sessionOptions.pluginPath = options.plugin.empty() ? "" : Absolute(options.plugin, CurrentFolder());
+    std::string error;
+    auto session = Session::Open(sessionOptions, &error);
+    if (!session) return Fail(error);
+    session->Startup();
+    int undeclared = 0;
+    for (const auto& registration : session->engine().registrations()) {
+        const pgfx::host::ScriptDeclaration* declaration = session->Declaration(registration.name);
+        if (!declaration) ++undeclared;
+        std::printf("%s\t%s\n", registration.name.c_str(),
+                    declaration ? declaration->text.c_str() : "(not declared in the script header)");
+    }
+    session->Shutdown();
+    if (undeclared) return Fail(std::to_string(undeclared) + " registered function(s) have no declaration");
+    return 0;
+}
+
+int Run(const agsfx::Options& options) {
+    const std::string cwd = CurrentFolder();
+    const std::string scenePath = Absolute(options.scene, cwd);
+    const std::string sceneFolder = FolderOf(scenePath);
+    const std::string outFolder = Absolute(options.out.empty() ? "out/" + Stem(options.scene) : options.out, cwd);
+
+    pgfx::host::SessionOptions sessionOptions;
+    sessionOptions.pluginPath = options.plugin.empty() ? "" : Absolute(options.plugin, cwd);
+    std::string error;
+    auto session = Session::Open(sessionOptions, &error);
+    if (!session) return Fail(error);
+
+    // Relative names in the scene and in the plug-in (its preload, texture
+    // loads) are the scene folder's, as a game's are its game folder's.
+    if (chdir(sceneFolder.c_str()) != 0)
+        return Fail("cannot enter the scene's folder " + sceneFolder + ": " + std::strerror(errno));
+
+    pgfx::host::SceneScript script(*session);
+    if (!script.Load(scenePath, options.scene, &error)) return Fail(error);
+    pgfx::host::SceneSettings settings;
+    if (!script.ReadSettings(settings, &error)) return Fail(error);
+    if (options.width) settings.width = *options.width, settings.height = *options.height;
+    if (options.fps) settings.fps = *options.fps;
+    if (options.frames) settings.frames = *options.frames;
+
+    if (!MakeFolders(outFolder, error)) return Fail(error);
+    if (!session->CreateDevice(settings.width, settings.height, &error)) return Fail(error);
+
+    std::unique_ptr<agsfx::Recorder> recorder;
+    if (!options.record.empty()) {
+        recorder = std::make_unique<agsfx::Recorder>(Absolute(options.record, cwd), settings.width, settings.height);
+        if (!recorder->ok()) return Fail(recorder->error());
+        session->SetObserver(recorder.get());
+    }
+
+    session->Startup();
+    for (const std::string& message : session->engine().abortMessages())
+        return Fail("the plug-in aborted the game: " + message);
+    script.BindRegisteredFunctions();
+
+    for (const std::string& file : pgfx::host::MissingPreloadFiles("."))
+        std::fprintf(stderr,
+                     "agsfx: warning: %s is missing next to the scene; without its six built-in textures the "
+                     "plug-in draws no particles and nothing in channels 0 to 2\n",
+                     file.c_str());
+
+    unsigned threads = std::thread::hardware_concurrency();
+    agsfx::FrameWriter writer(threads == 0 ? 2 : (threads > 8 ? 8 : threads));
+    agsfx::ContactSheet sheet(options.sheet ? settings.frames : 0, settings.width, settings.height);
+    agsfx::Progress progress(settings.frames);
+    script.SetBeforePrint([&progress] { progress.Clear(); });
+
+    int written = 0;
+    auto frameDrawn = [&](int frame, std::string*) {
+        bool write = frame % options.every == 0;
+        bool forSheet = sheet.Wants(frame);
+        if (write || forSheet) {
+            std::vector<std::uint32_t> pixels = session->device()->ReadBackBuffer();
+            if (forSheet) sheet.Add(frame, pixels);
+            if (write) {
+                writer.Write(FrameFile(outFolder, frame), agsfx::OpaqueImage(pixels, settings.width, settings.height));
+                if (recorder) recorder->Capture(frame);
+                ++written;
+            }
+        }
+        progress.Update(frame + 1);
+        return true;
+    };
+    bool played = pgfx::host::PlayScene(*session, script, settings, frameDrawn, &error);
+    progress.Clear();
+    std::string writeError;
+    bool saved = writer.Finish(&writeError);
+    if (recorder && !recorder->Close() && played && saved) return Fail(recorder->error());
+    if (!played) return Fail(error);
+    if (!saved) return Fail(writeError);
+
+    if (options.sheet) {
+        std::string why;
+        if (!pgfx::image::WritePng(outFolder + "/sheet.png", sheet.Build(), &why))
+            return Fail("cannot write " + outFolder + "/sheet.png" + (why.empty() ? "" : ": " + why));
+    }
+    if (isatty(STDERR_FILENO))
+        std::fprintf(stderr, "agsfx: wrote %d frame%s to %s%s\n", written, written == 1 ? "" : "s", outFolder.c_str(),
+                     options.sheet ? " (contact sheet: sheet.png)" : "");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    agsfx::Options options;
+    std::string error;
+    if (!agsfx::ParseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "agsfx: %s\n%s", error.c_str(), agsfx::kUsage);
+        return 2;
+    }
+    switch (options.command) {
+        case agsfx::Command::Run: return Run(options);
+        case agsfx::Command::Header: return Header(options);
+        case agsfx::Command::About: return About(options);
+        case agsfx::Command::Functions: return Functions(options);
+        case agsfx::Command::Help: std::fputs(agsfx::kUsage, stdout); return 0;
+    }
+    return 2;
+}

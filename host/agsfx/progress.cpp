@@ -1,0 +1,36 @@
+#include "progress.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace agsfx {
+
+Progress::Progress(int total) : total_(total > 0 ? total : 1), enabled_(isatty(STDERR_FILENO) == 1) {}
+
+Progress::~Progress() { Clear(); }
+
+void Progress::Update(int done) {
+    if (!enabled_) return;
+    constexpr int kWidth = 40;
+    int filled = done * kWidth / total_;
+    int percent = done * 100 / total_;
+    if (shown_ && percent == lastDrawn_) return;
+    lastDrawn_ = percent;
+    char bar[kWidth + 1];
+    for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : '.';
+    bar[kWidth] = '\0';
+    std::fprintf(stderr, "\r[%s] %d/%d frames", bar, done, total_);
+    std::fflush(stderr);
+    shown_ = true;
+}
+
+void Progress::Clear() {
+    if (!shown_) return;
+    std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
+    shown_ = false;
+    lastDrawn_ = -1;
+}
+
+}  // namespace agsfx

@@ -1,0 +1,72 @@
+// A scene script in Lua 5.4, as agsfx plays it. The scene sees every function
+// the plug-in registers as a global of the same name (marshalled by its
+// declaration), defines the AGS-style callbacks game_start(),
+// repeatedly_execute() and on_enter_room(n), reaches what the engine owns
+// through the `host` table, and may give its defaults in a `scene` table:
+//   scene = { size = {640, 480}, fps = 40, frames = 120, native = {320, 200} }
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "image/image.h"
+#include "session.h"
+
+struct lua_State;
+
+namespace pgfx::host {
+
+struct SceneSettings {
+    int width = 640;
+    int height = 480;
+    double fps = 40.0;
+    int frames = 120;
+    // The game's native size as the scene states it, for its own use; the
+    // host does nothing with it (the scene calls VELT_GRAPHICS_Initialise).
+    int nativeWidth = 0;
+    int nativeHeight = 0;
+};
+
+class SceneScript {
+public:
+    explicit SceneScript(Session& session);
+    ~SceneScript();
+    SceneScript(const SceneScript&) = delete;
+    SceneScript& operator=(const SceneScript&) = delete;
+
+    // Loads the file and runs its top level. `chunkName` is the name that
+    // messages give the file (as the user wrote it). Plug-in functions are
+    // not callable yet: AGS runs no script before the game starts.
+    bool Load(const std::string& file, const std::string& chunkName, std::string* error);
+    // Overwrites `settings` with what the scene table gives.
+    bool ReadSettings(SceneSettings& settings, std::string* error);
+    // After Session::Startup: every registered function becomes a global.
+    void BindRegisteredFunctions();
+
+    // Calls the global function `name` if the scene defines one.
+    bool RunCallback(const char* name, std::optional<int> argument, std::string* error);
+    // host.frame and host.time_ms.
+    void SetFrameInfo(int frame, std::uint32_t timeMs);
+    // Called before the scene prints anything (agsfx clears its progress bar).
+    void SetBeforePrint(std::function<void()> hook) { beforePrint_ = std::move(hook); }
+
+    // Used by the Lua bindings.
+    Session& session() { return session_; }
+    const image::Image* LoadBackground(const std::string& path, std::string& error);
+    void BeforePrint() {
+        if (beforePrint_) beforePrint_();
+    }
+
+private:
+    void InstallHostTable();
+    Session& session_;
+    lua_State* lua_ = nullptr;
+    std::string chunkName_;
+    std::map<std::string, image::Image> backgrounds_;
+    std::function<void()> beforePrint_;
+};
+
+}  // namespace pgfx::host

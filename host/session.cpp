@@ -1,0 +1,204 @@
+#include "session.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "win32/win32_types.h"
+
+namespace pgfx::host {
+
+namespace {
+
+bool Fail(std::string* error, std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+}
+
+std::string PathOrDefault(const std::string& path) { return path.empty() ? DefaultPluginPath() : path; }
+
+// What the engine's Direct3D 9 renderer sets when it creates its device; the
+// plug-in draws on top of these.
+void SetEngineRenderStates(IDirect3DDevice9* device) {
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    device->SetRenderState(D3DRS_ALPHAREF, 0);
+}
+
+constexpr D3DCOLOR kClearColour = 0xFF000000u;
+
+}  // namespace
+
+bool ReadScriptHeader(const std::string& pluginPath, std::string& header, std::string* error) {
+    std::string path = PathOrDefault(pluginPath);
+    auto library = PluginLibrary::Load(path, error);
+    if (!library) return false;
+    Editor editor;
+    int started = library->exports().EditorStartup(&editor);
+    if (editor.registeredHeaders().empty())
+        return Fail(error, "plug-in " + path + " registered no script header (AGS_EditorStartup gave " +
+                               std::to_string(started) + ")");
+    header = editor.registeredHeaders().back().text;
+    library->exports().EditorShutdown();
+    return true;
+}
+
+bool ReadAboutBox(const std::string& pluginPath, std::string& caption, std::string& text, std::string* error) {
+    std::string path = PathOrDefault(pluginPath);
+    auto library = PluginLibrary::Load(path, error);
+    if (!library) return false;
+    Editor editor;
+    library->exports().EditorStartup(&editor);
+    int before = pgfx::win32::MessageBoxCount();
+    library->exports().EditorProperties(nullptr);
+    int after = pgfx::win32::MessageBoxCount();
+    library->exports().EditorShutdown();
+    if (after <= before) return Fail(error, "plug-in " + path + " showed no about box");
+    pgfx::win32::MessageBoxRecord box = pgfx::win32::GetMessageBox(after - 1);
+    caption = box.caption ? box.caption : "";
+    text = box.text ? box.text : "";
+    return true;
+}
+
+std::unique_ptr<Session> Session::Open(const SessionOptions& options, std::string* error) {
+    std::string path = PathOrDefault(options.pluginPath);
+    std::unique_ptr<Session> session(new Session());
+    if (!ReadScriptHeader(path, session->header_, error)) return nullptr;
+    std::string why;
+    if (!ParseScriptHeader(session->header_, session->declarations_, &why)) {
+        Fail(error, "plug-in " + path + ": " + why);
+        return nullptr;
+    }
+    session->plugin_ = PluginLibrary::Load(path, error);
+    if (!session->plugin_) return nullptr;
+    session->engine_.version = options.engineVersion;
+    session->engine_.SetOffersViewportFunctions(options.offerViewportFunctions);
+    session->observer_ = options.observer;
+    return session;
+}
+
+Session::~Session() {
+    if (device_) device_->Release();
+}
+
+void Session::Startup() {
+    if (started_) return;
+    started_ = true;
+    pgfx::win32::SetTickCount(ticks_);
+    plugin_->exports().EngineStartup(&engine_);
+    if (observer_) observer_->OnStartup();
+}
+
+void Session::Shutdown() {
+    if (!started_ || shutDown_) return;
+    shutDown_ = true;
+    plugin_->exports().EngineShutdown();
+    if (observer_) observer_->OnShutdown();
+}
+
+const ScriptDeclaration* Session::Declaration(std::string_view name) const {
+    for (const ScriptDeclaration& d : declarations_)
+        if (d.name == name) return &d;
+    return nullptr;
+}
+
+bool Session::TryCall(std::string_view name, const std::vector<ScriptValue>& arguments, ScriptValue& result,
+                      std::string* error) {
+    if (!started_) return Fail(error, std::string(name) + " called before the engine started the plug-in");
+    void* address = engine_.Registered(name);
+    if (!address) return Fail(error, "unknown function " + std::string(name) + ": the plug-in registered no such name");
+    const ScriptDeclaration* declaration = Declaration(name);
+    if (!declaration)
+        return Fail(error, std::string(name) + " is registered but the script header does not declare it");
+    if (!CallScriptFunction(address, *declaration, arguments, result, error)) return false;
+    if (observer_) observer_->OnScriptCall(*declaration, arguments, result);
+    return true;
+}
+
+ScriptValue Session::Call(std::string_view name, const std::vector<ScriptValue>& arguments) {
+    ScriptValue result;
+    std::string error;
+    if (!TryCall(name, arguments, result, &error)) throw std::invalid_argument(error);
+    return result;
+}
+
+bool Session::CreateDevice(int width, int height, std::string* error) {
+    if (device_) return Fail(error, "the device was already created");
+    if (width <= 0 || height <= 0) return Fail(error, "the back buffer needs a positive size");
+    device_ = pgfx::sw::SoftwareDevice::Create(static_cast<UINT>(width), static_cast<UINT>(height), D3DFMT_A8R8G8B8);
+    if (!device_)
+        return Fail(error, "cannot create a " + std::to_string(width) + "x" + std::to_string(height) +
+                               " software device");
+    SetEngineRenderStates(device_);
+    engine_.SetScreenSize(width, height);
+    return true;
+}
+
+// Rounded from the frame number each time, so that fractional milliseconds
+// never accumulate over a long run.
+std::uint32_t Session::TicksForFrame(int frame) const {
+    return static_cast<std::uint32_t>(std::llround(static_cast<double>(frame) * 1000.0 / fps_));
+}
+
+void Session::SetViewport(int x, int y) {
+    nextViewportX_ = x;
+    nextViewportY_ = y;
+}
+
+void Session::SetBackground(const image::Image* image, std::string path) {
+    background_ = image;
+    backgroundPath_ = std::move(path);
+}
+
+void Session::BeginFrame(int frame) {
+    frame_ = frame;
+    ticks_ = TicksForFrame(frame);
+    pgfx::win32::SetTickCount(ticks_);
+    engine_.SetViewport(nextViewportX_, nextViewportY_);
+    if (observer_) observer_->OnFrameStart(frame, ticks_, engine_.viewportX(), engine_.viewportY());
+}
+
+std::optional<int> Session::DeliverRoomEntry() {
+    if (!pendingRoom_) return std::nullopt;
+    int room = *pendingRoom_;
+    pendingRoom_.reset();
+    if (observer_) observer_->OnEnterRoom(room);
+    plugin_->exports().EngineOnEvent(ags::AGSE_ENTERROOM, room);
+    return room;
+}
+
+void Session::DrawFrame() {
+    if (device_) {
+        device_->FillBackBuffer(kClearColour);
+        if (background_) {
+            device_->DrawImage(background_->argb.data(), background_->width, background_->height,
+                               -engine_.viewportX(), -engine_.viewportY());
+            if (observer_) observer_->OnBackground(backgroundPath_);
+        }
+    }
+    SendEvent(ags::AGSE_PRESCREENDRAW, reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(device_)));
+    SendEvent(ags::AGSE_PREGUIDRAW, 0);
+    SendEvent(ags::AGSE_POSTSCREENDRAW, 0);
+}
+
+void Session::PlayFrame(int frame) {
+    BeginFrame(frame);
+    DeliverRoomEntry();
+    DrawFrame();
+}
+
+int Session::SendEvent(int event, std::intptr_t data) {
+    if (observer_) {
+        bool device = device_ && data == reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(device_));
+        observer_->OnEvent(event, device ? EventData::Device : EventData::Zero);
+    }
+    return plugin_->exports().EngineOnEvent(event, data);
+}
+
+}  // namespace pgfx::host

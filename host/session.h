@@ -1,0 +1,131 @@
+// A host session: the plug-in loaded and started as the AGS engine does it,
+// a software Direct3D 9 device of a chosen size, and frames played in the
+// engine's order with a tick count the session drives.
+//
+// One frame, as the engine's Direct3D 9 renderer makes it:
+//   BeginFrame(n)      tick count round(n * 1000 / fps), the viewport set
+//   (the game's scripts run: CallScript ...)
+//   DeliverRoomEntry() AGSE_ENTERROOM with the room number, if a room was entered
+//   DrawFrame()        clear, room background, AGSE_PRESCREENDRAW (data: the
+//                      device), AGSE_PREGUIDRAW (0), AGSE_POSTSCREENDRAW (0)
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "d3d9/software_device.h"
+#include "host_engine.h"
+#include "host_observer.h"
+#include "image/image.h"
+#include "plugin_library.h"
+#include "script_call.h"
+#include "script_declarations.h"
+
+namespace pgfx::host {
+
+struct SessionOptions {
+    std::string pluginPath;  // empty: the plug-in beside the running program
+    int engineVersion = Engine::kDefaultVersion;
+    bool offerViewportFunctions = true;
+    HostObserver* observer = nullptr;
+};
+
+// Loads a separate copy of the plug-in, runs the editor's start-up and
+// shutdown on it and returns the script header it registered.
+bool ReadScriptHeader(const std::string& pluginPath, std::string& header, std::string* error);
+
+// Runs the editor's properties call on a separate copy of the plug-in and
+// returns the caption and text of the message box it showed.
+bool ReadAboutBox(const std::string& pluginPath, std::string& caption, std::string& text, std::string* error);
+
+class Session {
+public:
+    // Loads the plug-in and reads its script header (for the declarations
+    // that calls are marshalled by). Nothing of the plug-in is started yet.
+    static std::unique_ptr<Session> Open(const SessionOptions& options, std::string* error);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    PluginLibrary& plugin() { return *plugin_; }
+    Engine& engine() { return engine_; }
+    const std::string& header() const { return header_; }
+    const std::vector<ScriptDeclaration>& declarations() const { return declarations_; }
+    void SetObserver(HostObserver* observer) { observer_ = observer; }
+
+    // AGS_EngineStartup, once. Afterwards the plug-in's registered functions can be called.
+    void Startup();
+    // AGS_EngineShutdown, once; events are still delivered afterwards.
+    void Shutdown();
+    bool started() const { return started_; }
+    bool shutDown() const { return shutDown_; }
+
+    // The declaration of a function the header declares, or null.
+    const ScriptDeclaration* Declaration(std::string_view name) const;
+    // Calls a registered function by name, marshalled by its declaration.
+    // False (and *error) for an unknown name, a call before Startup, or
+    // arguments that do not match; nothing is called then.
+    bool TryCall(std::string_view name, const std::vector<ScriptValue>& arguments, ScriptValue& result,
+                 std::string* error);
+    // The same for tests and tools that know their calls are right: throws
+    // std::invalid_argument with the message otherwise.
+    ScriptValue Call(std::string_view name, const std::vector<ScriptValue>& arguments = {});
+
+    // The software device with one A8R8G8B8 back buffer, with the render
+    // states that the engine's renderer leaves set. Call once, before frames.
+    bool CreateDevice(int width, int height, std::string* error);
+    pgfx::sw::SoftwareDevice* device() { return device_; }
+
+    void SetFrameRate(double fps) { fps_ = fps; }
+    double frameRate() const { return fps_; }
+    std::uint32_t TicksForFrame(int frame) const;
+
+    // The viewport (game pixels) that GetViewportX/Y report from the next
+    // BeginFrame on; a frame's viewport is fixed when the frame begins.
+    void SetViewport(int x, int y);
+    // AGSE_ENTERROOM with `room`, delivered by the next DeliverRoomEntry.
+    void RequestRoomEntry(int room) { pendingRoom_ = room; }
+    // The room background, drawn 1:1 in back-buffer pixels with its top-left
+    // corner at minus the viewport; null for none. The image must outlive
+    // its use; `path` is what the observer is told.
+    void SetBackground(const image::Image* image, std::string path);
+
+    void BeginFrame(int frame);
+    std::optional<int> DeliverRoomEntry();
+    void DrawFrame();
+    // BeginFrame, DeliverRoomEntry and DrawFrame in one, for frames without scripts.
+    void PlayFrame(int frame);
+
+    int frame() const { return frame_; }
+    std::uint32_t ticks() const { return ticks_; }
+
+    // Delivers one event as the engine would (told to the observer).
+    int SendEvent(int event, std::intptr_t data);
+
+private:
+    Session() = default;
+
+    std::unique_ptr<PluginLibrary> plugin_;
+    Engine engine_;
+    HostObserver* observer_ = nullptr;
+    std::string header_;
+    std::vector<ScriptDeclaration> declarations_;
+    bool started_ = false;
+    bool shutDown_ = false;
+
+    pgfx::sw::SoftwareDevice* device_ = nullptr;
+    double fps_ = 40.0;
+    int frame_ = -1;
+    std::uint32_t ticks_ = 0;
+    int nextViewportX_ = 0;
+    int nextViewportY_ = 0;
+    std::optional<int> pendingRoom_;
+    const image::Image* background_ = nullptr;
+    std::string backgroundPath_;
+};
+
+}  // namespace pgfx::host
