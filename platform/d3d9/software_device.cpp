@@ -1,7 +1,424 @@
-// Placeholder until the software device is built.
+// The software device: its states, bindings, call log and draw calls.
+// Resources live in sw_resources.cpp, the pixel work in the rasterisers.
 #include "d3d9/software_device.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "d3d9/sw_core.h"
+#include "d3d9/sw_pipeline.h"
+#include "d3d9/sw_raster.h"
+#include "d3d9/sw_resources.h"
+
 namespace pgfx::sw {
-LiveObjects CountLiveObjects() { return {}; }
-SoftwareDevice* SoftwareDevice::Create(UINT, UINT, D3DFORMAT) { return nullptr; }
+
+namespace {
+
+constexpr DWORD kFvfPretransformed = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;  // 0x144
+constexpr UINT kMaxBackBufferSide = 16384;
+
+class SwDevice final : public SoftwareDevice {
+public:
+    SwDevice(UINT width, UINT height, D3DFORMAT format) : core_(std::make_shared<DeviceCore>()) {
+        core_->device = this;
+        BackBuffer& bb = core_->backBuffer;
+        bb.width = width;
+        bb.height = height;
+        bb.format = format;
+        bb.pixels.assign(static_cast<size_t>(width) * height, format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u);
+        SetDefaultStates(states_);
+        ++LiveCounters().devices;
+    }
+
+    ~SwDevice() {
+        core_->device = nullptr;
+        core_->bindings = {};
+        --LiveCounters().devices;
+    }
+
+    // ------------------------------------------------------------ IUnknown
+
+    HRESULT QueryInterface(REFIID riid, void** object) override {
+        if (Logging()) core_->Log(nullptr, "QueryInterface", {GuidText(riid)});
+        if (object) *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override {
+        if (Logging()) core_->Log(nullptr, "AddRef", {});
+        return ++refs_;
+    }
+    ULONG Release() override {
+        if (Logging()) core_->Log(nullptr, "Release", {});
+        ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    // ---------------------------------------------------- resource creation
+
+    HRESULT GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
+                          IDirect3DSurface9** ppBackBuffer) override {
+        if (Logging()) core_->Log(nullptr, "GetBackBuffer", {Num(iSwapChain), Num(iBackBuffer), Num(DWORD(Type))});
+        if (!ppBackBuffer) return D3DERR_INVALIDCALL;
+        *ppBackBuffer = nullptr;
+        if (TakeFault(core_->faults.failGetBackBuffer)) return D3DERR_INVALIDCALL;
+        if (iSwapChain != 0 || iBackBuffer != 0) return D3DERR_INVALIDCALL;
+        // One surface object stands for the back buffer while someone holds
+        // it; once its last reference goes, the next call makes a new one.
+        if (core_->backBufferSurface) {
+            core_->backBufferSurface->Retain();
+        } else {
+            core_->backBufferSurface = SwSurface::Create(core_);
+        }
+        *ppBackBuffer = core_->backBufferSurface;
+        return D3D_OK;
+    }
+
+    HRESULT CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                          IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) override {
+        if (Logging())
+            core_->Log(nullptr, "CreateTexture",
+                       {Num(Width), Num(Height), Num(Levels), Num(Usage), Num(DWORD(Format)), Num(DWORD(Pool))});
+        if (!ppTexture) return D3DERR_INVALIDCALL;
+        *ppTexture = nullptr;
+        if (pSharedHandle) return D3DERR_INVALIDCALL;
+        if (TakeFault(core_->faults.failCreateTexture)) return D3DERR_OUTOFVIDEOMEMORY;
+        // Every texture has one level: the plug-in never asks for more, and
+        // with MIPFILTER NONE only level 0 is ever sampled.
+        SwTexture* texture = nullptr;
+        HRESULT hr = SwTexture::Create(core_, Width, Height, Usage, Format, Pool, &texture);
+        *ppTexture = texture;
+        return hr;
+    }
+
+    HRESULT CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
+                               IDirect3DVertexBuffer9** ppVertexBuffer, HANDLE* pSharedHandle) override {
+        if (Logging())
+            core_->Log(nullptr, "CreateVertexBuffer", {Num(Length), Num(Usage), Num(FVF), Num(DWORD(Pool))});
+        if (!ppVertexBuffer) return D3DERR_INVALIDCALL;
+        *ppVertexBuffer = nullptr;
+        if (pSharedHandle) return D3DERR_INVALIDCALL;
+        if (TakeFault(core_->faults.failCreateVertexBuffer)) return D3DERR_OUTOFVIDEOMEMORY;
+        SwVertexBuffer* buffer = nullptr;
+        HRESULT hr = SwVertexBuffer::Create(core_, Length, Usage, FVF, Pool, &buffer);
+        *ppVertexBuffer = buffer;
+        return hr;
+    }
+
+    HRESULT CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                              IDirect3DIndexBuffer9** ppIndexBuffer, HANDLE* pSharedHandle) override {
+        if (Logging())
+            core_->Log(nullptr, "CreateIndexBuffer", {Num(Length), Num(Usage), Num(DWORD(Format)), Num(DWORD(Pool))});
+        if (!ppIndexBuffer) return D3DERR_INVALIDCALL;
+        *ppIndexBuffer = nullptr;
+        if (pSharedHandle) return D3DERR_INVALIDCALL;
+        if (TakeFault(core_->faults.failCreateIndexBuffer)) return D3DERR_OUTOFVIDEOMEMORY;
+        SwIndexBuffer* buffer = nullptr;
+        HRESULT hr = SwIndexBuffer::Create(core_, Length, Usage, Format, Pool, &buffer);
+        *ppIndexBuffer = buffer;
+        return hr;
+    }
+
+    // ------------------------------------------------------ frame and clear
+
+    HRESULT BeginScene() override {
+        if (Logging()) core_->Log(nullptr, "BeginScene", {});
+        if (inScene_) return D3DERR_INVALIDCALL;
+        inScene_ = true;
+        return D3D_OK;
+    }
+    HRESULT EndScene() override {
+        if (Logging()) core_->Log(nullptr, "EndScene", {});
+        if (!inScene_) return D3DERR_INVALIDCALL;
+        inScene_ = false;
+        return D3D_OK;
+    }
+
+    HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z,
+                  DWORD Stencil) override {
+        if (Logging()) {
+            std::string rects = pRects ? "" : "null";
+            for (DWORD i = 0; pRects && i < Count; ++i) {
+                if (i) rects += ';';
+                rects += Num(pRects[i].x1) + "," + Num(pRects[i].y1) + "," + Num(pRects[i].x2) + "," +
+                         Num(pRects[i].y2);
+            }
+            core_->Log(nullptr, "Clear", {Num(Count), rects, Num(Flags), Num(Color), Flt(Z), Num(Stencil)});
+        }
+        if (Count > 0 && !pRects) return D3DERR_INVALIDCALL;
+        if (!(Flags & D3DCLEAR_TARGET)) return D3D_OK;  // there is no depth or stencil buffer to clear
+        BackBuffer& bb = core_->backBuffer;
+        D3DCOLOR value = StoredColour(Color);
+        if (Count == 0) {
+            std::fill(bb.pixels.begin(), bb.pixels.end(), value);
+            return D3D_OK;
+        }
+        for (DWORD i = 0; i < Count; ++i) {
+            LONG x1 = std::max<LONG>(pRects[i].x1, 0), y1 = std::max<LONG>(pRects[i].y1, 0);
+            LONG x2 = std::min<LONG>(pRects[i].x2, static_cast<LONG>(bb.width));
+            LONG y2 = std::min<LONG>(pRects[i].y2, static_cast<LONG>(bb.height));
+            for (LONG y = y1; y < y2; ++y)
+                std::fill_n(bb.pixels.data() + static_cast<size_t>(y) * bb.width + x1, std::max<LONG>(x2 - x1, 0),
+                            value);
+        }
+        return D3D_OK;
+    }
+
+    // --------------------------------------------------------------- states
+
+    HRESULT SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) override {
+        if (Logging()) core_->Log(nullptr, "SetRenderState", {Num(DWORD(State)), Num(Value)});
+        if (DWORD(State) >= kRenderStateCount) return D3DERR_INVALIDCALL;
+        states_.render[State] = Value;
+        return D3D_OK;
+    }
+    HRESULT GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) override {
+        if (Logging()) core_->Log(nullptr, "GetRenderState", {Num(DWORD(State))});
+        if (!pValue || DWORD(State) >= kRenderStateCount) return D3DERR_INVALIDCALL;
+        *pValue = states_.render[State];
+        return D3D_OK;
+    }
+    HRESULT SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) override {
+        if (Logging()) core_->Log(nullptr, "SetTextureStageState", {Num(Stage), Num(DWORD(Type)), Num(Value)});
+        if (Stage >= kTextureStages || DWORD(Type) >= kStageStateCount) return D3DERR_INVALIDCALL;
+        states_.stage[Stage][Type] = Value;
+        return D3D_OK;
+    }
+    HRESULT SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) override {
+        if (Logging()) core_->Log(nullptr, "SetSamplerState", {Num(Sampler), Num(DWORD(Type)), Num(Value)});
+        if (Sampler >= kSamplers || DWORD(Type) >= kSamplerStateCount) return D3DERR_INVALIDCALL;
+        states_.sampler[Sampler][Type] = Value;
+        return D3D_OK;
+    }
+    HRESULT SetFVF(DWORD FVF) override {
+        if (Logging()) core_->Log(nullptr, "SetFVF", {Num(FVF)});
+        states_.fvf = FVF;
+        return D3D_OK;
+    }
+    HRESULT GetFVF(DWORD* pFVF) override {
+        if (Logging()) core_->Log(nullptr, "GetFVF", {});
+        if (!pFVF) return D3DERR_INVALIDCALL;
+        *pFVF = states_.fvf;
+        return D3D_OK;
+    }
+    HRESULT SetPixelShader(IDirect3DPixelShader9* pShader) override {
+        if (Logging()) core_->Log(nullptr, "SetPixelShader", {core_->Obj(pShader)});
+        // This device creates no shaders, so the only valid shader is none.
+        return pShader ? D3DERR_INVALIDCALL : D3D_OK;
+    }
+
+    // ------------------------------------------------------------- bindings
+
+    HRESULT SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) override {
+        if (Logging()) core_->Log(nullptr, "SetTexture", {Num(Stage), core_->Obj(pTexture)});
+        if (Stage >= kTextureStages) return D3DERR_INVALIDCALL;
+        if (pTexture && !Owns(pTexture)) return D3DERR_INVALIDCALL;
+        // Only textures are base textures here, so an object of ours is one.
+        core_->bindings.textures[Stage] = static_cast<SwTexture*>(pTexture);
+        return D3D_OK;
+    }
+    HRESULT SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes,
+                            UINT Stride) override {
+        if (Logging())
+            core_->Log(nullptr, "SetStreamSource",
+                       {Num(StreamNumber), core_->Obj(pStreamData), Num(OffsetInBytes), Num(Stride)});
+        if (StreamNumber >= 16) return D3DERR_INVALIDCALL;
+        if (pStreamData && !Owns(pStreamData)) return D3DERR_INVALIDCALL;
+        // FVF drawing reads stream 0 only; other streams are accepted and unused.
+        if (StreamNumber != 0) return D3D_OK;
+        Bindings& b = core_->bindings;
+        b.stream0 = static_cast<SwVertexBuffer*>(pStreamData);
+        b.streamOffset = OffsetInBytes;
+        b.streamStride = Stride;
+        return D3D_OK;
+    }
+    HRESULT SetIndices(IDirect3DIndexBuffer9* pIndexData) override {
+        if (Logging()) core_->Log(nullptr, "SetIndices", {core_->Obj(pIndexData)});
+        if (pIndexData && !Owns(pIndexData)) return D3DERR_INVALIDCALL;
+        core_->bindings.indices = static_cast<SwIndexBuffer*>(pIndexData);
+        return D3D_OK;
+    }
+
+    // ----------------------------------------------------------------- draw
+
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex,
+                                 UINT NumVertices, UINT startIndex, UINT primCount) override {
+        if (Logging())
+            core_->Log(nullptr, "DrawIndexedPrimitive",
+                       {Num(DWORD(PrimitiveType)), Num(BaseVertexIndex), Num(MinVertexIndex), Num(NumVertices),
+                        Num(startIndex), Num(primCount)});
+        HRESULT hr = CheckDraw(PrimitiveType, BaseVertexIndex, startIndex, primCount);
+        if (FAILED(hr)) return hr;
+
+        BackBuffer& bb = core_->backBuffer;
+        RenderTarget target{bb.pixels.data(), static_cast<int>(bb.width), static_cast<int>(bb.height),
+                            bb.format == D3DFMT_A8R8G8B8};
+        Pipeline pipeline = ResolvePipeline(states_, core_->bindings.textures[0]);
+        // Triangles go to the rasteriser in batches of an even count, so the
+        // two triangles of a quad always arrive together.
+        constexpr size_t kBatch = 2048;
+        for (std::uint64_t first = 0; first < primCount; first += kBatch) {
+            size_t count = static_cast<size_t>(std::min<std::uint64_t>(kBatch, primCount - first));
+            Gather(first, count);
+            pixelsDrawn_ += path_ == RasterPath::Fast
+                                ? DrawTrianglesFast(target, pipeline, gathered_.data(), count)
+                                : DrawTrianglesReference(target, pipeline, gathered_.data(), count);
+        }
+        return D3D_OK;
+    }
+
+    // ------------------------------------------------------------ host side
+
+    void FillBackBuffer(D3DCOLOR argb) override {
+        std::vector<std::uint32_t>& pixels = core_->backBuffer.pixels;
+        std::fill(pixels.begin(), pixels.end(), StoredColour(argb));
+    }
+
+    void DrawImage(const std::uint32_t* argb, int width, int height, int x, int y) override {
+        const BackBuffer& bb = core_->backBuffer;
+        if (!argb || width <= 0 || height <= 0) return;
+        long long x0 = std::max<long long>(x, 0), y0 = std::max<long long>(y, 0);
+        long long x1 = std::min<long long>(static_cast<long long>(x) + width, bb.width);
+        long long y1 = std::min<long long>(static_cast<long long>(y) + height, bb.height);
+        for (long long row = y0; row < y1; ++row) {
+            const std::uint32_t* from = argb + (row - y) * width + (x0 - x);
+            std::uint32_t* to = core_->backBuffer.pixels.data() + row * bb.width + x0;
+            for (long long i = 0; i < x1 - x0; ++i) to[i] = StoredColour(from[i]);
+        }
+    }
+
+    UINT BackBufferWidth() const override { return core_->backBuffer.width; }
+    UINT BackBufferHeight() const override { return core_->backBuffer.height; }
+    D3DFORMAT BackBufferFormat() const override { return core_->backBuffer.format; }
+    std::vector<std::uint32_t> ReadBackBuffer() const override { return core_->backBuffer.pixels; }
+    std::uint32_t Pixel(UINT x, UINT y) const override {
+        const BackBuffer& bb = core_->backBuffer;
+        if (x >= bb.width || y >= bb.height) return 0;
+        return bb.pixels[static_cast<size_t>(y) * bb.width + x];
+    }
+
+    void SetRasterPath(RasterPath path) override { path_ = path; }
+    FaultInjection& Faults() override { return core_->faults; }
+
+    void SetCallLogging(bool on) override { core_->logging = on; }
+    const std::vector<std::string>& CallLog() const override { return core_->log; }
+    void ClearCallLog() override { core_->log.clear(); }
+    int ObjectNumber(const void* object) const override {
+        if (object == this) return 0;
+        return core_->NumberOf(object);
+    }
+    std::uint64_t PixelsDrawn() const override { return pixelsDrawn_; }
+
+    DWORD TextureStageStateValue(DWORD stage, D3DTEXTURESTAGESTATETYPE type) const override {
+        if (stage >= kTextureStages || DWORD(type) >= kStageStateCount) return 0;
+        return states_.stage[stage][type];
+    }
+    DWORD SamplerStateValue(DWORD sampler, D3DSAMPLERSTATETYPE type) const override {
+        if (sampler >= kSamplers || DWORD(type) >= kSamplerStateCount) return 0;
+        return states_.sampler[sampler][type];
+    }
+    IDirect3DBaseTexture9* BoundTexture(DWORD stage) const override {
+        return stage < kTextureStages ? core_->bindings.textures[stage] : nullptr;
+    }
+    IDirect3DVertexBuffer9* BoundStreamSource(UINT* offset, UINT* stride) const override {
+        if (offset) *offset = core_->bindings.streamOffset;
+        if (stride) *stride = core_->bindings.streamStride;
+        return core_->bindings.stream0;
+    }
+    IDirect3DIndexBuffer9* BoundIndices() const override { return core_->bindings.indices; }
+
+private:
+    bool Logging() const { return core_->logging; }
+    bool Owns(const void* object) const { return core_->NumberOf(object) >= 0; }
+    D3DCOLOR StoredColour(D3DCOLOR argb) const {
+        return core_->backBuffer.format == D3DFMT_X8R8G8B8 ? (argb | 0xFF000000u) : argb;
+    }
+
+    // Checks a draw against the bound buffers: nothing is drawn unless every
+    // index lies in the index buffer and every vertex it names, after
+    // BaseVertexIndex, in the vertex buffer. Only triangle lists of FVF 0x144
+    // are drawn. On success the draw's range is kept in draw_.
+    HRESULT CheckDraw(D3DPRIMITIVETYPE type, INT baseVertex, UINT startIndex, UINT primCount) {
+        const Bindings& b = core_->bindings;
+        if (type != D3DPT_TRIANGLELIST || states_.fvf != kFvfPretransformed || !b.stream0 || !b.indices)
+            return D3DERR_INVALIDCALL;
+        const SwIndexBuffer& ib = *b.indices;
+        std::uint64_t indexCount = ib.size() / ib.indexBytes();
+        if (static_cast<std::uint64_t>(startIndex) + 3ull * primCount > indexCount) return D3DERR_INVALIDCALL;
+
+        const SwVertexBuffer& vb = *b.stream0;
+        if (b.streamOffset > vb.size() || vb.size() - b.streamOffset < sizeof(Vertex)) return D3DERR_INVALIDCALL;
+        // Vertices 0 .. vertexCount-1 lie wholly inside the buffer.
+        std::uint64_t room = vb.size() - b.streamOffset - sizeof(Vertex);
+        std::uint64_t vertexCount = b.streamStride == 0 ? ~0ull : room / b.streamStride + 1;
+
+        draw_ = {ib.data(), ib.format() == D3DFMT_INDEX32, vb.data() + b.streamOffset, b.streamStride, baseVertex,
+                 startIndex, 3ull * primCount};
+        for (std::uint64_t i = 0; i < draw_.indexCount; ++i) {
+            long long vertex = draw_.Vertex(i);
+            if (vertex < 0 || static_cast<std::uint64_t>(vertex) >= vertexCount) return D3DERR_INVALIDCALL;
+        }
+        return D3D_OK;
+    }
+
+    // Copies the vertices of triangles [first, first + count) of the checked
+    // draw into gathered_.
+    void Gather(std::uint64_t firstTriangle, size_t count) {
+        gathered_.resize(count * 3);
+        for (size_t i = 0; i < count * 3; ++i) {
+            std::uint64_t vertex = static_cast<std::uint64_t>(draw_.Vertex(firstTriangle * 3 + i));
+            std::memcpy(&gathered_[i], draw_.vertices + vertex * draw_.stride, sizeof(Vertex));
+        }
+    }
+
+    struct DrawRange {
+        const std::uint8_t* indices;
+        bool wide;
+        const std::uint8_t* vertices;
+        UINT stride;
+        INT baseVertex;
+        UINT startIndex;
+        std::uint64_t indexCount;
+
+        long long Vertex(std::uint64_t i) const {
+            std::uint64_t at = startIndex + i;
+            std::uint32_t index;
+            if (wide) {
+                std::memcpy(&index, indices + at * 4, 4);
+            } else {
+                std::uint16_t narrow;
+                std::memcpy(&narrow, indices + at * 2, 2);
+                index = narrow;
+            }
+            return static_cast<long long>(index) + baseVertex;
+        }
+    };
+
+    std::shared_ptr<DeviceCore> core_;
+    ULONG refs_ = 1;
+    DeviceStates states_;
+    bool inScene_ = false;
+    RasterPath path_ = RasterPath::Fast;
+    std::uint64_t pixelsDrawn_ = 0;
+    DrawRange draw_{};
+    std::vector<Vertex> gathered_;
+};
+
+}  // namespace
+
+LiveObjects CountLiveObjects() { return LiveCounters(); }
+
+SoftwareDevice* SoftwareDevice::Create(UINT width, UINT height, D3DFORMAT format) {
+    if (width == 0 || height == 0 || width > kMaxBackBufferSide || height > kMaxBackBufferSide) return nullptr;
+    if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8) return nullptr;
+    try {
+        return new SwDevice(width, height, format);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 }  // namespace pgfx::sw

@@ -70,8 +70,9 @@ public:
     virtual void SetRasterPath(RasterPath path) = 0;
     virtual FaultInjection& Faults() = 0;
 
-    // The call log. While logging is on (off at creation) every method of
-    // the device and of the objects it created appends one line:
+    // The call log. While logging is on (off at creation) every Direct3D 9
+    // method of the device and of the objects it created appends one line
+    // (the host-side methods of this class do not):
     //   the method name, then its arguments separated by single spaces.
     // Integers are written in decimal; a device object is written as @N,
     // N being its creation number (1 for the first object the device made,
@@ -81,14 +82,28 @@ public:
     //   "SetRenderState 19 12", "GetFVF", "SetTexture 0 null",
     //   "SetStreamSource 0 @7 0 28", "DrawIndexedPrimitive 4 0 0 4 0 2",
     //   "CreateVertexBuffer 112 8 324 1", "AddRef", "@3.Release"
+    // A float is written with printf's %g ("Clear 0 null 1 4278190080 1 0"),
+    // a RECT as left,top,right,bottom ("@2.LockRect 0 null 0",
+    // "@2.LockRect 0 0,0,4,4 0"), Clear's rectangles as x1,y1,x2,y2 joined by
+    // ';', an interface id as {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}. Calls
+    // are logged whether they succeed or not.
     virtual void SetCallLogging(bool on) = 0;
     virtual const std::vector<std::string>& CallLog() const = 0;
     virtual void ClearCallLog() = 0;
-    // The creation number that the log uses for an object of this device.
+    // The creation number that the log uses for an object of this device
+    // (0 for the device itself, -1 for anything else or an object that died).
     virtual int ObjectNumber(const void* object) const = 0;
 
     // Pixels drawn (written or blended) by DrawIndexedPrimitive since creation.
     virtual std::uint64_t PixelsDrawn() const = 0;
+
+    // What the device holds, for tests; these neither log nor add references.
+    // Out-of-range stages or types give 0 (null for the bindings).
+    virtual DWORD TextureStageStateValue(DWORD stage, D3DTEXTURESTAGESTATETYPE type) const = 0;
+    virtual DWORD SamplerStateValue(DWORD sampler, D3DSAMPLERSTATETYPE type) const = 0;
+    virtual IDirect3DBaseTexture9* BoundTexture(DWORD stage) const = 0;
+    virtual IDirect3DVertexBuffer9* BoundStreamSource(UINT* offset = nullptr, UINT* stride = nullptr) const = 0;
+    virtual IDirect3DIndexBuffer9* BoundIndices() const = 0;
 
 protected:
     ~SoftwareDevice() = default;

@@ -1,0 +1,270 @@
+// Textures, buffers and the back-buffer surface of the software device.
+#include "d3d9/sw_resources.h"
+
+#include <new>
+
+namespace pgfx::sw {
+
+namespace {
+
+// Rows of a texture start on 16-byte boundaries, as on real cards, so a
+// caller that ignores the reported pitch shows up at once.
+UINT TexturePitchWords(UINT width) { return (width + 3u) & ~3u; }
+
+// Checks a lock rectangle against a width x height surface. Null means the
+// whole surface.
+bool RectInside(const RECT* rect, UINT width, UINT height) {
+    if (!rect) return true;
+    return rect->left >= 0 && rect->top >= 0 && rect->left < rect->right && rect->top < rect->bottom &&
+           static_cast<std::uint64_t>(rect->right) <= width && static_cast<std::uint64_t>(rect->bottom) <= height;
+}
+
+// The byte range a buffer lock addresses: size 0 means up to the end.
+bool LockRange(UINT bufferSize, UINT offset, UINT size, UINT& begin) {
+    if (offset > bufferSize) return false;
+    std::uint64_t end = size == 0 ? bufferSize : static_cast<std::uint64_t>(offset) + size;
+    if (end > bufferSize) return false;
+    begin = offset;
+    return true;
+}
+
+template <class T>
+HRESULT Allocate(std::vector<T>& storage, std::uint64_t count) {
+    if (count * sizeof(T) > kMaxResourceBytes) return D3DERR_OUTOFVIDEOMEMORY;
+    try {
+        storage.assign(static_cast<size_t>(count), T{});
+    } catch (const std::bad_alloc&) {
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+    return D3D_OK;
+}
+
+}  // namespace
+
+LiveObjects& LiveCounters() {
+    static LiveObjects counters;
+    return counters;
+}
+
+// ---------------------------------------------------------------- texture
+
+SwTexture::SwTexture(std::shared_ptr<DeviceCore> core, UINT width, UINT height, DWORD usage, D3DFORMAT format,
+                     D3DPOOL pool)
+    : SwResource(std::move(core), LiveCounters().textures),
+      width_(width),
+      height_(height),
+      usage_(usage),
+      format_(format),
+      pool_(pool),
+      pitchWords_(TexturePitchWords(width)) {}
+
+SwTexture::~SwTexture() {
+    for (SwTexture*& bound : core_->bindings.textures)
+        if (bound == this) bound = nullptr;
+}
+
+HRESULT SwTexture::Create(const std::shared_ptr<DeviceCore>& core, UINT width, UINT height, DWORD usage,
+                          D3DFORMAT format, D3DPOOL pool, SwTexture** out) {
+    *out = nullptr;
+    if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize) return D3DERR_INVALIDCALL;
+    if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
+    auto* texture = new SwTexture(core, width, height, usage, format, pool);
+    HRESULT hr = Allocate(texture->texels_, static_cast<std::uint64_t>(texture->pitchWords_) * height);
+    if (FAILED(hr)) {
+        delete texture;
+        return hr;
+    }
+    *out = texture;
+    return D3D_OK;
+}
+
+D3DRESOURCETYPE SwTexture::GetType() {
+    if (Logging()) core_->Log(this, "GetType", {});
+    return D3DRTYPE_TEXTURE;
+}
+
+DWORD SwTexture::GetLevelCount() {
+    if (Logging()) core_->Log(this, "GetLevelCount", {});
+    return 1;
+}
+
+HRESULT SwTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+    if (Logging()) core_->Log(this, "GetLevelDesc", {Num(level)});
+    if (level != 0 || !desc) return D3DERR_INVALIDCALL;
+    *desc = {format_, D3DRTYPE_SURFACE, usage_, pool_, D3DMULTISAMPLE_NONE, 0, width_, height_};
+    return D3D_OK;
+}
+
+HRESULT SwTexture::LockRect(UINT level, D3DLOCKED_RECT* locked_rect, const RECT* rect, DWORD flags) {
+    if (Logging()) core_->Log(this, "LockRect", {Num(level), RectText(rect), Num(flags)});
+    if (TakeFault(core_->faults.failTextureLocks)) return D3DERR_INVALIDCALL;
+    if (level != 0 || !locked_rect || locked_ || !RectInside(rect, width_, height_)) return D3DERR_INVALIDCALL;
+    size_t first = rect ? static_cast<size_t>(rect->top) * pitchWords_ + static_cast<size_t>(rect->left) : 0;
+    locked_rect->Pitch = static_cast<INT>(pitchWords_ * 4);
+    locked_rect->pBits = texels_.data() + first;
+    locked_ = true;
+    return D3D_OK;
+}
+
+HRESULT SwTexture::UnlockRect(UINT level) {
+    if (Logging()) core_->Log(this, "UnlockRect", {Num(level)});
+    if (level != 0 || !locked_) return D3DERR_INVALIDCALL;
+    locked_ = false;
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------- vertex buffer
+
+SwVertexBuffer::SwVertexBuffer(std::shared_ptr<DeviceCore> core, UINT, DWORD usage, DWORD fvf, D3DPOOL pool)
+    : SwResource(std::move(core), LiveCounters().vertexBuffers), usage_(usage), fvf_(fvf), pool_(pool) {}
+
+SwVertexBuffer::~SwVertexBuffer() {
+    if (core_->bindings.stream0 == this) core_->bindings.stream0 = nullptr;
+}
+
+HRESULT SwVertexBuffer::Create(const std::shared_ptr<DeviceCore>& core, UINT length, DWORD usage, DWORD fvf,
+                               D3DPOOL pool, SwVertexBuffer** out) {
+    *out = nullptr;
+    if (length == 0) return D3DERR_INVALIDCALL;
+    auto* buffer = new SwVertexBuffer(core, length, usage, fvf, pool);
+    HRESULT hr = Allocate(buffer->data_, length);
+    if (FAILED(hr)) {
+        delete buffer;
+        return hr;
+    }
+    *out = buffer;
+    return D3D_OK;
+}
+
+D3DRESOURCETYPE SwVertexBuffer::GetType() {
+    if (Logging()) core_->Log(this, "GetType", {});
+    return D3DRTYPE_VERTEXBUFFER;
+}
+
+HRESULT SwVertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) {
+    if (Logging()) core_->Log(this, "Lock", {Num(OffsetToLock), Num(SizeToLock), Num(Flags)});
+    if (ppbData) *ppbData = nullptr;
+    if (TakeFault(core_->faults.failVertexBufferLocks)) return D3DERR_INVALIDCALL;
+    UINT begin = 0;
+    if (!ppbData || !LockRange(size(), OffsetToLock, SizeToLock, begin)) return D3DERR_INVALIDCALL;
+    // D3DLOCK_DISCARD keeps the contents: the memory is the buffer's own and
+    // is never swapped for a fresh block.
+    *ppbData = data_.data() + begin;
+    ++locks_;
+    return D3D_OK;
+}
+
+HRESULT SwVertexBuffer::Unlock() {
+    if (Logging()) core_->Log(this, "Unlock", {});
+    if (locks_ == 0) return D3DERR_INVALIDCALL;
+    --locks_;
+    return D3D_OK;
+}
+
+HRESULT SwVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
+    if (Logging()) core_->Log(this, "GetDesc", {});
+    if (!desc) return D3DERR_INVALIDCALL;
+    *desc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage_, pool_, size(), fvf_};
+    return D3D_OK;
+}
+
+// ----------------------------------------------------------- index buffer
+
+SwIndexBuffer::SwIndexBuffer(std::shared_ptr<DeviceCore> core, UINT, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+    : SwResource(std::move(core), LiveCounters().indexBuffers), usage_(usage), format_(format), pool_(pool) {}
+
+SwIndexBuffer::~SwIndexBuffer() {
+    if (core_->bindings.indices == this) core_->bindings.indices = nullptr;
+}
+
+HRESULT SwIndexBuffer::Create(const std::shared_ptr<DeviceCore>& core, UINT length, DWORD usage, D3DFORMAT format,
+                              D3DPOOL pool, SwIndexBuffer** out) {
+    *out = nullptr;
+    if (length == 0 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) return D3DERR_INVALIDCALL;
+    auto* buffer = new SwIndexBuffer(core, length, usage, format, pool);
+    HRESULT hr = Allocate(buffer->data_, length);
+    if (FAILED(hr)) {
+        delete buffer;
+        return hr;
+    }
+    *out = buffer;
+    return D3D_OK;
+}
+
+D3DRESOURCETYPE SwIndexBuffer::GetType() {
+    if (Logging()) core_->Log(this, "GetType", {});
+    return D3DRTYPE_INDEXBUFFER;
+}
+
+HRESULT SwIndexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) {
+    if (Logging()) core_->Log(this, "Lock", {Num(OffsetToLock), Num(SizeToLock), Num(Flags)});
+    if (ppbData) *ppbData = nullptr;
+    if (TakeFault(core_->faults.failIndexBufferLocks)) return D3DERR_INVALIDCALL;
+    UINT begin = 0;
+    if (!ppbData || !LockRange(size(), OffsetToLock, SizeToLock, begin)) return D3DERR_INVALIDCALL;
+    *ppbData = data_.data() + begin;
+    ++locks_;
+    return D3D_OK;
+}
+
+HRESULT SwIndexBuffer::Unlock() {
+    if (Logging()) core_->Log(this, "Unlock", {});
+    if (locks_ == 0) return D3DERR_INVALIDCALL;
+    --locks_;
+    return D3D_OK;
+}
+
+HRESULT SwIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
+    if (Logging()) core_->Log(this, "GetDesc", {});
+    if (!desc) return D3DERR_INVALIDCALL;
+    *desc = {format_, D3DRTYPE_INDEXBUFFER, usage_, pool_, size()};
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------------- surface
+
+SwSurface::SwSurface(std::shared_ptr<DeviceCore> core) : SwResource(std::move(core), LiveCounters().surfaces) {}
+
+SwSurface::~SwSurface() {
+    if (core_->backBufferSurface == this) core_->backBufferSurface = nullptr;
+}
+
+SwSurface* SwSurface::Create(const std::shared_ptr<DeviceCore>& core) { return new SwSurface(core); }
+
+D3DRESOURCETYPE SwSurface::GetType() {
+    if (Logging()) core_->Log(this, "GetType", {});
+    return D3DRTYPE_SURFACE;
+}
+
+HRESULT SwSurface::GetDesc(D3DSURFACE_DESC* desc) {
+    if (Logging()) core_->Log(this, "GetDesc", {});
+    if (!desc) return D3DERR_INVALIDCALL;
+    const BackBuffer& bb = core_->backBuffer;
+    *desc = {bb.format, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0,
+             bb.width, bb.height};
+    return D3D_OK;
+}
+
+HRESULT SwSurface::LockRect(D3DLOCKED_RECT* locked_rect, const RECT* rect, DWORD flags) {
+    if (Logging()) core_->Log(this, "LockRect", {RectText(rect), Num(flags)});
+    BackBuffer& bb = core_->backBuffer;
+    if (!locked_rect || locked_ || !RectInside(rect, bb.width, bb.height)) return D3DERR_INVALIDCALL;
+    size_t first = rect ? static_cast<size_t>(rect->top) * bb.width + static_cast<size_t>(rect->left) : 0;
+    locked_rect->Pitch = static_cast<INT>(bb.width * 4);
+    locked_rect->pBits = bb.pixels.data() + first;
+    locked_ = true;
+    return D3D_OK;
+}
+
+HRESULT SwSurface::UnlockRect() {
+    if (Logging()) core_->Log(this, "UnlockRect", {});
+    if (!locked_) return D3DERR_INVALIDCALL;
+    locked_ = false;
+    // Whatever the caller wrote into the alpha byte, an X8R8G8B8 target has none.
+    BackBuffer& bb = core_->backBuffer;
+    if (bb.format == D3DFMT_X8R8G8B8)
+        for (std::uint32_t& p : bb.pixels) p |= 0xFF000000u;
+    return D3D_OK;
+}
+
+}  // namespace pgfx::sw
