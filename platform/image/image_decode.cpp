@@ -123,6 +123,39 @@ bool CheckBmpLength(const std::uint8_t* d, std::size_t n, std::string* error) {
     return true;
 }
 
+// Walks the JPG segments, skipping entropy-coded data, and checks every
+// Huffman table: the stb_image in use trusts a table's code counts and
+// writes past its 256-entry arrays when they add up to more. Segments that
+// run past the end of the file mean it is truncated.
+bool CheckJpgSegments(const std::uint8_t* d, std::size_t n, std::string* error) {
+    std::size_t at = 2;  // after SOI
+    for (;;) {
+        // Entropy-coded data after a scan runs up to the next marker; 0xFF 0x00
+        // is a stuffed byte and 0xFF 0xD0..0xD7 are restart markers within it.
+        while (at < n && d[at] != 0xFF) ++at;
+        while (at < n && d[at] == 0xFF) ++at;
+        if (at >= n) return Fail(error, "truncated JPG file");
+        const std::uint8_t marker = d[at++];
+        if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;
+        if (marker == 0xD9) return true;  // EOI
+        if (n - at < 2) return Fail(error, "truncated JPG file");
+        const std::size_t length = (std::size_t{d[at]} << 8) | d[at + 1];
+        if (length < 2 || length > n - at) return Fail(error, "truncated JPG file (a segment runs past the end)");
+        if (marker == 0xC4) {
+            std::size_t table = at + 2;
+            const std::size_t end = at + length;
+            while (table < end) {
+                if (end - table < 17) return Fail(error, "bad JPG Huffman table");
+                std::size_t codes = 0;
+                for (int i = 1; i <= 16; ++i) codes += d[table + i];
+                if (codes > 256 || end - table - 17 < codes) return Fail(error, "bad JPG Huffman table");
+                table += 17 + codes;
+            }
+        }
+        at += length;
+    }
+}
+
 // Decodes with stb_image into ARGB, every allocation capped by what an image
 // of the declared size can legitimately need.
 bool DecodeWithStb(const std::uint8_t* d, std::size_t n, const HeaderFacts& facts, DecodedImage& out,
@@ -203,6 +236,7 @@ bool DecodeImage(const std::uint8_t* data, std::size_t size, DecodedImage& out, 
     } else if (IsBmp(data, size) || IsJpg(data, size)) {
         const bool bmp = IsBmp(data, size);
         if (bmp && !CheckBmpLength(data, size, error)) return false;
+        if (!bmp && !CheckJpgSegments(data, size, error)) return false;
         int width = 0, height = 0, components = 0;
         if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &components))
             return Fail(error, std::string(bmp ? "bad BMP header: " : "bad JPG header: ") + stbi_failure_reason());

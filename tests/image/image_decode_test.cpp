@@ -241,7 +241,14 @@ INSTANTIATE_TEST_SUITE_P(
                     const Bytes full = MakeWithStb(PatternImage(), StbFormat::Jpg, 3);
                     return Truncated(full, full.size() / 2);
                 }},
-        BadCase{"JpgSignatureOnly", [] { return Bytes{0xFF, 0xD8, 0xFF, 0xE0}; }}),
+        BadCase{"JpgSignatureOnly", [] { return Bytes{0xFF, 0xD8, 0xFF, 0xE0}; }},
+        // Huffman code counts adding up to 300: stb_image 2.27 writes past its tables.
+        BadCase{"JpgHuffmanCountsAbove256", [] {
+                    Bytes jpg = {0xFF, 0xD8, 0xFF, 0xC4, 0x01, 0x3F, 0x00, 255, 45};
+                    jpg.resize(jpg.size() + 14 + 300, 0x01);
+                    jpg.insert(jpg.end(), {0xFF, 0xD9});
+                    return jpg;
+                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A 1x1 PNG whose compressed data expands to 32 MiB: stb_image would grow its
