@@ -1,176 +1,317 @@
-// Script functions of this subsystem (handlers registered with the engine).
+// Script functions of the particle emitters. Every function but Create,
+// Clone and ReleaseAll takes a handle first; a handle that names no live
+// emitter makes it do nothing. Floats arrive as their bit patterns.
+#include <cstdint>
+
+#include "particles/emitters.h"
+#include "plugin/handshake.h"
 #include "plugin/script_functions.h"
+#include "render/particle_buffer.h"
+#include "support/float_bits.h"
 
 namespace pgfx::script {
 
-std::int32_t VELT_PARTICLE_EMITTER_Create(std::int32_t /*MaxParticlesForThisEmitter*/) {
-    // not built yet
-    return 0;
+namespace {
+
+template <typename Change>
+void WithEmitter(std::int32_t handle, Change&& change) {
+    if (ParticleEmitter* emitter = FindEmitter(handle)) change(*emitter);
 }
 
-void VELT_PARTICLE_EMITTER_Release(std::int32_t /*ParticleEmitterHandle*/) {
-    // not built yet
+// Degrees (per second) to radians (per second).
+float Radians(std::int32_t degreesBits) {
+    const float degrees = FloatFromBits(degreesBits);
+    if (degrees == 0.0f) return 0.0f;
+    return static_cast<float>(degrees / 57.29577951);
 }
 
-void VELT_PARTICLE_EMITTER_SetType(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*EmitterType*/) {
-    // not built yet
+std::uint8_t SaturatedSum(std::uint8_t base, std::uint8_t deviation) {
+    const unsigned sum = unsigned{base} + unsigned{deviation};
+    return sum >= 255 ? 255 : static_cast<std::uint8_t>(sum);
 }
 
-void VELT_PARTICLE_EMITTER_SetLife(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*EmitterLifeBits*/) {
-    // not built yet
+Colour8 LowBytes(std::int32_t r, std::int32_t g, std::int32_t b, std::int32_t a) {
+    return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
+            static_cast<std::uint8_t>(a)};
 }
 
-void VELT_PARTICLE_EMITTER_SetEmittionRate(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*EmittionRateBits*/) {
-    // not built yet
+Colour8 ColourMax(Colour8 base, Colour8 deviation) {
+    return {SaturatedSum(base.R, deviation.R), SaturatedSum(base.G, deviation.G), SaturatedSum(base.B, deviation.B),
+            SaturatedSum(base.A, deviation.A)};
 }
 
-void VELT_PARTICLE_EMITTER_SetParticlesPerEmittion(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*ParticlesPerEmittion*/) {
-    // not built yet
+Point2 PointFromBits(std::int32_t xBits, std::int32_t yBits) { return {FloatFromBits(xBits), FloatFromBits(yBits)}; }
+
+Point2 Sum(Point2 a, Point2 b) { return {a.x + b.x, a.y + b.y}; }
+
+void SetFlag(ParticleEmitter& e, std::uint32_t flag, std::int32_t trueFalse) {
+    if (trueFalse != 0) {
+        e.EmitterFlags |= flag;
+    } else {
+        e.EmitterFlags &= ~flag;
+    }
 }
 
-void VELT_PARTICLE_EMITTER_SetPosition1(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*PosXBits*/, std::int32_t /*PosYBits*/) {
-    // not built yet
+}  // namespace
+
+std::int32_t VELT_PARTICLE_EMITTER_Create(std::int32_t MaxParticlesForThisEmitter) {
+    std::int32_t handle = 0;
+    RunGuarded([&] { handle = CreateEmitter(MaxParticlesForThisEmitter); });
+    return handle;
 }
 
-void VELT_PARTICLE_EMITTER_SetPosition2(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*PosXBits*/, std::int32_t /*PosYBits*/) {
-    // not built yet
+std::int32_t VELT_PARTICLE_EMITTER_Clone(std::int32_t SourceParticleEmitterHandle) {
+    std::int32_t handle = 0;
+    RunGuarded([&] { handle = CloneEmitter(SourceParticleEmitterHandle); });
+    return handle;
 }
 
-void VELT_PARTICLE_EMITTER_SetStartVelocity(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*VelocityXBits*/, std::int32_t /*VelocityYBits*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetStartVelocity_Deviation(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*VelocityDeviationXBits*/, std::int32_t /*VelocityDeviationYBits*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetEndVelocity(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*VelocityXBits*/, std::int32_t /*VelocityYBits*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetEndVelocity_Deviation(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*VelocityDeviationXBits*/, std::int32_t /*VelocityDeviationYBits*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetStartWidth(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*WidthBits*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetStartWidth_Deviation(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*WidthDeviationBits*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetEndWidth(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*WidthBits*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetEndWidth_Deviation(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*WidthDeviationBits*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetStartHeight(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*HeightBits*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetStartHeight_Deviation(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*HeightDeviationBits*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetEndHeight(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*HeightBits*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetEndHeight_Deviation(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*HeightDeviationBits*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetStartAngle(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*AngleBits*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetStartAngle_Deviation(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*AngleDeviationBits*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetRotation(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*RotationBits*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetRotation_Deviation(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*RotationDeviationBits*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetStartColour(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*R*/, std::int32_t /*G*/, std::int32_t /*B*/, std::int32_t /*A*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetStartColour_Deviation(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*R*/, std::int32_t /*G*/, std::int32_t /*B*/, std::int32_t /*A*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetEndColour(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*R*/, std::int32_t /*G*/, std::int32_t /*B*/, std::int32_t /*A*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetEndColour_Deviation(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*R*/, std::int32_t /*G*/, std::int32_t /*B*/, std::int32_t /*A*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetBlendMode(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*BlendMode*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetTexture(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*TextureHandle*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetForce(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*ForceXBits*/, std::int32_t /*ForceYBits*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetParticleLife(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*LifeBits*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetParticleLife_Deviation(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*LifeDeviationBits*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetNoTimeOut(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*TrueFalse*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetDrawOrderReversed(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*TrueFalse*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetProcessWhenOffScreen(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*TrueFalse*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetUseVelocityParticles(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*TrueFalse*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_SetChannelID(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*ChannelID*/) {
-    // not built yet
-}
-
-void VELT_PARTICLE_EMITTER_Start(std::int32_t /*ParticleEmitterHandle*/) {
-    // not built yet
-}
-
-std::int32_t VELT_PARTICLE_EMITTER_Clone(std::int32_t /*SourceParticleEmitterHandle*/) {
-    // not built yet
-    return 0;
+void VELT_PARTICLE_EMITTER_Release(std::int32_t ParticleEmitterHandle) {
+    RunGuarded([&] { ReleaseEmitter(ParticleEmitterHandle); });
 }
 
 void VELT_PARTICLE_EMITTER_ReleaseAll() {
-    // not built yet
+    RunGuarded([] { ReleaseAllEmitters(); });
 }
 
-void VELT_PARTICLE_EMITTER_Evolve(std::int32_t /*ParticleEmitterHandle*/, std::int32_t /*TimeToEvolveByBits*/) {
-    // not built yet
+void VELT_PARTICLE_EMITTER_Evolve(std::int32_t ParticleEmitterHandle, std::int32_t TimeToEvolveByBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) { EvolveEmitter(&e, FloatFromBits(TimeToEvolveByBits)); });
+}
+
+void VELT_PARTICLE_EMITTER_Start(std::int32_t ParticleEmitterHandle) {
+    WithEmitter(ParticleEmitterHandle, [](ParticleEmitter& e) { e.Running = 1; });
+}
+
+void VELT_PARTICLE_EMITTER_SetType(std::int32_t ParticleEmitterHandle, std::int32_t EmitterType) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) { e.EmitterType = EmitterType; });
+}
+
+void VELT_PARTICLE_EMITTER_SetLife(std::int32_t ParticleEmitterHandle, std::int32_t EmitterLifeBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) { e.EmitterLife = FloatFromBits(EmitterLifeBits); });
+}
+
+void VELT_PARTICLE_EMITTER_SetEmittionRate(std::int32_t ParticleEmitterHandle, std::int32_t EmittionRateBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) { e.EmittionRate = FloatFromBits(EmittionRateBits); });
+}
+
+void VELT_PARTICLE_EMITTER_SetParticlesPerEmittion(std::int32_t ParticleEmitterHandle, std::int32_t ParticlesPerEmittion) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) { e.ParticlesPerEmittion = ParticlesPerEmittion; });
+}
+
+void VELT_PARTICLE_EMITTER_SetPosition1(std::int32_t ParticleEmitterHandle, std::int32_t PosXBits, std::int32_t PosYBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.Position1 = PointFromBits(PosXBits, PosYBits);
+        e.SpawnArea.x1 = e.Position1.x;
+        e.SpawnArea.y1 = e.Position1.y;
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetPosition2(std::int32_t ParticleEmitterHandle, std::int32_t PosXBits, std::int32_t PosYBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.Position2 = PointFromBits(PosXBits, PosYBits);
+        e.SpawnArea.x2 = e.Position2.x;
+        e.SpawnArea.y2 = e.Position2.y;
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetForce(std::int32_t ParticleEmitterHandle, std::int32_t ForceXBits, std::int32_t ForceYBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.ForceX = FloatFromBits(ForceXBits);
+        e.ForceY = FloatFromBits(ForceYBits);
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetBlendMode(std::int32_t ParticleEmitterHandle, std::int32_t BlendMode) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.BlendMode = BlendMode;
+        SetParticleBufferBlendMode(e.Buffer, BlendMode);
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetTexture(std::int32_t ParticleEmitterHandle, std::int32_t TextureHandle) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.TextureHandle = TextureHandle;
+        SetParticleBufferTexture(e.Buffer, TextureHandle);
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetChannelID(std::int32_t ParticleEmitterHandle, std::int32_t ChannelID) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.ChannelID = ChannelID;
+        SetParticleBufferChannel(e.Buffer, static_cast<std::uint32_t>(ChannelID));
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetNoTimeOut(std::int32_t ParticleEmitterHandle, std::int32_t TrueFalse) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) { SetFlag(e, kNoTimeOut, TrueFalse); });
+}
+
+void VELT_PARTICLE_EMITTER_SetUseVelocityParticles(std::int32_t ParticleEmitterHandle, std::int32_t TrueFalse) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) { SetFlag(e, kUseVelocityParticles, TrueFalse); });
+}
+
+void VELT_PARTICLE_EMITTER_SetProcessWhenOffScreen(std::int32_t ParticleEmitterHandle, std::int32_t TrueFalse) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) { SetFlag(e, kProcessWhenOffScreen, TrueFalse); });
+}
+
+void VELT_PARTICLE_EMITTER_SetDrawOrderReversed(std::int32_t ParticleEmitterHandle, std::int32_t TrueFalse) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) { e.DrawOrderReversed = TrueFalse; });
+}
+
+// Ranges: each setter stores its half and recomputes the maximum from both.
+
+void VELT_PARTICLE_EMITTER_SetStartVelocity(std::int32_t ParticleEmitterHandle, std::int32_t VelocityXBits, std::int32_t VelocityYBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.StartVelocity = PointFromBits(VelocityXBits, VelocityYBits);
+        e.StartVelocityMax = Sum(e.StartVelocity, e.StartVelocityDeviation);
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetStartVelocity_Deviation(std::int32_t ParticleEmitterHandle, std::int32_t VelocityDeviationXBits, std::int32_t VelocityDeviationYBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.StartVelocityDeviation = PointFromBits(VelocityDeviationXBits, VelocityDeviationYBits);
+        e.StartVelocityMax = Sum(e.StartVelocity, e.StartVelocityDeviation);
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetEndVelocity(std::int32_t ParticleEmitterHandle, std::int32_t VelocityXBits, std::int32_t VelocityYBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.EndVelocity = PointFromBits(VelocityXBits, VelocityYBits);
+        e.EndVelocityMax = Sum(e.EndVelocity, e.EndVelocityDeviation);
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetEndVelocity_Deviation(std::int32_t ParticleEmitterHandle, std::int32_t VelocityDeviationXBits, std::int32_t VelocityDeviationYBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.EndVelocityDeviation = PointFromBits(VelocityDeviationXBits, VelocityDeviationYBits);
+        e.EndVelocityMax = Sum(e.EndVelocity, e.EndVelocityDeviation);
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetStartWidth(std::int32_t ParticleEmitterHandle, std::int32_t WidthBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.StartWidth = FloatFromBits(WidthBits);
+        e.StartWidthMax = e.StartWidth + e.StartWidthDeviation;
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetStartWidth_Deviation(std::int32_t ParticleEmitterHandle, std::int32_t WidthDeviationBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.StartWidthDeviation = FloatFromBits(WidthDeviationBits);
+        e.StartWidthMax = e.StartWidth + e.StartWidthDeviation;
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetEndWidth(std::int32_t ParticleEmitterHandle, std::int32_t WidthBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.EndWidth = FloatFromBits(WidthBits);
+        e.EndWidthMax = e.EndWidth + e.EndWidthDeviation;
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetEndWidth_Deviation(std::int32_t ParticleEmitterHandle, std::int32_t WidthDeviationBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.EndWidthDeviation = FloatFromBits(WidthDeviationBits);
+        e.EndWidthMax = e.EndWidth + e.EndWidthDeviation;
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetStartHeight(std::int32_t ParticleEmitterHandle, std::int32_t HeightBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.StartHeight = FloatFromBits(HeightBits);
+        e.StartHeightMax = e.StartHeight + e.StartHeightDeviation;
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetStartHeight_Deviation(std::int32_t ParticleEmitterHandle, std::int32_t HeightDeviationBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.StartHeightDeviation = FloatFromBits(HeightDeviationBits);
+        e.StartHeightMax = e.StartHeight + e.StartHeightDeviation;
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetEndHeight(std::int32_t ParticleEmitterHandle, std::int32_t HeightBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.EndHeight = FloatFromBits(HeightBits);
+        e.EndHeightMax = e.EndHeight + e.EndHeightDeviation;
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetEndHeight_Deviation(std::int32_t ParticleEmitterHandle, std::int32_t HeightDeviationBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.EndHeightDeviation = FloatFromBits(HeightDeviationBits);
+        e.EndHeightMax = e.EndHeight + e.EndHeightDeviation;
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetStartAngle(std::int32_t ParticleEmitterHandle, std::int32_t AngleBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.StartAngle = Radians(AngleBits);
+        e.StartAngleMax = e.StartAngle + e.StartAngleDeviation;
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetStartAngle_Deviation(std::int32_t ParticleEmitterHandle, std::int32_t AngleDeviationBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.StartAngleDeviation = Radians(AngleDeviationBits);
+        e.StartAngleMax = e.StartAngle + e.StartAngleDeviation;
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetRotation(std::int32_t ParticleEmitterHandle, std::int32_t RotationBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.Rotation = Radians(RotationBits);
+        e.RotationMax = e.Rotation + e.RotationDeviation;
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetRotation_Deviation(std::int32_t ParticleEmitterHandle, std::int32_t RotationDeviationBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.RotationDeviation = Radians(RotationDeviationBits);
+        e.RotationMax = e.Rotation + e.RotationDeviation;
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetParticleLife(std::int32_t ParticleEmitterHandle, std::int32_t LifeBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.ParticleLife = FloatFromBits(LifeBits);
+        e.ParticleLifeMax = e.ParticleLife + e.ParticleLifeDeviation;
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetParticleLife_Deviation(std::int32_t ParticleEmitterHandle, std::int32_t LifeDeviationBits) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.ParticleLifeDeviation = FloatFromBits(LifeDeviationBits);
+        e.ParticleLifeMax = e.ParticleLife + e.ParticleLifeDeviation;
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetStartColour(std::int32_t ParticleEmitterHandle, std::int32_t R, std::int32_t G, std::int32_t B, std::int32_t A) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.StartColour = LowBytes(R, G, B, A);
+        e.StartColourMax = ColourMax(e.StartColour, e.StartColourDeviation);
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetStartColour_Deviation(std::int32_t ParticleEmitterHandle, std::int32_t R, std::int32_t G, std::int32_t B, std::int32_t A) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.StartColourDeviation = LowBytes(R, G, B, A);
+        e.StartColourMax = ColourMax(e.StartColour, e.StartColourDeviation);
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetEndColour(std::int32_t ParticleEmitterHandle, std::int32_t R, std::int32_t G, std::int32_t B, std::int32_t A) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.EndColour = LowBytes(R, G, B, A);
+        e.EndColourMax = ColourMax(e.EndColour, e.EndColourDeviation);
+    });
+}
+
+void VELT_PARTICLE_EMITTER_SetEndColour_Deviation(std::int32_t ParticleEmitterHandle, std::int32_t R, std::int32_t G, std::int32_t B, std::int32_t A) {
+    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
+        e.EndColourDeviation = LowBytes(R, G, B, A);
+        e.EndColourMax = ColourMax(e.EndColour, e.EndColourDeviation);
+    });
 }
 
 }  // namespace pgfx::script

@@ -1,12 +1,171 @@
-// Particle emitters: the system's set-up and tear-down and the per-frame step
-// that the frame and the event handler call.
+// Particle emitters: the emitter and particle records, the emitter list, the
+// system's set-up and tear-down, the per-frame step that the frame and the
+// event handler call, and the operations the script functions are made of.
+//
+// Units: positions and sizes in world units (native pixels before the scroll
+// offsets and the emitter scale turn them into back-buffer pixels),
+// velocities and forces in world units per second, times in seconds, angles
+// in radians, rotation speeds in radians per second, colours 0..255.
 #pragma once
+
+#include <cstdint>
+
+#include "support/numeric.h"
+#include "textures/texture_cache.h"
 
 namespace pgfx {
 
-void InitialiseEmitters();
-void ReleaseAllEmitters();
-// Culls, emits, removes dead particles and writes every emitter's quads.
+struct LinkedList;
+struct ParticleBuffer;
+
+// Emitter flag bits.
+constexpr std::uint32_t kNoTimeOut = 1;
+constexpr std::uint32_t kUseVelocityParticles = 2;
+constexpr std::uint32_t kProcessWhenOffScreen = 4;
+
+// Emitter shapes.
+constexpr std::int32_t kEmitterPoint = 0;
+constexpr std::int32_t kEmitterLine = 1;
+constexpr std::int32_t kEmitterRectangle = 2;
+
+struct Colour8 {
+    std::uint8_t R, G, B, A;
+};
+
+struct ColourF {
+    float R, G, B, A;
+};
+
+struct SpawnRect {
+    float x1, y1, x2, y2;
+};
+
+// One particle: 30 single-precision floats.
+struct Particle {
+    float Life;  // seconds, drawn at birth
+    float StartWidth;
+    float StartHeight;
+    ColourF StartColour;
+    Point2 StartVelocity;
+    float EndWidth;
+    float EndHeight;
+    ColourF EndColour;
+    Point2 EndVelocity;
+    float TimeLeft;  // dead when not above 0
+    float Angle;     // radians
+    float Width;     // current size, set by the particle step
+    float Height;
+    ColourF Colour;
+    Point2 Velocity;  // without the emitter's force
+    Point2 Position;  // centre of the quad, world units
+    float RotationSpeed;  // radians per second
+};
+static_assert(sizeof(Particle) == 30 * sizeof(float));
+
+struct ParticleEmitter {
+    std::int32_t Allocated;
+    std::int32_t Running;
+    pgfx::TextureHandle TextureHandle;
+    std::int32_t BlendMode;
+    std::int32_t ChannelID;
+    std::int32_t DrawOrderReversed;  // stored and cloned; nothing reads it
+    Point2 Position1;  // point; line end; rectangle top-left
+    Point2 Position2;  // line end; rectangle bottom-right
+    SpawnRect SpawnArea;  // where particles are born, narrowed by culling
+    std::int32_t EmitterType;
+    float EmittionRate;  // emissions per second
+    std::int32_t ParticlesPerEmittion;
+    float EmitterLife;  // seconds of emission left
+    std::uint32_t EmitterFlags;
+    float EmissionTime;  // seconds accumulated while running with life left
+    std::uint32_t EmissionCount;
+    Colour8 StartColour;
+    Colour8 StartColourMax;
+    Colour8 EndColour;
+    Colour8 EndColourMax;
+    Colour8 StartColourDeviation;
+    Colour8 EndColourDeviation;
+    Point2 StartVelocity;
+    Point2 StartVelocityMax;
+    Point2 EndVelocity;
+    Point2 EndVelocityMax;
+    Point2 StartVelocityDeviation;
+    Point2 EndVelocityDeviation;
+    float StartAngle;
+    float StartAngleMax;
+    float Rotation;
+    float RotationMax;
+    float StartAngleDeviation;
+    float RotationDeviation;
+    float StartWidth;
+    float StartWidthMax;
+    float EndWidth;
+    float EndWidthMax;
+    float StartWidthDeviation;
+    float EndWidthDeviation;
+    float StartHeight;
+    float StartHeightMax;
+    float EndHeight;
+    float EndHeightMax;
+    float StartHeightDeviation;
+    float EndHeightDeviation;
+    float ParticleLife;
+    float ParticleLifeMax;
+    float ParticleLifeDeviation;
+    float ForceX;  // drift added to every particle's velocity
+    float ForceY;
+    std::uint32_t MaxParticles;  // limit of LiveCount; equals Capacity
+    std::uint32_t Capacity;
+    std::uint32_t LiveCount;  // live particles fill Particles[0 .. LiveCount - 1]
+    ParticleBuffer* Buffer;  // owned
+    Particle* Particles;     // owned, Capacity records
+    // The script handle: never 0 and never given to another emitter in a
+    // run, so a stale handle can be recognised instead of followed.
+    std::uint32_t Handle;
+};
+
+struct EmitterSystem {
+    LinkedList* List = nullptr;  // ParticleEmitter records, newest first
+    std::int32_t Ready = 0;
+    std::uint32_t NextHandle = 1;  // 0 once every 32-bit handle has been used
+};
+
+extern EmitterSystem gEmitters;
+
+// Set-up and tear-down.
+void InitialiseEmitters();  // at device initialisation; ends every emitter
+void ShutdownEmitters();
+void ReleaseAllEmitters();  // ends every emitter; the system stays ready
+
+// The live emitter that a script handle names, or null. Walks the list's
+// nodes without touching its iteration cursor, so it is safe during a walk.
+ParticleEmitter* FindEmitter(std::int32_t handle);
+
+// Script-level operations; handles that name no live emitter are ignored.
+// Create and Clone return 0 when the emitter cannot be made, leaving nothing.
+std::int32_t CreateEmitter(std::int32_t maxParticles);
+std::int32_t CloneEmitter(std::int32_t source);
+void ReleaseEmitter(std::int32_t handle);
+void ReleaseEmitterRecord(ParticleEmitter* emitter);
+
+// Per-frame step: culls, emits, removes dead particles and writes every
+// emitter's quads; then releases spent emitters.
 void UpdateEmitters(float dt);
+
+// Pieces of the step, shared with Evolve.
+// The visibility test: true when off screen; rewrites SpawnArea of a visible
+// line or rectangle. `useScale` false leaves the emitter scale out (Evolve).
+bool IsEmitterOffScreen(ParticleEmitter* emitter, bool useScale);
+void EmitParticles(ParticleEmitter* emitter);
+// `count` emissions, stopping early once the emitter is full or emits no
+// particles per emission, when the rest would make nothing anyway.
+void EmitRepeatedly(ParticleEmitter* emitter, std::uint32_t count);
+void RemoveDeadParticles(ParticleEmitter* emitter);
+// Ages, moves and turns the particles and writes their quads.
+void UpdateParticles(ParticleEmitter* emitter, float dt);
+// Evolve's particle step: no sizes, colours or vertices.
+void AdvanceParticles(ParticleEmitter* emitter, float dt);
+// Runs the emitter ahead by `seconds` in steps of 0.1 s, building no quads.
+void EvolveEmitter(ParticleEmitter* emitter, float seconds);
 
 }  // namespace pgfx

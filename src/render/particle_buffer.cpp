@@ -1,12 +1,92 @@
-// Placeholder until particle buffers are built.
+// Particle buffers: creation with their fixed texture coordinates, the
+// setters, release, and the draw inside a channel's pass.
 #include "render/particle_buffer.h"
 
+#include <algorithm>
+
+#include "render/renderer.h"
+#include "support/linked_list.h"
+
 namespace pgfx {
-ParticleBuffer* CreateParticleBuffer(std::uint32_t) { return nullptr; }
-void FillParticleTexCoords(ParticleBuffer*) {}
-void SetParticleBufferChannel(ParticleBuffer*, std::uint32_t) {}
-void SetParticleBufferTexture(ParticleBuffer*, TextureHandle) {}
-void SetParticleBufferBlendMode(ParticleBuffer*, std::int32_t) {}
-void ReleaseParticleBuffer(ParticleBuffer*) {}
-void DrawParticleBuffer(ParticleBuffer*) {}
+
+static_assert(kQuadBytes == 112);
+
+ParticleBuffer* CreateParticleBuffer(std::uint32_t capacity) {
+    if (!gRenderer.Initialised || !gRenderer.Device || !gRenderer.ParticleBuffers) return nullptr;
+    if (capacity == 0 || capacity > kMaxParticleBufferQuads) return nullptr;
+
+    IDirect3DVertexBuffer9* vertexBuffer = nullptr;
+    const HRESULT created = gRenderer.Device->CreateVertexBuffer(
+        capacity * kQuadBytes, D3DUSAGE_WRITEONLY, kQuadFVF, D3DPOOL_MANAGED, &vertexBuffer, nullptr);
+    if (FAILED(created) || !vertexBuffer) return nullptr;
+
+    auto* buffer = static_cast<ParticleBuffer*>(ListAdd(gRenderer.ParticleBuffers));
+    if (!buffer) {
+        vertexBuffer->Release();
+        return nullptr;
+    }
+    *buffer = ParticleBuffer{vertexBuffer, 0, 0, 0, capacity, 0};
+    return buffer;
+}
+
+void FillParticleTexCoords(ParticleBuffer* buffer) {
+    if (!gRenderer.Initialised || !buffer || !buffer->VertexBuffer) return;
+    void* data = nullptr;
+    if (FAILED(buffer->VertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD)) || !data) return;
+    // Only u and v are written: the per-frame fill writes the rest and keeps these.
+    constexpr float kU[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    constexpr float kV[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    auto* vertices = static_cast<QuadVertex*>(data);
+    for (std::uint32_t quad = 0; quad < buffer->Capacity; ++quad) {
+        for (int corner = 0; corner < 4; ++corner) {
+            vertices[4 * quad + corner].u = kU[corner];
+            vertices[4 * quad + corner].v = kV[corner];
+        }
+    }
+    buffer->VertexBuffer->Unlock();
+}
+
+void SetParticleBufferChannel(ParticleBuffer* buffer, std::uint32_t channel) {
+    if (buffer) buffer->Channel = channel;
+}
+
+void SetParticleBufferTexture(ParticleBuffer* buffer, TextureHandle texture) {
+    if (buffer && gRenderer.Initialised) buffer->Texture = texture;
+}
+
+void SetParticleBufferBlendMode(ParticleBuffer* buffer, std::int32_t blendMode) {
+    if (buffer && gRenderer.Initialised) buffer->BlendMode = blendMode;
+}
+
+void ReleaseParticleBuffer(ParticleBuffer* buffer) {
+    if (!buffer) return;
+    if (buffer->VertexBuffer) buffer->VertexBuffer->Release();
+    buffer->VertexBuffer = nullptr;
+    if (gRenderer.ParticleBuffers) ListRemove(gRenderer.ParticleBuffers, buffer);
+}
+
+void DrawParticleBuffer(ParticleBuffer* buffer) {
+    if (!gRenderer.Initialised || !gRenderer.Device || !buffer || !buffer->VertexBuffer) return;
+    const std::uint32_t quads = std::min(buffer->QuadCount, buffer->Capacity);
+    if (quads == 0) return;
+
+    IDirect3DDevice9* device = gRenderer.Device;
+    device->SetFVF(kQuadFVF);
+    device->SetPixelShader(nullptr);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    SetPassStageStates(device);
+    const BlendFactors blend = BlendFactorsFor(buffer->BlendMode);
+    device->SetRenderState(D3DRS_SRCBLEND, blend.source);
+    device->SetRenderState(D3DRS_DESTBLEND, blend.destination);
+    device->SetTexture(0, buffer->Texture ? DeviceTextureOf(buffer->Texture) : nullptr);
+    device->SetIndices(gRenderer.IndexBuffer);
+    device->SetStreamSource(0, buffer->VertexBuffer, 0, sizeof(QuadVertex));
+    // One draw for up to 16384 quads; beyond that, chunks that each start the
+    // index pattern again from their own base vertex.
+    for (std::uint32_t first = 0; first < quads; first += kQuadsPerParticleDraw) {
+        const std::uint32_t count = std::min(kQuadsPerParticleDraw, quads - first);
+        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, static_cast<INT>(4 * first), 0, 4 * count, 0, 2 * count);
+    }
+}
+
 }  // namespace pgfx

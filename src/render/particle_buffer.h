@@ -18,7 +18,18 @@ struct ParticleBuffer {
     std::uint32_t Channel;
 };
 
-// Null before the renderer is initialised or when the buffer cannot be made.
+// The shared index buffer's 16-bit vertex numbers reach 16384 distinct quads,
+// so a larger buffer is drawn in chunks of this many quads, each addressed
+// through the base vertex index.
+constexpr std::uint32_t kQuadsPerParticleDraw = 16384;
+
+// The largest capacity whose vertex buffer size (capacity x 112 bytes) fits
+// in the 32-bit length that CreateVertexBuffer takes.
+constexpr std::uint32_t kMaxParticleBufferQuads = 0xFFFFFFFFu / 112u;
+
+// Null before the renderer is initialised, for a capacity of 0 or above
+// kMaxParticleBufferQuads, and when the vertex buffer or the record cannot be
+// had; nothing is left behind then.
 ParticleBuffer* CreateParticleBuffer(std::uint32_t capacity);
 void FillParticleTexCoords(ParticleBuffer* buffer);
 void SetParticleBufferChannel(ParticleBuffer* buffer, std::uint32_t channel);

@@ -1,0 +1,196 @@
+// The emitters' share of a frame step: the visibility test, the life
+// countdown, the emission schedule, one emission, the removal of dead
+// particles and the release of spent emitters.
+#include "display/display.h"
+#include "particles/emitters.h"
+#include "support/linked_list.h"
+#include "support/random.h"
+
+namespace pgfx {
+
+namespace {
+
+// World to back buffer and back, with or without the emitter scale.
+struct EmitterView {
+    float sx, sy;
+
+    Point2 ToScreen(Point2 p) const {
+        return {(p.x + gDisplay.ScrollOffsetX) * sx, (p.y + gDisplay.ScrollOffsetY) * sy};
+    }
+    Point2 ToWorld(Point2 p) const {
+        return {p.x / sx - gDisplay.ScrollOffsetX, p.y / sy - gDisplay.ScrollOffsetY};
+    }
+};
+
+void SetSpawnArea(ParticleEmitter* emitter, Point2 first, Point2 second) {
+    emitter->SpawnArea = {first.x, first.y, second.x, second.y};
+}
+
+// A value between lo and hi with a fraction of its own.
+float DrawBetween(float lo, float hi) {
+    const float f = NextRandomFraction();
+    return lo + f * (hi - lo);
+}
+
+void DrawColour(ColourF& colour, Colour8 lo, Colour8 hi) {
+    colour.R = DrawBetween(lo.R, hi.R);
+    colour.G = DrawBetween(lo.G, hi.G);
+    colour.B = DrawBetween(lo.B, hi.B);
+    colour.A = DrawBetween(lo.A, hi.A);
+}
+
+Point2 BirthPoint(const ParticleEmitter* emitter) {
+    const SpawnRect& area = emitter->SpawnArea;
+    switch (emitter->EmitterType) {
+        case kEmitterLine: {
+            const float f = NextRandomFraction();
+            return {Lerp(area.x1, area.x2, f), Lerp(area.y1, area.y2, f)};
+        }
+        case kEmitterRectangle: {
+            const float fx = NextRandomFraction();
+            const float x = area.x1 + fx * (area.x2 - area.x1);
+            const float fy = NextRandomFraction();
+            const float y = area.y1 + fy * (area.y2 - area.y1);
+            return {x, y};
+        }
+        default:  // a point, and any shape without a rule of its own
+            return {area.x1, area.y1};
+    }
+}
+
+// The values are drawn one statement at a time: their order is the order in
+// which they take numbers from the shared generator.
+void BirthParticle(const ParticleEmitter* e, Particle& p, Point2 position) {
+    p.Position = position;
+    DrawColour(p.StartColour, e->StartColour, e->StartColourMax);
+    DrawColour(p.EndColour, e->EndColour, e->EndColourMax);
+    p.Life = DrawBetween(e->ParticleLife, e->ParticleLifeMax);
+    p.TimeLeft = p.Life;
+    p.StartVelocity.x = DrawBetween(e->StartVelocity.x, e->StartVelocityMax.x);
+    p.StartVelocity.y = DrawBetween(e->StartVelocity.y, e->StartVelocityMax.y);
+    p.EndVelocity.x = DrawBetween(e->EndVelocity.x, e->EndVelocityMax.x);
+    p.EndVelocity.y = DrawBetween(e->EndVelocity.y, e->EndVelocityMax.y);
+    p.Angle = DrawBetween(e->StartAngle, e->StartAngleMax);
+    p.RotationSpeed = DrawBetween(e->Rotation, e->RotationMax);
+    p.StartWidth = DrawBetween(e->StartWidth, e->StartWidthMax);
+    p.EndWidth = DrawBetween(e->EndWidth, e->EndWidthMax);
+    p.StartHeight = DrawBetween(e->StartHeight, e->StartHeightMax);
+    p.EndHeight = DrawBetween(e->EndHeight, e->EndHeightMax);
+    // Computed by the particle step before any use; cleared so that a record
+    // never holds stale values of an earlier particle.
+    p.Width = 0.0f;
+    p.Height = 0.0f;
+    p.Colour = {0.0f, 0.0f, 0.0f, 0.0f};
+    p.Velocity = {0.0f, 0.0f};
+}
+
+bool CanEmit(const ParticleEmitter* emitter) {
+    return emitter->LiveCount < emitter->MaxParticles && emitter->ParticlesPerEmittion != 0;
+}
+
+// The whole number of emissions due so far: rate x time truncated, as an
+// unsigned count. A negative (or undefined) product is due nothing; one past
+// the 32-bit range saturates.
+std::uint32_t EmissionsDue(float rate, float time) {
+    const float product = rate * time;
+    if (!(product >= 0.0f)) return 0;
+    if (product >= 4294967296.0f) return 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(product);
+}
+
+void RunEmitter(ParticleEmitter* emitter, float dt) {
+    bool offScreen = false;
+    if (emitter->Running == 1) {
+        if (!(emitter->EmitterFlags & kProcessWhenOffScreen)) offScreen = IsEmitterOffScreen(emitter, true);
+        if (!(emitter->EmitterFlags & kNoTimeOut) && emitter->EmitterLife > 0.0f) emitter->EmitterLife -= dt;
+        if (emitter->EmitterLife > 0.0f) {
+            emitter->EmissionTime += dt;
+            const std::uint32_t due = EmissionsDue(emitter->EmittionRate, emitter->EmissionTime);
+            std::uint32_t emissions = 0;
+            if (due > emitter->EmissionCount) {
+                emissions = due - emitter->EmissionCount;
+                emitter->EmissionCount = due;
+            }
+            // Emissions due while off screen are dropped, never made up.
+            if (!offScreen) EmitRepeatedly(emitter, emissions);
+        }
+    }
+    RemoveDeadParticles(emitter);
+    UpdateParticles(emitter, dt);
+}
+
+}  // namespace
+
+bool IsEmitterOffScreen(ParticleEmitter* emitter, bool useScale) {
+    const EmitterView view = useScale ? EmitterView{gDisplay.EmitterScaleX, gDisplay.EmitterScaleY}
+                                      : EmitterView{1.0f, 1.0f};
+    const float left = gDisplay.CullLeft, top = gDisplay.CullTop;
+    const float right = gDisplay.CullRight, bottom = gDisplay.CullBottom;
+    Point2 p = view.ToScreen(emitter->Position1);
+    switch (emitter->EmitterType) {
+        case kEmitterPoint:
+            return p.x < left || p.x > right || p.y < top || p.y > bottom;
+        case kEmitterLine: {
+            Point2 q = view.ToScreen(emitter->Position2);
+            if (!ClipSegment(p, q, {left, top}, {right, bottom})) return true;
+            SetSpawnArea(emitter, view.ToWorld(p), view.ToWorld(q));
+            return false;
+        }
+        case kEmitterRectangle: {
+            Point2 q = view.ToScreen(emitter->Position2);
+            if (!BoxesOverlap(p, q, {left, top}, {right, bottom})) return true;
+            if (left > p.x) p.x = left;
+            if (right < q.x) q.x = right;
+            if (top > p.y) p.y = top;
+            if (bottom < q.y) q.y = bottom;
+            SetSpawnArea(emitter, view.ToWorld(p), view.ToWorld(q));
+            return false;
+        }
+        default:
+            return false;
+    }
+}
+
+void EmitParticles(ParticleEmitter* emitter) {
+    if (!gEmitters.Ready || !emitter || !CanEmit(emitter)) return;
+    const Point2 position = BirthPoint(emitter);
+    // Unsigned, so that a negative count fills the emitter up.
+    auto remaining = static_cast<std::uint32_t>(emitter->ParticlesPerEmittion);
+    while (remaining != 0 && emitter->LiveCount < emitter->MaxParticles) {
+        BirthParticle(emitter, emitter->Particles[emitter->LiveCount], position);
+        ++emitter->LiveCount;
+        --remaining;
+    }
+}
+
+void EmitRepeatedly(ParticleEmitter* emitter, std::uint32_t count) {
+    if (!emitter) return;
+    for (; count != 0 && CanEmit(emitter); --count) EmitParticles(emitter);
+}
+
+void RemoveDeadParticles(ParticleEmitter* emitter) {
+    if (!gEmitters.Ready || !emitter || emitter->LiveCount == 0) return;
+    Particle* particles = emitter->Particles;
+    // A particle moved into slot i is looked at only by the next call.
+    for (std::uint32_t i = 0; i < emitter->LiveCount; ++i) {
+        if (particles[i].TimeLeft > 0.0f) continue;
+        const std::uint32_t last = emitter->LiveCount - 1;
+        if (i != last) particles[i] = particles[last];
+        emitter->LiveCount = last;
+    }
+}
+
+void UpdateEmitters(float dt) {
+    if (!gEmitters.Ready || !gEmitters.List) return;
+    LinkedList* list = gEmitters.List;
+    for (auto* e = static_cast<ParticleEmitter*>(ListFirst(list)); e; e = static_cast<ParticleEmitter*>(ListNext(list))) {
+        RunEmitter(e, dt);
+    }
+    // Releasing leaves the list's cursor on the emitter after the released
+    // one, so ListNext passes over it: that one is looked at next step.
+    for (auto* e = static_cast<ParticleEmitter*>(ListFirst(list)); e; e = static_cast<ParticleEmitter*>(ListNext(list))) {
+        if (!(e->EmitterLife > 0.0f) && e->LiveCount == 0) ReleaseEmitterRecord(e);
+    }
+}
+
+}  // namespace pgfx

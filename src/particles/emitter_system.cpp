@@ -1,0 +1,140 @@
+// The emitter system: the list of emitters, its set-up and tear-down, and the
+// creation, cloning, look-up and release of one emitter.
+#include <cstdlib>
+#include <cstring>
+
+#include "particles/emitters.h"
+#include "render/particle_buffer.h"
+#include "support/linked_list.h"
+
+namespace pgfx {
+
+EmitterSystem gEmitters;
+
+namespace {
+
+void FreeEmitterResources(ParticleEmitter* emitter) {
+    std::free(emitter->Particles);
+    emitter->Particles = nullptr;
+    if (emitter->Buffer) ReleaseParticleBuffer(emitter->Buffer);
+    emitter->Buffer = nullptr;
+}
+
+void FreeEveryEmitter() {
+    for (auto* emitter = static_cast<ParticleEmitter*>(ListFirst(gEmitters.List)); emitter;
+         emitter = static_cast<ParticleEmitter*>(ListNext(gEmitters.List))) {
+        FreeEmitterResources(emitter);
+    }
+    ListClear(gEmitters.List);
+}
+
+// Adds a record with its own particle storage, buffer and handle: a copy of
+// `source`, or zeros when there is none. Null, with nothing left behind,
+// when any part cannot be had.
+ParticleEmitter* AddEmitterRecord(const ParticleEmitter* source, std::uint32_t capacity) {
+    if (gEmitters.NextHandle == 0) return nullptr;  // every handle has been given out
+    if (capacity > SIZE_MAX / sizeof(Particle)) return nullptr;
+
+    auto* particles = static_cast<Particle*>(std::malloc(sizeof(Particle) * capacity));
+    if (!particles) return nullptr;
+    ParticleBuffer* buffer = CreateParticleBuffer(capacity);
+    if (!buffer) {
+        std::free(particles);
+        return nullptr;
+    }
+    auto* emitter = static_cast<ParticleEmitter*>(ListAdd(gEmitters.List));
+    if (!emitter) {
+        ReleaseParticleBuffer(buffer);
+        std::free(particles);
+        return nullptr;
+    }
+
+    if (source) {
+        std::memcpy(emitter, source, sizeof(ParticleEmitter));
+    } else {
+        std::memset(emitter, 0, sizeof(ParticleEmitter));
+    }
+    emitter->Buffer = buffer;
+    emitter->Particles = particles;
+    emitter->Handle = gEmitters.NextHandle++;
+    return emitter;
+}
+
+void SetUpBuffer(const ParticleEmitter* emitter) {
+    SetParticleBufferChannel(emitter->Buffer, static_cast<std::uint32_t>(emitter->ChannelID));
+    SetParticleBufferBlendMode(emitter->Buffer, emitter->BlendMode);
+    SetParticleBufferTexture(emitter->Buffer, emitter->TextureHandle);
+    FillParticleTexCoords(emitter->Buffer);
+}
+
+}  // namespace
+
+void InitialiseEmitters() {
+    ShutdownEmitters();
+    if (!gEmitters.List) gEmitters.List = ListCreate(sizeof(ParticleEmitter));
+    gEmitters.Ready = gEmitters.List ? 1 : 0;
+}
+
+void ShutdownEmitters() {
+    if (gEmitters.List) {
+        FreeEveryEmitter();
+        ListDestroy(gEmitters.List);
+        gEmitters.List = nullptr;
+    }
+    gEmitters.Ready = 0;
+}
+
+void ReleaseAllEmitters() {
+    if (gEmitters.List) FreeEveryEmitter();
+}
+
+ParticleEmitter* FindEmitter(std::int32_t handle) {
+    if (!gEmitters.List || handle == 0) return nullptr;
+    const auto wanted = static_cast<std::uint32_t>(handle);
+    for (const ListNode* node = gEmitters.List->Head; node; node = node->Next) {
+        auto* emitter = static_cast<ParticleEmitter*>(node->Element);
+        if (emitter->Handle == wanted) return emitter;
+    }
+    return nullptr;
+}
+
+std::int32_t CreateEmitter(std::int32_t maxParticles) {
+    if (!gEmitters.Ready || !gEmitters.List || maxParticles < 1) return 0;
+    const auto capacity = static_cast<std::uint32_t>(maxParticles);
+    ParticleEmitter* emitter = AddEmitterRecord(nullptr, capacity);
+    if (!emitter) return 0;
+    emitter->Allocated = 1;
+    emitter->ParticlesPerEmittion = 1;
+    emitter->MaxParticles = capacity;
+    emitter->Capacity = capacity;
+    SetUpBuffer(emitter);
+    return static_cast<std::int32_t>(emitter->Handle);
+}
+
+std::int32_t CloneEmitter(std::int32_t sourceHandle) {
+    if (!gEmitters.Ready || !gEmitters.List) return 0;
+    const ParticleEmitter* source = FindEmitter(sourceHandle);
+    if (!source) return 0;
+    ParticleEmitter* emitter = AddEmitterRecord(source, source->Capacity);
+    if (!emitter) return 0;
+    // The copy starts its own run: not running, no particles, a fresh schedule.
+    emitter->EmissionTime = 0.0f;
+    emitter->EmissionCount = 0;
+    emitter->Running = 0;
+    emitter->LiveCount = 0;
+    SetUpBuffer(emitter);
+    return static_cast<std::int32_t>(emitter->Handle);
+}
+
+void ReleaseEmitterRecord(ParticleEmitter* emitter) {
+    if (!gEmitters.List || !emitter) return;
+    FreeEmitterResources(emitter);
+    ListRemove(gEmitters.List, emitter);
+}
+
+void ReleaseEmitter(std::int32_t handle) {
+    if (!gEmitters.Ready) return;
+    ReleaseEmitterRecord(FindEmitter(handle));
+}
+
+}  // namespace pgfx

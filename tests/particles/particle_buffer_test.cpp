@@ -1,0 +1,199 @@
+// Particle buffers: creation and its refusals, the fixed texture
+// coordinates, and the draw calls of a buffer inside its channel's pass.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "particles/emitter_fixture.h"
+
+namespace {
+
+using namespace pgfx;
+using pgfx::testing::EmitterFixture;
+
+class ParticleBuffers : public EmitterFixture {
+protected:
+    std::vector<std::string> DrawLog(ParticleBuffer* buffer) {
+        return LogOf([&] { DrawParticleBuffer(buffer); });
+    }
+
+    static std::vector<std::string> Draws(const std::vector<std::string>& log) {
+        std::vector<std::string> draws;
+        for (const std::string& line : log) {
+            if (line.rfind("DrawIndexedPrimitive", 0) == 0) draws.push_back(line);
+        }
+        return draws;
+    }
+};
+
+TEST_F(ParticleBuffers, CreationRefusesWhatCannotBeMadeAndLeavesNothing) {
+    EXPECT_EQ(CreateParticleBuffer(0), nullptr);
+    EXPECT_EQ(CreateParticleBuffer(kMaxParticleBufferQuads + 1), nullptr);
+    device->Faults().failCreateVertexBuffer = 1;
+    EXPECT_EQ(CreateParticleBuffer(10), nullptr);
+    EXPECT_EQ(BufferCount(), 0);
+    EXPECT_EQ(sw::CountLiveObjects().vertexBuffers, static_cast<int>(kChannelCount * kSlotsPerChannel));
+
+    gRenderer.Initialised = 0;
+    EXPECT_EQ(CreateParticleBuffer(10), nullptr);
+    gRenderer.Initialised = 1;
+}
+
+TEST_F(ParticleBuffers, NewBufferIsEmptyChannelZeroAndLinkedFirst) {
+    ParticleBuffer* older = CreateParticleBuffer(2);
+    ParticleBuffer* newer = CreateParticleBuffer(5);
+    ASSERT_NE(newer, nullptr);
+    EXPECT_EQ(newer->Capacity, 5u);
+    EXPECT_EQ(newer->QuadCount, 0u);
+    EXPECT_EQ(newer->Channel, 0u);
+    EXPECT_EQ(newer->Texture, 0);
+    EXPECT_EQ(newer->BlendMode, 0);
+    EXPECT_EQ(ListFirst(gRenderer.ParticleBuffers), newer);
+    EXPECT_EQ(ListNext(gRenderer.ParticleBuffers), older);
+    D3DVERTEXBUFFER_DESC desc{};
+    newer->VertexBuffer->GetDesc(&desc);
+    EXPECT_EQ(desc.Size, 5u * 112u);
+    EXPECT_EQ(desc.FVF, 0x144u);
+    EXPECT_EQ(desc.Usage, static_cast<DWORD>(D3DUSAGE_WRITEONLY));
+    EXPECT_EQ(desc.Pool, D3DPOOL_MANAGED);
+
+    ReleaseParticleBuffer(newer);
+    EXPECT_EQ(BufferCount(), 1);
+    ReleaseParticleBuffer(nullptr);
+    ReleaseParticleBuffer(older);
+    EXPECT_EQ(BufferCount(), 0);
+}
+
+TEST_F(ParticleBuffers, EveryQuadGetsTheFixedTextureCoordinates) {
+    ParticleBuffer* buffer = CreateParticleBuffer(3);
+    FillParticleTexCoords(buffer);
+    const std::vector<QuadVertex> v = BufferVertices(buffer);
+    ASSERT_EQ(v.size(), 12u);
+    const float u[4] = {0, 1, 0, 1};
+    const float w[4] = {0, 0, 1, 1};
+    for (size_t i = 0; i < v.size(); ++i) {
+        EXPECT_EQ(v[i].u, u[i % 4]) << "vertex " << i;
+        EXPECT_EQ(v[i].v, w[i % 4]) << "vertex " << i;
+    }
+}
+
+TEST_F(ParticleBuffers, SettersStoreAndIgnoreANullBuffer) {
+    ParticleBuffer* buffer = CreateParticleBuffer(1);
+    SetParticleBufferChannel(buffer, 7);
+    SetParticleBufferTexture(buffer, 12);
+    SetParticleBufferBlendMode(buffer, 2);
+    EXPECT_EQ(buffer->Channel, 7u);
+    EXPECT_EQ(buffer->Texture, 12);
+    EXPECT_EQ(buffer->BlendMode, 2);
+    SetParticleBufferChannel(nullptr, 1);
+    SetParticleBufferTexture(nullptr, 1);
+    SetParticleBufferBlendMode(nullptr, 1);
+}
+
+TEST_F(ParticleBuffers, AnEmptyBufferTouchesNoDeviceState) {
+    ParticleBuffer* buffer = CreateParticleBuffer(4);
+    EXPECT_TRUE(DrawLog(buffer).empty());
+    EXPECT_TRUE(DrawLog(nullptr).empty());
+}
+
+TEST_F(ParticleBuffers, DrawSetsItsStatesAndDrawsItsQuadsInOneCall) {
+    ParticleBuffer* buffer = CreateParticleBuffer(3);
+    buffer->QuadCount = 2;
+    const std::vector<std::string> expected = {
+        "SetFVF 324",
+        "SetPixelShader null",
+        "SetRenderState 27 1",
+        "SetTextureStageState 0 2 2",
+        "SetTextureStageState 0 3 0",
+        "SetTextureStageState 0 1 4",
+        "SetTextureStageState 0 5 2",
+        "SetTextureStageState 0 6 1",
+        "SetTextureStageState 0 4 5",
+        "SetRenderState 19 12",
+        "SetRenderState 20 6",
+        "SetTexture 0 null",
+        "SetIndices " + Ref(gRenderer.IndexBuffer),
+        "SetStreamSource 0 " + Ref(buffer->VertexBuffer) + " 0 28",
+        "DrawIndexedPrimitive 4 0 0 8 0 4",
+    };
+    EXPECT_EQ(DrawLog(buffer), expected);
+}
+
+TEST_F(ParticleBuffers, BlendModeAndTextureChooseTheDrawStates) {
+    const TextureHandle kept = LoadSolid("kept.tga", 4, 4, 0xFFFFFFFFu);
+    const TextureHandle released = LoadSolid("gone.tga", 4, 4, 0xFFFFFFFFu);
+    ReleaseTexture(released);
+    struct Case {
+        std::int32_t blendMode;
+        TextureHandle texture;
+        std::string source, destination, texture_line;
+    };
+    const Case cases[] = {
+        {0, 0, "SetRenderState 19 12", "SetRenderState 20 6", "SetTexture 0 null"},
+        {1, kept, "SetRenderState 19 5", "SetRenderState 20 2", "SetTexture 0 " + Ref(DeviceTextureOf(kept))},
+        {2, released, "SetRenderState 19 1", "SetRenderState 20 4", "SetTexture 0 null"},
+        {7, 0, "SetRenderState 19 12", "SetRenderState 20 6", "SetTexture 0 null"},
+    };
+    ParticleBuffer* buffer = CreateParticleBuffer(1);
+    buffer->QuadCount = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blendMode);
+        SetParticleBufferBlendMode(buffer, c.blendMode);
+        SetParticleBufferTexture(buffer, c.texture);
+        const std::vector<std::string> log = DrawLog(buffer);
+        ASSERT_GE(log.size(), 12u);
+        EXPECT_EQ(log[9], c.source);
+        EXPECT_EQ(log[10], c.destination);
+        EXPECT_EQ(log[11], c.texture_line);
+    }
+}
+
+TEST_F(ParticleBuffers, MoreThan16384QuadsAreDrawnInChunksFromTheirBaseVertex) {
+    struct Case {
+        std::uint32_t quads;
+        std::vector<std::string> draws;
+    };
+    const Case cases[] = {
+        {16384, {"DrawIndexedPrimitive 4 0 0 65536 0 32768"}},
+        {16385, {"DrawIndexedPrimitive 4 0 0 65536 0 32768", "DrawIndexedPrimitive 4 65536 0 4 0 2"}},
+        {40000,
+         {"DrawIndexedPrimitive 4 0 0 65536 0 32768", "DrawIndexedPrimitive 4 65536 0 65536 0 32768",
+          "DrawIndexedPrimitive 4 131072 0 28928 0 14464"}},
+    };
+    ParticleBuffer* buffer = CreateParticleBuffer(40000);
+    ASSERT_NE(buffer, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quads);
+        buffer->QuadCount = c.quads;
+        EXPECT_EQ(Draws(DrawLog(buffer)), c.draws);
+    }
+}
+
+TEST_F(ParticleBuffers, ChannelPassDrawsItsBuffersNewestFirst) {
+    ParticleBuffer* older = CreateParticleBuffer(1);
+    ParticleBuffer* newer = CreateParticleBuffer(1);
+    ParticleBuffer* elsewhere = CreateParticleBuffer(1);
+    for (ParticleBuffer* b : {older, newer, elsewhere}) b->QuadCount = 1;
+    SetParticleBufferChannel(older, 4);
+    SetParticleBufferChannel(newer, 4);
+    SetParticleBufferChannel(elsewhere, 5);
+
+    auto streams = [&](std::uint32_t channel) {
+        std::vector<std::string> out;
+        for (const std::string& line : LogOf([&] { DrawChannel(channel); })) {
+            if (line.rfind("SetStreamSource", 0) == 0) out.push_back(line);
+        }
+        return out;
+    };
+    const std::string olderLine = "SetStreamSource 0 " + Ref(older->VertexBuffer) + " 0 28";
+    const std::string newerLine = "SetStreamSource 0 " + Ref(newer->VertexBuffer) + " 0 28";
+    const std::string elsewhereLine = "SetStreamSource 0 " + Ref(elsewhere->VertexBuffer) + " 0 28";
+    EXPECT_EQ(streams(4), (std::vector<std::string>{newerLine, olderLine}));
+
+    SetParticleBufferChannel(elsewhere, 4);
+    EXPECT_EQ(streams(4), (std::vector<std::string>{elsewhereLine, newerLine, olderLine}));
+    EXPECT_TRUE(streams(5).empty());
+}
+
+}  // namespace
