@@ -1,7 +1,11 @@
 #include "plugin/fake_host.h"
 
 #include <array>
+#include <cstddef>
+#include <typeinfo>
 #include <utility>
+
+#include "plugin/ags_interface.h"
 
 namespace pgfx::testing {
 
@@ -54,22 +58,32 @@ std::intptr_t EditorStub(FakeEditor* self, std::intptr_t a) {
     return EditorCall(self, Slot, a);
 }
 
+// A virtual table as the Itanium C++ ABI lays it out: the offset to the
+// top of the object and the type information sit just before the slots the
+// object points at. The type information names the interface itself, so
+// that run-time checks of the dynamic type (UBSan's vptr check) accept it.
+struct VirtualTable {
+    std::ptrdiff_t offsetToTop;
+    const std::type_info* type;
+    std::array<const void*, kTableSlots> slots;
+};
+
 template <std::size_t... Slots>
-std::array<const void*, sizeof...(Slots)> EngineTable(std::index_sequence<Slots...>) {
-    return {reinterpret_cast<const void*>(&EngineStub<static_cast<int>(Slots)>)...};
+VirtualTable EngineTable(std::index_sequence<Slots...>) {
+    return {0, &typeid(IAGSEngine), {reinterpret_cast<const void*>(&EngineStub<static_cast<int>(Slots)>)...}};
 }
 
 template <std::size_t... Slots>
-std::array<const void*, sizeof...(Slots)> EditorTable(std::index_sequence<Slots...>) {
-    return {reinterpret_cast<const void*>(&EditorStub<static_cast<int>(Slots)>)...};
+VirtualTable EditorTable(std::index_sequence<Slots...>) {
+    return {0, &typeid(IAGSEditor), {reinterpret_cast<const void*>(&EditorStub<static_cast<int>(Slots)>)...}};
 }
 
-const std::array<const void*, kTableSlots> kEngineTable = EngineTable(std::make_index_sequence<kTableSlots>());
-const std::array<const void*, kTableSlots> kEditorTable = EditorTable(std::make_index_sequence<kTableSlots>());
+const VirtualTable kEngineTable = EngineTable(std::make_index_sequence<kTableSlots>());
+const VirtualTable kEditorTable = EditorTable(std::make_index_sequence<kTableSlots>());
 
 }  // namespace
 
-FakeEngine::FakeEngine(std::int32_t engineVersion) : vtable(kEngineTable.data()), version(engineVersion) {}
+FakeEngine::FakeEngine(std::int32_t engineVersion) : vtable(kEngineTable.slots.data()), version(engineVersion) {}
 
 std::vector<HostCall> FakeEngine::CallsTo(int slot) const {
     std::vector<HostCall> matching;
@@ -78,6 +92,6 @@ std::vector<HostCall> FakeEngine::CallsTo(int slot) const {
     return matching;
 }
 
-FakeEditor::FakeEditor(std::int32_t editorVersion) : vtable(kEditorTable.data()), version(editorVersion) {}
+FakeEditor::FakeEditor(std::int32_t editorVersion) : vtable(kEditorTable.slots.data()), version(editorVersion) {}
 
 }  // namespace pgfx::testing
