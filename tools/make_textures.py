@@ -228,6 +228,21 @@ def warehouse_street(width=1280, height=480):
     return pixel
 
 
+def gem_sheet(width=128, height=32):
+    """Four 32x32 frames of a turning gem, side by side, for the sprite sheet example."""
+    def pixel(x, y):
+        frame, fx, fy = x // 32, x % 32 - 15.5, y - 15.5
+        d = abs(fx) + abs(fy)
+        if d > 14:
+            return 0, 0, 0, 0
+        angle = frame * math.pi / 2
+        hx, hy = 6 * math.cos(angle), 6 * math.sin(angle)
+        light = max(0.0, 1 - math.hypot(fx - hx, fy - hy) / 9)
+        edge = 1 - smoothstep(12.5, 14, d)
+        return 60 + 195 * light, 120 + 135 * light, 230, 255 * edge
+    return pixel
+
+
 BACKGROUNDS = [
     ("campfire_night.png", 640, 480, campfire_night),
     ("warehouse_street.png", 1280, 480, warehouse_street),
@@ -240,6 +255,7 @@ def main():
     os.makedirs(textures, exist_ok=True)
     for name, size, make in TEXTURES:
         write_tga(os.path.join(textures, name), size, size, make(size))
+    write_tga(os.path.join(root, "gem_sheet.tga"), 128, 32, gem_sheet())
     for name, width, height, make in BACKGROUNDS:
         write_png(os.path.join(root, name), width, height, make(width, height))
     print("wrote %d textures to %s and %d backgrounds to %s" % (len(TEXTURES), textures, len(BACKGROUNDS), root))

@@ -158,11 +158,15 @@ int Run(const agsfx::Options& options) {
         return Fail("the plug-in aborted the game: " + message);
     script.BindRegisteredFunctions();
 
-    for (const std::string& file : pgfx::host::MissingPreloadFiles("."))
+    std::vector<std::string> missing = pgfx::host::MissingPreloadFiles(".");
+    if (!missing.empty()) {
+        std::string list;
+        for (const std::string& file : missing) list += (list.empty() ? "" : ", ") + file;
         std::fprintf(stderr,
-                     "agsfx: warning: %s is missing next to the scene; without its six built-in textures the "
-                     "plug-in draws no particles and nothing in channels 0 to 2\n",
-                     file.c_str());
+                     "agsfx: warning: missing next to the scene: %s. Without all six built-in textures the "
+                     "plug-in draws no particles and nothing in channels 0 to 2.\n",
+                     list.c_str());
+    }
 
     unsigned threads = std::thread::hardware_concurrency();
     agsfx::FrameWriter writer(threads == 0 ? 2 : (threads > 8 ? 8 : threads));

@@ -1,0 +1,114 @@
+-- Campfire: a fire in a night clearing, three emitters over a background.
+--   smoke   soft grey puffs that rise, widen and fade (alpha blending, channel 1)
+--   sparks  small bright specks thrown up fast, additive so they glow (channel 2)
+--   dust    a slow drift of dim motes across the whole clearing (channel 0)
+-- The game is 640x400 native, letterboxed into a 640x480 back buffer, so the
+-- plug-in's scale is 1 and its letterbox band 40 lines: a point at native
+-- (x, y) is drawn at back-buffer (x, y + 40).
+-- Run: agsfx run examples/campfire.lua --sheet
+scene = { size = {640, 480}, fps = 40, frames = 200, native = {640, 400} }
+
+local FIRE_X, FIRE_Y = 320, 355   -- native pixels, the middle of the stone ring
+local ready = false
+
+function game_start()
+  VELT_GRAPHICS_Initialise(640, 400)
+  host.background("campfire_night.png")
+end
+
+-- Emitters and textures need the Direct3D device, which the plug-in
+-- receives at the first pre-screen-draw event; so set up on the next frame.
+local function setup()
+  local smokeTexture = VELT_TEXTURE_Load("DATA\\TEXTURES\\TGA\\Smoke.tga")
+  local dustTexture = VELT_TEXTURE_Load("DATA\\TEXTURES\\TGA\\Dust.tga")
+
+  local smoke = VELT_PARTICLE_EMITTER_Create(300)
+  VELT_PARTICLE_EMITTER_SetType(smoke, 1)                      -- a line along the fire
+  VELT_PARTICLE_EMITTER_SetPosition1(smoke, FIRE_X - 18, FIRE_Y - 6)
+  VELT_PARTICLE_EMITTER_SetPosition2(smoke, FIRE_X + 18, FIRE_Y - 6)
+  VELT_PARTICLE_EMITTER_SetTexture(smoke, smokeTexture)
+  VELT_PARTICLE_EMITTER_SetChannelID(smoke, 1)
+  VELT_PARTICLE_EMITTER_SetBlendMode(smoke, 0)
+  VELT_PARTICLE_EMITTER_SetEmittionRate(smoke, 30)
+  VELT_PARTICLE_EMITTER_SetNoTimeOut(smoke, 1)
+  VELT_PARTICLE_EMITTER_SetParticleLife(smoke, 3.0)
+  VELT_PARTICLE_EMITTER_SetParticleLife_Deviation(smoke, 1.5)
+  VELT_PARTICLE_EMITTER_SetStartVelocity(smoke, -10, -60)
+  VELT_PARTICLE_EMITTER_SetStartVelocity_Deviation(smoke, 20, 20)
+  VELT_PARTICLE_EMITTER_SetEndVelocity(smoke, 10, -30)
+  VELT_PARTICLE_EMITTER_SetEndVelocity_Deviation(smoke, 20, 10)
+  VELT_PARTICLE_EMITTER_SetForce(smoke, 8, 0)                   -- a light breeze
+  VELT_PARTICLE_EMITTER_SetStartWidth(smoke, 24)
+  VELT_PARTICLE_EMITTER_SetStartWidth_Deviation(smoke, 10)
+  VELT_PARTICLE_EMITTER_SetEndWidth(smoke, 90)
+  VELT_PARTICLE_EMITTER_SetEndWidth_Deviation(smoke, 30)
+  VELT_PARTICLE_EMITTER_SetStartHeight(smoke, 24)
+  VELT_PARTICLE_EMITTER_SetStartHeight_Deviation(smoke, 10)
+  VELT_PARTICLE_EMITTER_SetEndHeight(smoke, 90)
+  VELT_PARTICLE_EMITTER_SetEndHeight_Deviation(smoke, 30)
+  VELT_PARTICLE_EMITTER_SetStartAngle_Deviation(smoke, 360)
+  VELT_PARTICLE_EMITTER_SetRotation(smoke, -20)
+  VELT_PARTICLE_EMITTER_SetRotation_Deviation(smoke, 40)
+  VELT_PARTICLE_EMITTER_SetStartColour(smoke, 120, 110, 100, 150)
+  VELT_PARTICLE_EMITTER_SetStartColour_Deviation(smoke, 20, 20, 20, 40)
+  VELT_PARTICLE_EMITTER_SetEndColour(smoke, 60, 60, 70, 0)
+  VELT_PARTICLE_EMITTER_Start(smoke)
+  VELT_PARTICLE_EMITTER_Evolve(smoke, 3.0)                      -- already smoking at frame 1
+
+  local sparks = VELT_PARTICLE_EMITTER_Create(200)
+  VELT_PARTICLE_EMITTER_SetType(sparks, 0)                      -- one point, the heart of the fire
+  VELT_PARTICLE_EMITTER_SetPosition1(sparks, FIRE_X, FIRE_Y)
+  VELT_PARTICLE_EMITTER_SetTexture(sparks, dustTexture)
+  VELT_PARTICLE_EMITTER_SetChannelID(sparks, 2)
+  VELT_PARTICLE_EMITTER_SetBlendMode(sparks, 1)                 -- additive
+  VELT_PARTICLE_EMITTER_SetEmittionRate(sparks, 25)
+  VELT_PARTICLE_EMITTER_SetParticlesPerEmittion(sparks, 2)
+  VELT_PARTICLE_EMITTER_SetNoTimeOut(sparks, 1)
+  VELT_PARTICLE_EMITTER_SetParticleLife(sparks, 0.8)
+  VELT_PARTICLE_EMITTER_SetParticleLife_Deviation(sparks, 0.8)
+  VELT_PARTICLE_EMITTER_SetStartVelocity(sparks, -60, -220)
+  VELT_PARTICLE_EMITTER_SetStartVelocity_Deviation(sparks, 120, 120)
+  VELT_PARTICLE_EMITTER_SetEndVelocity(sparks, -20, -40)
+  VELT_PARTICLE_EMITTER_SetEndVelocity_Deviation(sparks, 40, 40)
+  VELT_PARTICLE_EMITTER_SetStartWidth(sparks, 10)
+  VELT_PARTICLE_EMITTER_SetEndWidth(sparks, 3)
+  VELT_PARTICLE_EMITTER_SetStartHeight(sparks, 10)
+  VELT_PARTICLE_EMITTER_SetEndHeight(sparks, 3)
+  VELT_PARTICLE_EMITTER_SetStartColour(sparks, 255, 190, 80, 255)
+  VELT_PARTICLE_EMITTER_SetStartColour_Deviation(sparks, 0, 60, 60, 0)
+  VELT_PARTICLE_EMITTER_SetEndColour(sparks, 255, 60, 0, 0)
+  VELT_PARTICLE_EMITTER_Start(sparks)
+
+  local dust = VELT_PARTICLE_EMITTER_Create(120)
+  VELT_PARTICLE_EMITTER_SetType(dust, 2)                        -- the whole clearing
+  VELT_PARTICLE_EMITTER_SetPosition1(dust, 0, 180)
+  VELT_PARTICLE_EMITTER_SetPosition2(dust, 640, 400)
+  VELT_PARTICLE_EMITTER_SetTexture(dust, dustTexture)
+  VELT_PARTICLE_EMITTER_SetChannelID(dust, 0)
+  VELT_PARTICLE_EMITTER_SetBlendMode(dust, 1)
+  VELT_PARTICLE_EMITTER_SetEmittionRate(dust, 12)
+  VELT_PARTICLE_EMITTER_SetNoTimeOut(dust, 1)
+  VELT_PARTICLE_EMITTER_SetParticleLife(dust, 6)
+  VELT_PARTICLE_EMITTER_SetParticleLife_Deviation(dust, 3)
+  VELT_PARTICLE_EMITTER_SetStartVelocity(dust, 5, -4)
+  VELT_PARTICLE_EMITTER_SetStartVelocity_Deviation(dust, 10, 8)
+  VELT_PARTICLE_EMITTER_SetEndVelocity(dust, 12, -8)
+  VELT_PARTICLE_EMITTER_SetStartWidth(dust, 6)
+  VELT_PARTICLE_EMITTER_SetStartWidth_Deviation(dust, 4)
+  VELT_PARTICLE_EMITTER_SetEndWidth(dust, 6)
+  VELT_PARTICLE_EMITTER_SetStartHeight(dust, 6)
+  VELT_PARTICLE_EMITTER_SetStartHeight_Deviation(dust, 4)
+  VELT_PARTICLE_EMITTER_SetEndHeight(dust, 6)
+  VELT_PARTICLE_EMITTER_SetStartColour(dust, 200, 180, 140, 0)
+  VELT_PARTICLE_EMITTER_SetStartColour_Deviation(dust, 40, 40, 40, 0)
+  VELT_PARTICLE_EMITTER_SetEndColour(dust, 200, 180, 140, 90)
+  VELT_PARTICLE_EMITTER_Start(dust)
+  VELT_PARTICLE_EMITTER_Evolve(dust, 6.0)
+end
+
+function repeatedly_execute()
+  if not ready and host.frame >= 1 then
+    setup()
+    ready = true
+  end
+end

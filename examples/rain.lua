@@ -1,0 +1,87 @@
+-- Rain over a scrolling room: a street of warehouses twice as wide as the
+-- screen, the camera panning across it and back while rain falls.
+--   rain   thin streaks from a line above the whole street, falling fast
+--          with a slant from the wind (alpha blending, channel 1)
+--   mist   low, slow puffs along the wet street (channel 0)
+-- The viewport (host.viewport) moves the room background; the plug-in reads
+-- it every frame through the engine's GetViewportX/GetViewportY and scrolls
+-- the emitters with it. The emitters' lines cover the whole street: the
+-- plug-in only spawns particles in the part that is on screen.
+-- Run: agsfx run examples/rain.lua --sheet
+scene = { size = {640, 480}, fps = 40, frames = 240, native = {640, 400} }
+
+local ROOM_WIDTH = 1280
+local ready = false
+
+function game_start()
+  VELT_GRAPHICS_Initialise(640, 400)
+  host.background("warehouse_street.png")
+end
+
+local function setup()
+  local streak = VELT_TEXTURE_Load("DATA\\TEXTURES\\TGA\\RainParticle.tga")
+  local smoke = VELT_TEXTURE_Load("DATA\\TEXTURES\\TGA\\Smoke.tga")
+
+  local rain = VELT_PARTICLE_EMITTER_Create(1500)
+  VELT_PARTICLE_EMITTER_SetType(rain, 1)
+  VELT_PARTICLE_EMITTER_SetPosition1(rain, -200, -60)
+  VELT_PARTICLE_EMITTER_SetPosition2(rain, 2 * ROOM_WIDTH + 200, -60)
+  VELT_PARTICLE_EMITTER_SetTexture(rain, streak)
+  VELT_PARTICLE_EMITTER_SetChannelID(rain, 1)
+  VELT_PARTICLE_EMITTER_SetEmittionRate(rain, 60)
+  VELT_PARTICLE_EMITTER_SetParticlesPerEmittion(rain, 8)
+  VELT_PARTICLE_EMITTER_SetNoTimeOut(rain, 1)
+  VELT_PARTICLE_EMITTER_SetProcessWhenOffScreen(rain, 1)
+  VELT_PARTICLE_EMITTER_SetParticleLife(rain, 0.9)
+  VELT_PARTICLE_EMITTER_SetParticleLife_Deviation(rain, 0.3)
+  VELT_PARTICLE_EMITTER_SetStartVelocity(rain, -90, 520)
+  VELT_PARTICLE_EMITTER_SetStartVelocity_Deviation(rain, 10, 80)
+  VELT_PARTICLE_EMITTER_SetEndVelocity(rain, -90, 560)
+  VELT_PARTICLE_EMITTER_SetEndVelocity_Deviation(rain, 10, 80)
+  VELT_PARTICLE_EMITTER_SetStartWidth(rain, 4)
+  VELT_PARTICLE_EMITTER_SetEndWidth(rain, 4)
+  VELT_PARTICLE_EMITTER_SetStartHeight(rain, 36)
+  VELT_PARTICLE_EMITTER_SetStartHeight_Deviation(rain, 12)
+  VELT_PARTICLE_EMITTER_SetEndHeight(rain, 36)
+  VELT_PARTICLE_EMITTER_SetStartAngle(rain, 10)                 -- leaning with the wind
+  VELT_PARTICLE_EMITTER_SetStartColour(rain, 170, 190, 230, 150)
+  VELT_PARTICLE_EMITTER_SetStartColour_Deviation(rain, 30, 30, 20, 60)
+  VELT_PARTICLE_EMITTER_SetEndColour(rain, 170, 190, 230, 120)
+  VELT_PARTICLE_EMITTER_Start(rain)
+  VELT_PARTICLE_EMITTER_Evolve(rain, 1.0)
+
+  local mist = VELT_PARTICLE_EMITTER_Create(200)
+  VELT_PARTICLE_EMITTER_SetType(mist, 2)
+  VELT_PARTICLE_EMITTER_SetPosition1(mist, -100, 330)
+  VELT_PARTICLE_EMITTER_SetPosition2(mist, 2 * ROOM_WIDTH + 100, 400)
+  VELT_PARTICLE_EMITTER_SetTexture(mist, smoke)
+  VELT_PARTICLE_EMITTER_SetChannelID(mist, 0)
+  VELT_PARTICLE_EMITTER_SetEmittionRate(mist, 10)
+  VELT_PARTICLE_EMITTER_SetNoTimeOut(mist, 1)
+  VELT_PARTICLE_EMITTER_SetParticleLife(mist, 5)
+  VELT_PARTICLE_EMITTER_SetParticleLife_Deviation(mist, 2)
+  VELT_PARTICLE_EMITTER_SetStartVelocity(mist, -15, -2)
+  VELT_PARTICLE_EMITTER_SetStartVelocity_Deviation(mist, 10, 4)
+  VELT_PARTICLE_EMITTER_SetEndVelocity(mist, -25, -4)
+  VELT_PARTICLE_EMITTER_SetStartWidth(mist, 120)
+  VELT_PARTICLE_EMITTER_SetStartWidth_Deviation(mist, 60)
+  VELT_PARTICLE_EMITTER_SetEndWidth(mist, 200)
+  VELT_PARTICLE_EMITTER_SetStartHeight(mist, 50)
+  VELT_PARTICLE_EMITTER_SetEndHeight(mist, 70)
+  VELT_PARTICLE_EMITTER_SetStartColour(mist, 140, 150, 170, 0)
+  VELT_PARTICLE_EMITTER_SetEndColour(mist, 140, 150, 170, 0)
+  VELT_PARTICLE_EMITTER_SetEndColour_Deviation(mist, 0, 0, 0, 60)
+  VELT_PARTICLE_EMITTER_Start(mist)
+  VELT_PARTICLE_EMITTER_Evolve(mist, 5.0)
+end
+
+function repeatedly_execute()
+  if not ready and host.frame >= 1 then
+    setup()
+    ready = true
+  end
+  -- Pan from the left end of the street to the right end and back.
+  local t = host.frame / scene.frames
+  local x = (ROOM_WIDTH - 640) * (1 - math.cos(2 * math.pi * t)) / 2
+  host.viewport(math.floor(x + 0.5), 0)
+end
