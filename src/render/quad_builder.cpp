@@ -4,6 +4,7 @@
 // on every build (the Windows build uses SSE, not x87, for the same reason).
 #include "render/quad_builder.h"
 
+#include <bit>
 #include <cmath>
 
 #include "render/renderer.h"
@@ -13,6 +14,38 @@ namespace {
 
 // Degrees per radian as the design fixes it; not a more precise 180/pi.
 constexpr double kDegreesPerRadian = 57.29577951;
+
+struct Turn {
+    bool turns;  // false when the angle in radians rounds to 0
+    float s;
+    float c;
+};
+
+// Sine and cosine of a turn angle, remembered by the angle's bits: a sprite
+// keeps its angle from frame to frame, and the double-precision sine and
+// cosine are most of the cost of a turned quad. The values are the same as
+// computing them afresh. Angle 0 never comes here, so 0 marks an empty entry.
+Turn TurnFor(float angle) {
+    constexpr std::uint32_t kEntries = 1024;
+    struct Entry {
+        std::uint32_t angleBits;
+        Turn turn;
+    };
+    static Entry memo[kEntries] = {};
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(angle);
+    // Whole-degree angles differ mostly in their high bits; mix them down.
+    std::uint32_t hash = bits ^ (bits >> 16);
+    hash *= 0x85EBCA6Bu;
+    hash ^= hash >> 13;
+    Entry& entry = memo[hash & (kEntries - 1)];
+    if (entry.angleBits != bits) {
+        const auto theta = static_cast<float>(static_cast<double>(angle) / kDegreesPerRadian);
+        entry.turn = {theta != 0.0f, static_cast<float>(std::sin(static_cast<double>(theta))),
+                      static_cast<float>(std::cos(static_cast<double>(theta)))};
+        entry.angleBits = bits;
+    }
+    return entry.turn;
+}
 
 struct Offset {
     float dx;
@@ -63,9 +96,6 @@ std::uint32_t PremultiplyColour(std::uint32_t argb) {
 }
 
 void BuildQuad(const SpriteRecord& record) {
-    const float theta =
-        record.Angle == 0.0f ? 0.0f : static_cast<float>(static_cast<double>(record.Angle) / kDegreesPerRadian);
-
     if (!gRenderer.Initialised) return;
     const auto channelIndex = static_cast<std::uint32_t>(record.ChannelID);
     if (channelIndex >= gRenderer.ChannelCount) return;
@@ -80,14 +110,27 @@ void BuildQuad(const SpriteRecord& record) {
         {-record.PivotX, record.Height - record.PivotY},
         {record.Width - record.PivotX, record.Height - record.PivotY},
     };
-    if (theta != 0.0f) {
-        const auto s = static_cast<float>(std::sin(static_cast<double>(theta)));
-        const auto c = static_cast<float>(std::cos(static_cast<double>(theta)));
+    // theta = Angle / 57.29577951 in double, rounded to single; sine and
+    // cosine in double, rounded to single; the products in single.
+    const Turn turn = record.Angle != 0.0f ? TurnFor(record.Angle) : Turn{false, 0.0f, 1.0f};
+    if (turn.turns) {
         for (Offset& o : corner) {
-            const float dx = o.dx * c - o.dy * s;
-            const float dy = o.dx * s + o.dy * c;
+            const float dx = o.dx * turn.c - o.dy * turn.s;
+            const float dy = o.dx * turn.s + o.dy * turn.c;
             o = {dx, dy};
         }
+    }
+
+    // The texture's size matters only for the half-texel shift of point
+    // sampling and for a clip rectangle; an emptied entry (size 0) is drawn
+    // untextured and gets neither.
+    static const TextureEntry kNoTexture{};
+    const TextureEntry& entry = record.Texture != 0 ? GetTextureEntry(record.Texture) : kNoTexture;
+    float du = 0.0f;
+    float dv = 0.0f;
+    if (gRenderer.FilterMode == 0 && entry.ImageWidth != 0 && entry.ImageHeight != 0) {
+        du = (1.0f / static_cast<float>(entry.ImageWidth)) * 0.5f;
+        dv = (1.0f / static_cast<float>(entry.ImageHeight)) * 0.5f;
     }
 
     // A slot whose buffer is missing or will not lock is skipped, uncounted.
@@ -95,23 +138,11 @@ void BuildQuad(const SpriteRecord& record) {
     void* data = nullptr;
     if (FAILED(slot.VertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD)) || data == nullptr) return;
     auto* vertex = static_cast<QuadVertex*>(data);
-
-    slot.BlendMode = record.BlendMode;
     for (int k = 0; k < 4; ++k) {
         vertex[k].x = record.X + corner[k].dx;
         vertex[k].y = record.Y + corner[k].dy;
         vertex[k].z = 0.0f;
         vertex[k].rhw = 1.0f;
-    }
-
-    // Point sampling needs the half-texel shift to hit texel centres. An
-    // emptied entry (size 0) is drawn untextured and gets none.
-    const TextureEntry& entry = GetTextureEntry(record.Texture);
-    float du = 0.0f;
-    float dv = 0.0f;
-    if (gRenderer.FilterMode == 0 && record.Texture != 0 && entry.ImageWidth != 0 && entry.ImageHeight != 0) {
-        du = (1.0f / static_cast<float>(entry.ImageWidth)) * 0.5f;
-        dv = (1.0f / static_cast<float>(entry.ImageHeight)) * 0.5f;
     }
 
     float u[4];
@@ -130,14 +161,18 @@ void BuildQuad(const SpriteRecord& record) {
     // other modes use them as stored, with colours 3 and 4 on the opposite
     // bottom corners.
     const bool gourard = (record.Flags & FlagGourard) != 0;
-    if (record.BlendMode == 2) {
-        for (int k = 0; k < 4; ++k) vertex[k].diffuse = PremultiplyColour(record.Colour[gourard ? k : 0]);
+    if (!gourard) {
+        const std::uint32_t flat = record.BlendMode == 2 ? PremultiplyColour(record.Colour[0]) : record.Colour[0];
+        for (int k = 0; k < 4; ++k) vertex[k].diffuse = flat;
+    } else if (record.BlendMode == 2) {
+        for (int k = 0; k < 4; ++k) vertex[k].diffuse = PremultiplyColour(record.Colour[k]);
     } else {
         static constexpr int kCornerColour[4] = {0, 1, 3, 2};
-        for (int k = 0; k < 4; ++k) vertex[k].diffuse = record.Colour[gourard ? kCornerColour[k] : 0];
+        for (int k = 0; k < 4; ++k) vertex[k].diffuse = record.Colour[kCornerColour[k]];
     }
 
     slot.VertexBuffer->Unlock();
+    slot.BlendMode = record.BlendMode;
     slot.Texture = record.Texture;
     ++channel.QuadCount;
 }

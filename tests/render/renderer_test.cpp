@@ -1,0 +1,215 @@
+// The renderer's device work, read from the software device's call log:
+// initialisation, the pass of one channel, the filter modes; and the batch
+// rules of the channels.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "plugin/script_functions.h"
+#include "render/particle_buffer.h"
+#include "render/quad_builder.h"
+#include "render/render_fixture.h"
+#include "render/renderer.h"
+#include "support/linked_list.h"
+
+namespace {
+
+using namespace pgfx;
+using pgfx::testing::RenderFixture;
+using Log = std::vector<std::string>;
+
+SpriteRecord Quad(std::int32_t channel, std::int32_t blendMode, TextureHandle texture) {
+    SpriteRecord r;
+    ResetSpriteRecord(r);
+    r.ChannelID = channel;
+    r.BlendMode = blendMode;
+    r.Texture = texture;
+    r.Width = r.Height = 4;
+    r.Colour[0] = 0xFFFFFFFFu;
+    return r;
+}
+
+Log SamplerLines(DWORD filter) {
+    Log log;
+    for (int stage = 0; stage < 8; ++stage) {
+        const std::string s = "SetSamplerState " + std::to_string(stage) + " ";
+        log.push_back(s + "6 " + std::to_string(filter));
+        log.push_back(s + "5 " + std::to_string(filter));
+        log.push_back(s + "7 0");
+        log.push_back(s + "1 3");
+        log.push_back(s + "2 3");
+    }
+    return log;
+}
+
+class Renderer : public RenderFixture {};
+
+TEST_F(Renderer, InitialisationMakesTheIndexBufferSamplersAndSlotBuffers) {
+    ResetRenderer();
+    const Log log = LogOf([&] { InitialiseRenderer(device, 9, 50); });
+
+    const std::string ib = Ref(gRenderer.IndexBuffer);
+    Log expected = {"CreateIndexBuffer 240000 8 101 1", ib + ".Lock 0 240000 0", ib + ".Unlock"};
+    const Log samplers = SamplerLines(D3DTEXF_ANISOTROPIC);
+    expected.insert(expected.end(), samplers.begin(), samplers.end());
+    for (int i = 0; i < 9 * 50; ++i) expected.push_back("CreateVertexBuffer 112 8 324 1");
+    EXPECT_EQ(log, expected);
+
+    EXPECT_EQ(gRenderer.FilterMode, 1);
+    ASSERT_EQ(gRenderer.ChannelCount, 9u);
+    for (std::uint32_t c = 0; c < 9; ++c) {
+        EXPECT_EQ(CountIn(c), 0u);
+        for (std::uint32_t s = 0; s < 50; ++s) EXPECT_NE(gRenderer.Channels[c].Slots[s].VertexBuffer, nullptr);
+    }
+    // The renderer ends by enabling the texture cache.
+    EXPECT_NE(LoadSolid("t.tga", 2, 2, 0xFFFFFFFFu), 0);
+}
+
+TEST_F(Renderer, InitialisesOnceAndNeverWithoutADevice) {
+    EXPECT_TRUE(LogOf([&] { InitialiseRenderer(device, 9, 50); }).empty());
+    ResetRenderer();
+    InitialiseRenderer(nullptr, 9, 50);
+    EXPECT_FALSE(gRenderer.Initialised);
+}
+
+TEST_F(Renderer, IndexBufferHoldsTwoTrianglesPerQuadInSixteenBits) {
+    void* data = nullptr;
+    ASSERT_EQ(gRenderer.IndexBuffer->Lock(0, 0, &data, D3DLOCK_READONLY), D3D_OK);
+    const auto* index = static_cast<const std::uint16_t*>(data);
+    struct Case {
+        std::uint32_t quad;
+        std::uint16_t first;
+    } const cases[] = {{0, 0}, {1, 4}, {16383, 65532}, {16384, 0}, {19999, static_cast<std::uint16_t>(79996)}};
+    for (const Case& c : cases) {
+        const std::uint16_t* q = index + 6 * c.quad;
+        const std::uint16_t b = c.first;
+        EXPECT_EQ((std::vector<std::uint16_t>(q, q + 6)),
+                  (std::vector<std::uint16_t>{b, static_cast<std::uint16_t>(b + 1), static_cast<std::uint16_t>(b + 2),
+                                              static_cast<std::uint16_t>(b + 2), static_cast<std::uint16_t>(b + 1),
+                                              static_cast<std::uint16_t>(b + 3)}))
+            << "quad " << c.quad;
+    }
+    gRenderer.IndexBuffer->Unlock();
+}
+
+TEST_F(Renderer, ChannelPassSetsItsStatesDrawsEachQuadAndRestoresTheHostBlend) {
+    const TextureHandle texture = LoadSolid("t.tga", 4, 4, 0xFFFFFFFFu);
+    const TextureHandle released = LoadSolid("r.tga", 4, 4, 0xFFFFFFFFu);
+    ASSERT_NE(texture, 0);
+    const std::string textureRef = Ref(DeviceTextureOf(texture));
+    ReleaseTexture(released);
+    BuildQuad(Quad(4, 1, texture));
+    BuildQuad(Quad(4, 7, 0));
+    BuildQuad(Quad(4, 2, released));
+    BuildQuad(Quad(5, 0, texture));  // another channel: not drawn here
+
+    // Host state the pass must give back.
+    device->SetFVF(0x142);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+
+    const Log log = LogOf([] { DrawChannel(4); });
+
+    const QuadSlot* slots = gRenderer.Channels[4].Slots;
+    const auto draw = [&](int slot, int src, int dest, const std::string& tex) {
+        return Log{"SetRenderState 19 " + std::to_string(src), "SetRenderState 20 " + std::to_string(dest),
+                   "SetTexture 0 " + tex, "SetStreamSource 0 " + Ref(slots[slot].VertexBuffer) + " 0 28",
+                   "DrawIndexedPrimitive 4 0 0 4 0 2"};
+    };
+    Log expected = {"GetFVF",
+                    "GetRenderState 19",
+                    "GetRenderState 20",
+                    "SetRenderState 27 1",
+                    "SetTextureStageState 0 2 2",
+                    "SetTextureStageState 0 3 0",
+                    "SetTextureStageState 0 1 4",
+                    "SetTextureStageState 0 5 2",
+                    "SetTextureStageState 0 6 1",
+                    "SetTextureStageState 0 4 5",
+                    "SetIndices " + Ref(gRenderer.IndexBuffer),
+                    "SetFVF 324",
+                    "SetPixelShader null"};
+    for (const Log& part : {draw(0, 5, 2, textureRef), draw(1, 12, 6, "null"), draw(2, 1, 4, "null")}) {
+        expected.insert(expected.end(), part.begin(), part.end());
+    }
+    expected.insert(expected.end(), {"SetFVF 322", "SetRenderState 19 5", "SetRenderState 20 1"});
+    EXPECT_EQ(log, expected);
+
+    DWORD value = 0;
+    device->GetRenderState(D3DRS_ALPHABLENDENABLE, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(TRUE));
+    // Drawing does not empty the batch.
+    EXPECT_EQ(CountIn(4), 3u);
+}
+
+TEST_F(Renderer, BlendTableMapsUnknownModesToAlphaBlending) {
+    struct Case {
+        std::int32_t mode;
+        DWORD source, destination;
+    } const cases[] = {
+        {0, D3DBLEND_BOTHSRCALPHA, D3DBLEND_INVSRCALPHA}, {1, D3DBLEND_SRCALPHA, D3DBLEND_ONE},
+        {2, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR},         {7, D3DBLEND_BOTHSRCALPHA, D3DBLEND_INVSRCALPHA},
+        {-1, D3DBLEND_BOTHSRCALPHA, D3DBLEND_INVSRCALPHA},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BlendFactorsFor(c.mode).source, c.source) << c.mode;
+        EXPECT_EQ(BlendFactorsFor(c.mode).destination, c.destination) << c.mode;
+    }
+}
+
+TEST_F(Renderer, DrawChannelOutOfRangeOrBeforeInitialisationTouchesNothing) {
+    EXPECT_TRUE(LogOf([] { DrawChannel(9); }).empty());
+    ResetRenderer();
+    EXPECT_TRUE(LogOf([] {
+                    DrawChannel(0);
+                    ClearChannels();
+                    ApplyFilterMode(0);
+                }).empty());
+    EXPECT_EQ(gRenderer.FilterMode, 1);
+}
+
+TEST_F(Renderer, FilterModesSetEightSamplers) {
+    struct Case {
+        std::int32_t mode;
+        DWORD filter;
+    } const cases[] = {{0, D3DTEXF_POINT}, {1, D3DTEXF_ANISOTROPIC}, {5, D3DTEXF_ANISOTROPIC}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(LogOf([&] { ApplyFilterMode(c.mode); }), SamplerLines(c.filter)) << c.mode;
+        EXPECT_EQ(gRenderer.FilterMode, c.mode);
+    }
+}
+
+TEST_F(Renderer, AnisotropicFilterScriptCallOnlyStoresTheFlag) {
+    EXPECT_TRUE(LogOf([] { script::VELT_GRAPHICS_SetAnisotropicFilter(0); }).empty());
+    EXPECT_EQ(gAnisotropicFilterFlag, 0);
+    EXPECT_EQ(gRenderer.FilterMode, 1);
+}
+
+TEST_F(Renderer, ClearChannelsEmptiesEveryBatch) {
+    for (std::int32_t c = 0; c < 9; ++c) BuildQuad(Quad(c, 0, 0));
+    ClearChannels();
+    for (std::uint32_t c = 0; c < 9; ++c) EXPECT_EQ(CountIn(c), 0u);
+}
+
+TEST_F(Renderer, ParticleBuffersOfTheChannelAreDrawnAfterItsQuadsNewestFirst) {
+    ParticleBuffer* older = CreateParticleBuffer(4);
+    ParticleBuffer* elsewhere = CreateParticleBuffer(4);
+    ParticleBuffer* newer = CreateParticleBuffer(4);
+    if (older == nullptr) GTEST_SKIP() << "particle buffers are not built yet";
+    for (ParticleBuffer* b : {older, elsewhere, newer}) b->QuadCount = 2;
+    SetParticleBufferChannel(older, 3);
+    SetParticleBufferChannel(elsewhere, 4);
+    SetParticleBufferChannel(newer, 3);
+
+    // Only the buffers' streams: the channel holds no single quads.
+    Log streams;
+    for (const std::string& line : LogOf([] { DrawChannel(3); })) {
+        if (line.rfind("SetStreamSource", 0) == 0) streams.push_back(line);
+    }
+    EXPECT_EQ(streams, (Log{"SetStreamSource 0 " + Ref(newer->VertexBuffer) + " 0 28",
+                            "SetStreamSource 0 " + Ref(older->VertexBuffer) + " 0 28"}));
+}
+
+}  // namespace
