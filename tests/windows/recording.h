@@ -1,0 +1,59 @@
+// A recording of one agsfx run, as `agsfx run SCENE --record FILE` writes it:
+// plain text, one record per line, tokens separated by single blanks.
+//
+//   PGFXREC 1
+//   backbuffer <W> <H>
+//   startup
+//   frame <n> <ticks> <viewportX> <viewportY>
+//   call <name> <arg>... = <result>     args i:<decimal>, f:<8 hex digits>, s:<hex bytes>
+//   background <s:hex path>
+//   enterroom <n>
+//   event <number> <device|0>
+//   capture <n>
+//   shutdown
+//
+// Portable code: the Windows replay host plays it, and the Linux side tests
+// the reader.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pgfx::replay {
+
+// One script argument as the engine passes it: a 32-bit value, or a text.
+struct Argument {
+    enum class Kind { Int, Float, String };
+    Kind kind = Kind::Int;
+    std::uint32_t bits = 0;  // Int: the value; Float: the IEEE single's bits
+    std::string text;        // String: the bytes, without a terminating zero
+};
+
+struct Record {
+    enum class Type { BackBuffer, Startup, Frame, Call, Background, EnterRoom, Event, Capture, Shutdown };
+    Type type = Type::Startup;
+    int line = 0;                     // 1-based line number in the file
+    std::vector<std::int64_t> numbers;  // BackBuffer: W H; Frame: n ticks vx vy; EnterRoom: n;
+                                        // Event: number data; Capture: n
+    bool device = false;              // Event: the data is the device pointer
+    std::string name;                 // Call: the function; Background: the image path
+    std::vector<Argument> arguments;  // Call
+    bool hasResult = false;           // Call: false for "void"
+    std::int32_t result = 0;          // Call
+};
+
+struct Recording {
+    int width = 0;
+    int height = 0;
+    std::vector<Record> records;
+};
+
+// Reads a recording from its text. On failure returns false and sets *error
+// to "line N: what is wrong".
+bool ParseRecording(const std::string& text, Recording& out, std::string* error);
+
+// Reads a recording file; errors name the file.
+bool LoadRecording(const std::string& path, Recording& out, std::string* error);
+
+}  // namespace pgfx::replay

@@ -1,0 +1,273 @@
+// The Windows DLL on a real Direct3D 9 (Wine's) against the Linux plug-in on
+// our software device: each scene under scenes/ is played by agsfx with
+// --record, replayed through the DLL by pgfx_replay.exe under Wine, and every
+// frame compared. Also what the editor and engine see of the DLL under Wine:
+// its ten exports, its name and the script header, byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+#include "wine_session.h"
+
+namespace pgfx::winecheck {
+namespace {
+namespace fs = std::filesystem;
+
+// Per-channel tolerance for pixels away from primitive edges. Neither a real
+// driver nor our device is exact to the last bit in filtering and blending;
+// differences beyond this are faults.
+constexpr int kTolerance = 4;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Writes a 32-bit top-down TGA of ARGB words.
+void WriteTga(const fs::path& path, int width, int height, const std::vector<std::uint32_t>& argb) {
+    std::ofstream out(path, std::ios::binary);
+    const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      static_cast<unsigned char>(width), static_cast<unsigned char>(width >> 8),
+                                      static_cast<unsigned char>(height), static_cast<unsigned char>(height >> 8),
+                                      32, 0x28};
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    for (std::uint32_t p : argb) {
+        const char bgra[4] = {static_cast<char>(p), static_cast<char>(p >> 8), static_cast<char>(p >> 16),
+                              static_cast<char>(p >> 24)};
+        out.write(bgra, 4);
+    }
+}
+
+// Two small textures whose every texel is distinct from its neighbours, so
+// that sampling faults show: an 8x8 checker of 2x2 blocks in eight colours
+// and alphas (one of them fully transparent), and a 64x4 ramp of colour and
+// alpha.
+void WriteTestTextures(const fs::path& folder) {
+    const std::uint32_t palette[8] = {0xFFFF0000u, 0x8000FF00u, 0xFF0000FFu, 0x40FFFFFFu,
+                                      0x00FFFF00u, 0xFFFFFFFFu, 0xC0FF00FFu, 0xFF000000u};
+    std::vector<std::uint32_t> checker(64);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) checker[y * 8 + x] = palette[((x / 2) * 3 + (y / 2) * 5) % 8];
+    }
+    WriteTga(folder / "checker.tga", 8, 8, checker);
+    std::vector<std::uint32_t> ramp(64 * 4);
+    for (int y = 0; y < 4; ++y) {
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            ramp[y * 64 + x] = ((x * 4 + 3) << 24) | ((x * 4) << 16) | ((255 - x * 4) << 8) | (y * 64u + 32u);
+        }
+    }
+    WriteTga(folder / "ramp.tga", 64, 4, ramp);
+}
+
+// A fresh working folder for one scene, laid out like a game's folder: the
+// scenes, the test textures, and the six built-in textures under DATA/.
+fs::path PrepareFolder(const std::string& name) {
+    const fs::path work = fs::path(PGFX_BINARY_DIR) / "wine" / name;
+    fs::remove_all(work);
+    fs::create_directories(work);
+    fs::copy(fs::path(PGFX_SOURCE_DIR) / "tests/wine/scenes", work, fs::copy_options::recursive);
+    const fs::path data = fs::path(PGFX_SOURCE_DIR) / "examples/DATA";
+    if (fs::exists(data)) fs::copy(data, work / "DATA", fs::copy_options::recursive);
+    WriteTestTextures(work);
+    return work;
+}
+
+#define SKIP_OR_FAIL_WITHOUT_WINE()                                                          \
+    do {                                                                                     \
+        const std::string why = WhyWineIsUnavailable();                                      \
+        if (!why.empty()) {                                                                  \
+            if (WineRequired()) FAIL() << "the Wine check is required, but " << why;        \
+            GTEST_SKIP() << "Wine check skipped: " << why;                                   \
+        }                                                                                    \
+    } while (0)
+
+// The player sees no alpha: agsfx writes its frames opaque, and so the Wine
+// frames are compared the same way.
+void MakeOpaque(image::Image& image) {
+    for (auto& p : image.argb) p |= 0xFF000000u;
+}
+
+// A pixel is on a primitive edge when the Linux frame's 3x3 neighbourhood
+// around it spans more than the tolerance in some channel. There a one-pixel
+// difference in coverage, or partial coverage, is not a fault; such a pixel
+// is left out when the Wine value lies within the neighbourhood's range in
+// every channel (what a shifted edge gives). Everything else is compared.
+std::vector<std::uint8_t> EdgeMask(const image::Image& reference, const image::Image& wine, int tolerance) {
+    std::vector<std::uint8_t> mask(reference.argb.size(), 0);
+    for (int y = 0; y < reference.height; ++y) {
+        for (int x = 0; x < reference.width; ++x) {
+            int low[4] = {255, 255, 255, 255}, high[4] = {0, 0, 0, 0};
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = std::clamp(x + dx, 0, reference.width - 1);
+                    const int ny = std::clamp(y + dy, 0, reference.height - 1);
+                    const std::uint32_t p = reference.at(nx, ny);
+                    for (int c = 0; c < 4; ++c) {
+                        const int v = static_cast<int>((p >> (8 * c)) & 0xFF);
+                        low[c] = std::min(low[c], v);
+                        high[c] = std::max(high[c], v);
+                    }
+                }
+            }
+            bool edge = false, withinRange = true;
+            const std::uint32_t w = wine.at(x, y);
+            for (int c = 0; c < 4; ++c) {
+                const int v = static_cast<int>((w >> (8 * c)) & 0xFF);
+                edge = edge || high[c] - low[c] > tolerance;
+                withinRange = withinRange && v >= low[c] - tolerance && v <= high[c] + tolerance;
+            }
+            mask[static_cast<size_t>(y) * reference.width + x] = edge && withinRange;
+        }
+    }
+    return mask;
+}
+
+struct SceneResult {
+    int frames = 0;
+    int largestDifference = 0;
+    long long leftOut = 0;
+    std::vector<std::string> failures;  // one line per failing frame
+};
+
+SceneResult CompareFrames(const fs::path& work) {
+    SceneResult result;
+    std::vector<fs::path> linuxFrames;
+    for (const auto& entry : fs::directory_iterator(work / "linux")) {
+        if (entry.path().extension() == ".png") linuxFrames.push_back(entry.path());
+    }
+    std::sort(linuxFrames.begin(), linuxFrames.end());
+    fs::create_directories(work / "diff");
+    for (const fs::path& linuxPath : linuxFrames) {
+        const fs::path winePath = work / "wine" / linuxPath.filename();
+        image::Image expected, actual;
+        std::string error;
+        if (!image::LoadImageFile(linuxPath.string(), expected, &error)) {
+            result.failures.push_back(linuxPath.string() + ": " + error);
+            continue;
+        }
+        if (!image::LoadImageFile(winePath.string(), actual, &error)) {
+            result.failures.push_back(winePath.string() + ": " + error + " (frame not replayed)");
+            continue;
+        }
+        MakeOpaque(actual);
+        ++result.frames;
+        if (expected.width != actual.width || expected.height != actual.height) {
+            result.failures.push_back(linuxPath.filename().string() + ": sizes differ");
+            continue;
+        }
+        const auto mask = EdgeMask(expected, actual, kTolerance);
+        result.leftOut += std::count(mask.begin(), mask.end(), 1);
+        const image::Comparison c = image::Compare(expected, actual, kTolerance, mask);
+        result.largestDifference = std::max(result.largestDifference, c.largestDifference);
+        if (c.same) continue;
+        // Say where and what: the first differing pixel, both values.
+        std::string first;
+        for (int y = 0; y < expected.height && first.empty(); ++y) {
+            for (int x = 0; x < expected.width; ++x) {
+                const size_t i = static_cast<size_t>(y) * expected.width + x;
+                if (mask[i]) continue;
+                const std::uint32_t e = expected.argb[i], a = actual.argb[i];
+                int d = 0;
+                for (int s = 0; s < 32; s += 8) {
+                    d = std::max(d, std::abs(static_cast<int>((e >> s) & 0xFF) - static_cast<int>((a >> s) & 0xFF)));
+                }
+                if (d <= kTolerance) continue;
+                char text[96];
+                std::snprintf(text, sizeof text, "first at (%d,%d): Linux 0x%08X, Wine 0x%08X", x, y, e, a);
+                first = text;
+                break;
+            }
+        }
+        const std::string stem = (work / "diff" / linuxPath.stem()).string();
+        image::WriteComparisonImages(stem, expected, actual);
+        result.failures.push_back(linuxPath.filename().string() + ": " + std::to_string(c.differingPixels) +
+                                  " pixels differ by more than " + std::to_string(kTolerance) +
+                                  ", largest " + std::to_string(c.largestDifference) + "; " + first +
+                                  "; images " + stem + ".{expected,actual,diff}.png");
+    }
+    return result;
+}
+
+class WineReplay : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WineReplay, FramesMatchTheSoftwareDevice) {
+    SKIP_OR_FAIL_WITHOUT_WINE();
+    const std::string scene = GetParam();
+    const fs::path work = PrepareFolder(scene);
+    ASSERT_TRUE(fs::exists(PGFX_AGSFX_PATH)) << PGFX_AGSFX_PATH << " is missing: build agsfx first";
+
+    const RunResult recorded = winecheck::Run({PGFX_AGSFX_PATH, "run", (work / (scene + ".lua")).string(), "--out",
+                                    (work / "linux").string(), "--record", (work / "recording.txt").string()},
+                                   work.string());
+    ASSERT_EQ(recorded.status, 0) << "agsfx failed:\n" << recorded.output;
+
+    fs::create_directories(work / "wine");
+    const RunResult replayed =
+        RunUnderWine({ReplayHostPath(), "play", WindowsPath((work / "recording.txt").string()),
+                      WindowsPath(WindowsDllPath()), WindowsPath((work / "wine").string())},
+                     work.string());
+    ASSERT_EQ(replayed.status, 0) << "the replay under Wine failed:\n" << replayed.output;
+
+    // Every script result that is not a handle must be the same on both sides.
+    EXPECT_EQ(ReadFile(work / "wine" / "results.txt"), "") << "script results differ between Linux and Windows";
+
+    const SceneResult result = CompareFrames(work);
+    std::ostringstream summary;
+    summary << scene << ": " << result.frames << " frames, largest difference " << result.largestDifference
+            << " (tolerance " << kTolerance << "), " << result.leftOut << " edge pixels left out\n";
+    std::ofstream(work / "summary.txt") << summary.str();
+    std::printf("%s", summary.str().c_str());
+    EXPECT_GT(result.frames, 0) << "no frames to compare";
+    for (const std::string& failure : result.failures) ADD_FAILURE() << scene << " " << failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, WineReplay,
+                         ::testing::Values("sprites_blend", "sprites_turned", "fade_plain", "fade_layered",
+                                           "emitters"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST(WineIdentity, EditorAndEngineSeeTheDllAsOnLinux) {
+    SKIP_OR_FAIL_WITHOUT_WINE();
+    const fs::path work = fs::path(PGFX_BINARY_DIR) / "wine" / "identity";
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const RunResult run =
+        RunUnderWine({ReplayHostPath(), "identity", WindowsPath(WindowsDllPath()), WindowsPath(work.string())},
+                     work.string());
+    EXPECT_EQ(run.status, 0) << run.output;
+
+    const std::string exports = ReadFile(work / "exports.txt");
+    for (const char* name : {"AGS_PluginV2", "AGS_GetPluginName", "AGS_EditorStartup", "AGS_EditorShutdown",
+                             "AGS_EditorProperties", "AGS_EditorSaveGame", "AGS_EditorLoadGame",
+                             "AGS_EngineStartup", "AGS_EngineShutdown", "AGS_EngineOnEvent"}) {
+        EXPECT_NE(exports.find(std::string(name) + " present\n"), std::string::npos) << name << "\n" << exports;
+    }
+    EXPECT_EQ(ReadFile(work / "name.txt"), "Pellborn's VELT Graphics Library.");
+    EXPECT_EQ(ReadFile(work / "editor.txt"),
+              "startup 0\nunregistered-same-text yes\nstartup-version-0 -1\npluginv2 1\n");
+
+    // The header the DLL registers is the one the Linux plug-in gives agsfx.
+    ASSERT_TRUE(fs::exists(PGFX_AGSFX_PATH)) << PGFX_AGSFX_PATH << " is missing: build agsfx first";
+    const fs::path linuxHeader = work / "linux_header.txt";
+    const RunResult header = winecheck::Run({"sh", "-c", std::string("'") + PGFX_AGSFX_PATH + "' header > '" +
+                                                  linuxHeader.string() + "'"},
+                                 work.string());
+    ASSERT_EQ(header.status, 0) << header.output;
+    const std::string expected = ReadFile(linuxHeader);
+    const std::string actual = ReadFile(work / "header.txt");
+    EXPECT_EQ(actual.size(), 6620u);
+    EXPECT_TRUE(actual == expected) << "the DLL's header (" << actual.size() << " bytes) differs from agsfx header ("
+                                    << expected.size() << " bytes)";
+}
+
+}  // namespace
+}  // namespace pgfx::winecheck

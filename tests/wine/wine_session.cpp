@@ -1,0 +1,194 @@
+#include "wine_session.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+namespace pgfx::winecheck {
+namespace fs = std::filesystem;
+namespace {
+
+std::string WindowsBuildDir() { return PGFX_WINDOWS_BUILD_DIR; }
+
+// Child side of Run: never returns.
+[[noreturn]] void Exec(const std::vector<std::string>& argv, const std::string& directory,
+                       const std::map<std::string, std::string>& environment, int outputFd) {
+    dup2(outputFd, STDOUT_FILENO);
+    dup2(outputFd, STDERR_FILENO);
+    const int devnull = open("/dev/null", O_RDONLY);
+    if (devnull >= 0) dup2(devnull, STDIN_FILENO);
+    if (!directory.empty() && chdir(directory.c_str()) != 0) {
+        std::fprintf(stderr, "cannot enter %s: %s\n", directory.c_str(), std::strerror(errno));
+        _exit(127);
+    }
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    std::fprintf(stderr, "cannot run %s: %s\n", argv[0].c_str(), std::strerror(errno));
+    _exit(127);
+}
+
+class Xvfb {
+public:
+    ~Xvfb() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // The display name (":N"), or empty with *why on failure.
+    std::string Display(std::string* why) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!display_.empty() || pid_ != 0) {
+            if (display_.empty()) *why = failure_;
+            return display_;
+        }
+        int fds[2];
+        if (pipe(fds) != 0) return failure_ = *why = "pipe failed", "";
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            // -displayfd: Xvfb chooses a free display itself and writes its
+            // number to the pipe once it accepts connections.
+            const std::string fd = std::to_string(fds[1]);
+            const int devnull = open("/dev/null", O_RDWR);
+            dup2(devnull, STDOUT_FILENO);
+            dup2(devnull, STDERR_FILENO);
+            execl(PGFX_XVFB_PROGRAM, "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                  "1280x1024x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+        close(fds[0]);
+        if (number.empty()) return failure_ = *why = "Xvfb did not start", "";
+        display_ = ":" + number;
+        return display_;
+    }
+
+private:
+    std::mutex mutex_;
+    pid_t pid_ = 0;
+    std::string display_;
+    std::string failure_;
+};
+
+Xvfb& TheXvfb() {
+    static Xvfb xvfb;
+    return xvfb;
+}
+
+std::string PrefixDir() { return std::string(PGFX_BINARY_DIR) + "/wine/prefix"; }
+
+std::map<std::string, std::string> WineEnvironment(const std::string& display) {
+    return {
+        {"WINEPREFIX", PrefixDir()},
+        {"WINEDEBUG", "-all"},
+        // No Mono or Gecko installer at prefix creation: nothing here needs them.
+        {"WINEDLLOVERRIDES", "mscoree=;mshtml="},
+        {"DISPLAY", display},
+    };
+}
+
+// Creates the prefix once; other test processes wait on the lock meanwhile.
+std::string EnsurePrefix(const std::string& display) {
+    fs::create_directories(fs::path(PrefixDir()).parent_path());
+    const std::string lockPath = PrefixDir() + ".lock";
+    const int lock = open(lockPath.c_str(), O_CREAT | O_RDWR, 0644);
+    if (lock < 0) return "cannot open " + lockPath;
+    flock(lock, LOCK_EX);
+    std::string why;
+    if (!fs::exists(PrefixDir() + "/system.reg")) {
+        const std::string wineboot = (fs::path(PGFX_WINE_PROGRAM).parent_path() / "wineboot").string();
+        RunResult boot = Run({fs::exists(wineboot) ? wineboot : "wineboot", "--init"}, "", WineEnvironment(display));
+        // wineboot returns before the server has written the registry out.
+        Run({(fs::path(PGFX_WINE_PROGRAM).parent_path() / "wineserver").string(), "-w"}, "",
+            WineEnvironment(display));
+        if (!fs::exists(PrefixDir() + "/system.reg")) {
+            why = "creating the Wine prefix " + PrefixDir() + " failed:\n" + boot.output;
+        }
+    }
+    flock(lock, LOCK_UN);
+    close(lock);
+    return why;
+}
+
+}  // namespace
+
+RunResult Run(const std::vector<std::string>& argv, const std::string& directory,
+              const std::map<std::string, std::string>& environment) {
+    RunResult result;
+    char logName[] = "/tmp/pgfx_wine_run_XXXXXX";
+    const int log = mkstemp(logName);
+    if (log < 0) {
+        result.output = "cannot create a temporary file";
+        return result;
+    }
+    unlink(logName);
+    const pid_t pid = fork();
+    if (pid == 0) Exec(argv, directory, environment, log);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) < 0) {
+        result.output = "cannot start " + argv[0];
+        close(log);
+        return result;
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    lseek(log, 0, SEEK_SET);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(log, buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(n));
+    close(log);
+    return result;
+}
+
+std::string WindowsPath(const std::string& linuxPath) {
+    std::string path = "Z:" + fs::absolute(linuxPath).lexically_normal().string();
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path;
+}
+
+std::string ReplayHostPath() { return WindowsBuildDir() + "/pgfx_replay.exe"; }
+std::string WindowsDllPath() { return WindowsBuildDir() + "/ags_Pellborn_GFX.dll"; }
+
+std::string WhyWineIsUnavailable() {
+    if (WindowsBuildDir().empty()) return "no Windows build given (configure with -DPGFX_WINDOWS_BUILD_DIR=<build-win>)";
+    if (!fs::exists(ReplayHostPath())) return ReplayHostPath() + " is missing: build the Windows target first";
+    if (!fs::exists(WindowsDllPath())) return WindowsDllPath() + " is missing: build the Windows target first";
+    if (std::string(PGFX_WINE_PROGRAM).empty()) return "wine is not installed (Debian: wine wine32:i386)";
+    if (std::string(PGFX_XVFB_PROGRAM).empty()) return "Xvfb is not installed (Debian: xvfb xauth)";
+    return "";
+}
+
+bool WineRequired() {
+    const char* value = std::getenv("PGFX_REQUIRE_WINE");
+    return value && std::string(value) == "1";
+}
+
+RunResult RunUnderWine(const std::vector<std::string>& argv, const std::string& directory) {
+    std::string why;
+    const std::string display = TheXvfb().Display(&why);
+    if (display.empty()) return RunResult{-1, why};
+    why = EnsurePrefix(display);
+    if (!why.empty()) return RunResult{-1, why};
+    std::vector<std::string> command = {PGFX_WINE_PROGRAM};
+    command.insert(command.end(), argv.begin(), argv.end());
+    return Run(command, directory, WineEnvironment(display));
+}
+
+}  // namespace pgfx::winecheck
