@@ -53,6 +53,8 @@ bool ReadPngHeader(const std::uint8_t* d, std::size_t n, HeaderFacts& facts, std
     bool first = true;
     bool transparency = false;
     unsigned colourType = 0;
+    unsigned bitDepth = 0;
+    std::uint64_t compressedBytes = 0;
     for (;;) {
         if (n - at < 12) return Fail(error, "truncated PNG file");
         const std::uint32_t length = ReadBe32(d + at);
@@ -63,14 +65,25 @@ bool ReadPngHeader(const std::uint8_t* d, std::size_t n, HeaderFacts& facts, std
             if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return Fail(error, "PNG file without a header chunk");
             facts.width = ReadBe32(body);
             facts.height = ReadBe32(body + 4);
+            bitDepth = body[8];
             colourType = body[9];
             first = false;
         } else if (std::memcmp(type, "tRNS", 4) == 0) {
             transparency = true;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            compressedBytes += length;
         } else if (std::memcmp(type, "IEND", 4) == 0) {
             break;
         }
         at += 12 + std::size_t{length};
+    }
+    // Deflate expands at most 1032 times, so data too short to hold the
+    // declared pixels is refused before the decoder allocates for them.
+    static const unsigned kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+    if (colourType <= 6 && ImageSizeAllowed(facts.width, facts.height)) {
+        const std::uint64_t rowBytes = (static_cast<std::uint64_t>(facts.width) * kChannels[colourType] * bitDepth + 7) / 8;
+        if (compressedBytes * 1032 + 64 < rowBytes * static_cast<std::uint64_t>(facts.height))
+            return Fail(error, "PNG declares more pixels than its data can hold");
     }
     switch (colourType) {
     case 0: facts.layout = transparency ? PixelLayout::Argb : PixelLayout::Grey; break;
@@ -243,6 +256,9 @@ bool DecodeImage(const std::uint8_t* data, std::size_t size, DecodedImage& out, 
         facts.width = width;
         facts.height = height;
         facts.layout = LayoutFromComponents(components);
+        // Every 8x8 block of a JPG takes at least one bit of coded data.
+        const std::uint64_t blocks = (static_cast<std::uint64_t>(width) + 7) / 8 * ((static_cast<std::uint64_t>(height) + 7) / 8);
+        if (!bmp && std::uint64_t{size} * 8 < blocks) return Fail(error, "JPG declares more pixels than its data can hold");
         out.format = bmp ? FileFormat::Bmp : FileFormat::Jpg;
     } else if (LooksLikeTga(data, size)) {
         return DecodeTga(data, size, out, error);

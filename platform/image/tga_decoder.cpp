@@ -86,9 +86,13 @@ bool DecodeTga(const std::uint8_t* data, std::size_t size, DecodedImage& out, st
     if (offset > size) return Fail(error, "truncated TGA file");
 
     const std::size_t pixelCount = std::size_t{width} * height;
-    std::vector<std::uint32_t> stream(pixelCount);
     const std::uint8_t* p = data + offset;
     const std::uint8_t* end = data + size;
+    // A run packet covers at most 128 pixels: data shorter than that bound
+    // cannot hold the image, and is refused before allocating for it.
+    const std::size_t leastBytes = rle ? (pixelCount + 127) / 128 * (1 + bytesPerPixel) : pixelCount * bytesPerPixel;
+    if (static_cast<std::size_t>(end - p) < leastBytes) return Fail(error, "truncated TGA pixel data");
+    std::vector<std::uint32_t> stream(pixelCount);
     if (!rle) {
         if (static_cast<std::size_t>(end - p) / bytesPerPixel < pixelCount) return Fail(error, "truncated TGA pixel data");
         for (std::size_t i = 0; i < pixelCount; ++i, p += bytesPerPixel) stream[i] = PixelToArgb(p, bytesPerPixel);

@@ -268,6 +268,40 @@ TEST(PngDecode, DataExpandingFarBeyondTheImageIsRefused) {
     EXPECT_FALSE(image::DecodeImage(png.data(), png.size(), out, nullptr));
 }
 
+// Headers declaring big images over a few bytes of data: refused from the
+// header, before any pixel memory is asked for.
+TEST(ImageDecode, DataTooShortForTheDeclaredSizeIsRefusedUpFront) {
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* reason;
+    } cases[] = {
+        {"png", PngDeclaring(8192, 8192), "more pixels than its data"},
+        {"tga rle", [] {
+             Bytes tga = TgaHeaderDeclaring(8192, 8192);
+             tga[2] = 10;
+             return tga;
+         }(), "truncated"},
+        {"jpg", [] {
+             Bytes jpg = MakeWithStb(PatternImage(), StbFormat::Jpg, 3);
+             for (std::size_t i = 0; i + 8 < jpg.size(); ++i) {
+                 if (jpg[i] == 0xFF && jpg[i + 1] == 0xC0) {  // frame header: height, then width
+                     jpg[i + 5] = 0x20, jpg[i + 6] = 0x00, jpg[i + 7] = 0x20, jpg[i + 8] = 0x00;
+                     break;
+                 }
+             }
+             return jpg;
+         }(), "more pixels than its data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodedImage out;
+        std::string error;
+        EXPECT_FALSE(image::DecodeImage(c.bytes.data(), c.bytes.size(), out, &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
 TEST(ImageFiles, MissingDirectoryAndEmptyFilesSayWhatIsWrong) {
     TempDir dir;
     const std::string empty = dir.write("empty.png", {});
