@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +59,8 @@ public:
         if (pipe(fds) != 0) return failure_ = *why = "pipe failed", "";
         pid_ = fork();
         if (pid_ == 0) {
+            // The display goes away with this process, even when it crashes.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             close(fds[0]);
             // -displayfd: Xvfb chooses a free display itself and writes its
             // number to the pipe once it accepts connections.
