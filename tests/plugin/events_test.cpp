@@ -282,6 +282,41 @@ TEST_F(EventsTest, TexturesReleasedByScriptsAreLetGoAtTheNextPreScreenDraw) {
     EXPECT_EQ(pgfx::PendingTextureCount(), 0u);
 }
 
+TEST_F(EventsTest, GuardedScriptCallsGiveUpWhileAnEventIsDrawing) {
+    StartRunning();
+    WriteTga(gameDirectory / "extra.tga");
+    WriteTga(gameDirectory / "other.tga");
+    const std::int32_t texture = VELT_TEXTURE_Load("extra.tga");
+    const std::int32_t emitter = VELT_PARTICLE_EMITTER_Create(10);
+    ASSERT_NE(texture, 0);
+    ASSERT_NE(emitter, 0);
+    const std::int32_t sprite = VELT_SPRITE_Create();
+    VELT_SPRITE_SetChannelID(sprite, 4);
+    VELT_SPRITE_AddToDrawList(sprite);
+    Event(kPostScreen);  // a new frame: the next AddToDrawList would empty the batches
+    const std::uint32_t loaded = pgfx::LoadedTextureCount();
+
+    pgfx::gHandshake.DrawingBusy = 1;
+    EXPECT_EQ(VELT_TEXTURE_Load("other.tga"), 0);
+    VELT_TEXTURE_Release(texture);
+    EXPECT_EQ(VELT_PARTICLE_EMITTER_Create(10), 0);
+    EXPECT_EQ(VELT_PARTICLE_EMITTER_Clone(emitter), 0);
+    VELT_PARTICLE_EMITTER_Release(emitter);
+    VELT_PARTICLE_EMITTER_ReleaseAll();
+    VELT_SPRITE_AddToDrawList(sprite);
+
+    EXPECT_EQ(pgfx::LoadedTextureCount(), loaded);
+    EXPECT_NE(pgfx::DeviceTextureOf(texture), nullptr);
+    EXPECT_NE(pgfx::FindEmitter(emitter), nullptr);
+    EXPECT_EQ(pgfx::gRenderer.Channels[4].QuadCount, 1u) << "no batch emptied";
+    EXPECT_EQ(gPlugin.DrawListBegun, 0);
+    EXPECT_EQ(pgfx::gHandshake.ScriptBusy, 0);
+    EXPECT_EQ(pgfx::gHandshake.DrawingBusy, 1);
+
+    pgfx::gHandshake.DrawingBusy = 0;
+    EXPECT_NE(VELT_TEXTURE_Load("other.tga"), 0);
+}
+
 TEST_F(EventsTest, AfterShutdownEventsDoNoWork) {
     StartRunning();
     AddSprite(4);
