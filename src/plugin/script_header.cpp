@@ -1,6 +1,6 @@
 // The script header handed to the editor, built from the script function
 // table. The editor keeps only the pointer, so the text is built once and
-// lives until the library is unloaded.
+// stays in place for as long as the library is loaded.
 #include <string>
 #include <utility>
 
@@ -26,9 +26,11 @@ std::string BuildScriptHeader() {
     return text;
 }
 
+// Never destroyed: an editor may still hold the pointer while the library's
+// static objects are being torn down.
 const std::string& HeaderText() {
-    static const std::string text = BuildScriptHeader();
-    return text;
+    static const std::string* const text = new std::string(BuildScriptHeader());
+    return *text;
 }
 
 }  // namespace
