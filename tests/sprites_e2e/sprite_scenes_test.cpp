@@ -1,0 +1,321 @@
+// Sprites seen on screen: agsfx plays a scene over a known background and
+// the frames it writes are compared with what the blend rules give, or with
+// golden images of turned, flipped and tinted sprites in several channels.
+// Set PGFX_UPDATE_GOLDEN=1 to write the golden images from this build.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pgfx::image::Image;
+
+// An uncompressed 32-bit top-left-origin TGA of ARGB words.
+void WriteTga(const fs::path& path, int width, int height, const std::vector<std::uint32_t>& argb) {
+    std::ofstream out(path, std::ios::binary);
+    const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      static_cast<unsigned char>(width), static_cast<unsigned char>(width >> 8),
+                                      static_cast<unsigned char>(height), static_cast<unsigned char>(height >> 8),
+                                      32, 0x28};
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    for (std::uint32_t p : argb) {
+        const char bgra[4] = {static_cast<char>(p), static_cast<char>(p >> 8), static_cast<char>(p >> 16),
+                              static_cast<char>(p >> 24)};
+        out.write(bgra, 4);
+    }
+}
+
+// A background in which neighbouring pixels differ, so a quad one pixel off shows.
+std::uint32_t BackgroundPixel(int x, int y) {
+    return 0xFF000000u | static_cast<std::uint32_t>((x * 3) & 0xFF) << 16 |
+           static_cast<std::uint32_t>((y * 5) & 0xFF) << 8 | static_cast<std::uint32_t>(0x40 + ((x ^ y) & 0x7F));
+}
+
+struct Rgb {
+    double r, g, b;
+};
+
+Rgb RgbOf(std::uint32_t argb) {
+    return {static_cast<double>((argb >> 16) & 0xFF), static_cast<double>((argb >> 8) & 0xFF),
+            static_cast<double>(argb & 0xFF)};
+}
+
+std::uint32_t ToArgb(Rgb c) {
+    auto channel = [](double v) {
+        return static_cast<std::uint32_t>(std::clamp(v, 0.0, 255.0) + 0.5);
+    };
+    return 0xFF000000u | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
+}
+
+class SpriteScenes : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifndef PGFX_AGSFX_PATH
+        GTEST_SKIP() << "agsfx is not part of this build";
+#endif
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = fs::path(::testing::TempDir()) / ("pgfx_sprites_e2e_" + name);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "DATA" / "TEXTURES" / "TGA");
+        failures = fs::path(PGFX_BINARY_DIR) / "test_output" / "sprites_e2e" / name;
+        // The six built-in textures: without them channels 0 to 2 stay empty.
+        for (const char* file : {"WarehouseHoleOverlay", "Smoke", "RainParticle", "gradient", "gradient2", "Dust"}) {
+            WriteTga(dir / "DATA" / "TEXTURES" / "TGA" / (std::string(file) + ".tga"), 1, 1, {0xFFFFFFFFu});
+        }
+    }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+
+    void WriteBackground(int width, int height) {
+        Image background;
+        background.width = width;
+        background.height = height;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) background.argb.push_back(BackgroundPixel(x, y));
+        std::string error;
+        ASSERT_TRUE(pgfx::image::WritePng((dir / "background.png").string(), background, &error)) << error;
+    }
+
+    // Plays a scene on a width x height back buffer for a game of the given
+    // native size. `setup` runs once, at frame 1 (textures load only once
+    // the device is there); every frame then adds the sprites in `sprites`,
+    // a Lua table the setup fills. Returns the frames agsfx wrote.
+    std::vector<Image> Play(const std::string& setup, int frames, int width, int height, int nativeWidth,
+                            int nativeHeight, const std::string& everyFrame = "") {
+        WriteBackground(width, height);
+        std::ofstream scene(dir / "scene.lua");
+        scene << "sprites = {}\n"
+              << "local function setup()\n" << setup << "\nend\n"
+              << "function game_start()\n"
+              << "  VELT_GRAPHICS_Initialise(" << nativeWidth << ", " << nativeHeight << ")\n"
+              << "  host.background(\"background.png\")\n"
+              << "end\n"
+              << "function repeatedly_execute()\n"
+              << "  if host.frame == 1 then setup() end\n"
+              << everyFrame << "\n"
+              << "  for _, s in ipairs(sprites) do VELT_SPRITE_AddToDrawList(s) end\n"
+              << "end\n";
+        scene.close();
+
+        std::vector<Image> images;
+#ifdef PGFX_AGSFX_PATH
+        const fs::path out = dir / "frames";
+        const fs::path log = dir / "agsfx.log";
+        std::ostringstream command;
+        command << '"' << PGFX_AGSFX_PATH << "\" run \"" << (dir / "scene.lua").string() << "\" --out \""
+                << out.string() << "\" --frames " << frames << " --size " << width << "x" << height << " > \""
+                << log.string() << "\" 2>&1";
+        const int status = std::system(command.str().c_str());
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (status != 0) {
+            ADD_FAILURE() << "agsfx failed (" << status << "):\n" << text.str();
+            return images;
+        }
+        EXPECT_EQ(text.str().find("warning"), std::string::npos) << text.str();
+        for (int k = 0; k < frames; ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame_%04d.png", k);
+            Image frame;
+            std::string error;
+            if (!pgfx::image::LoadImageFile((out / name).string(), frame, &error)) {
+                ADD_FAILURE() << name << ": " << error;
+                break;
+            }
+            for (std::uint32_t& p : frame.argb) p |= 0xFF000000u;  // the blends change alpha too
+            images.push_back(std::move(frame));
+        }
+#endif
+        return images;
+    }
+
+    // Compares, writing expected/actual/difference images on failure.
+    void ExpectImage(const Image& want, const Image& got, const std::string& what, int tolerance,
+                     const std::vector<std::uint8_t>& ignore = {}) {
+        ASSERT_EQ(got.width, want.width);
+        ASSERT_EQ(got.height, want.height);
+        const auto result = pgfx::image::Compare(want, got, tolerance, ignore);
+        if (!result.same) {
+            fs::create_directories(failures);
+            pgfx::image::WriteComparisonImages((failures / what).string(), want, got);
+        }
+        EXPECT_TRUE(result.same) << what << ": " << result.differingPixels << " pixels differ, by up to "
+                                 << result.largestDifference << "; images in " << failures.string();
+    }
+
+    fs::path dir;
+    fs::path failures;
+};
+
+// One sprite per blend mode, each 40x40 at whole pixels in its own channel,
+// over the known background; a scale of 1 and no letterbox band.
+struct BlendCase {
+    const char* name;
+    int x, y;
+    int channel;
+    int blendMode;
+    bool textured;  // the 4x4 texture of texel 0x80FFC040
+    int r, g, b, a;
+    // The pixel over background colour `dst`.
+    std::function<Rgb(Rgb dst)> expected;
+};
+
+constexpr std::uint32_t kTexel = 0x80FFC040u;  // alpha 128, (255, 192, 64)
+
+Rgb Over(Rgb src, Rgb dst, double as) {
+    return {src.r * as + dst.r * (1 - as), src.g * as + dst.g * (1 - as), src.b * as + dst.b * (1 - as)};
+}
+
+TEST_F(SpriteScenes, EachBlendModeOverAKnownBackground) {
+    const double texelAlpha = 128 / 255.0;
+    const std::vector<BlendCase> cases = {
+        // Untextured: colour and alpha are the vertex colour's.
+        {"alpha", 10, 10, 0, 0, false, 200, 40, 90, 160,
+         [](Rgb d) { return Over({200, 40, 90}, d, 160 / 255.0); }},
+        {"additive", 60, 10, 2, 1, false, 90, 200, 40, 100,
+         [](Rgb d) { return Rgb{d.r + 90 * 100 / 255.0, d.g + 200 * 100 / 255.0, d.b + 40 * 100 / 255.0}; }},
+        // Darkening premultiplies: (255, 100, 0) at alpha 128 is (128, 50, 0).
+        {"darken", 110, 10, 3, 2, false, 255, 100, 0, 128,
+         [](Rgb d) { return Rgb{d.r * (1 - 128 / 255.0), d.g * (1 - 50 / 255.0), d.b}; }},
+        {"mode 7 as alpha", 160, 10, 5, 7, false, 30, 60, 250, 200,
+         [](Rgb d) { return Over({30, 60, 250}, d, 200 / 255.0); }},
+        {"alpha 0", 210, 10, 6, 0, false, 255, 255, 255, 0, [](Rgb d) { return d; }},
+        // Textured: colour = texel x vertex colour, alpha = 2 x texel alpha x vertex alpha.
+        {"textured, 2x alpha", 260, 10, 7, 0, true, 255, 255, 255, 100,
+         [=](Rgb d) { return Over({255, 192, 64}, d, 2 * texelAlpha * 100 / 255.0); }},
+        {"textured, saturated alpha", 10, 60, 8, 0, true, 255, 128, 255, 255,
+         [](Rgb) { return Rgb{255, 192 * 128 / 255.0, 64}; }},
+        {"textured additive", 60, 60, 1, 1, true, 255, 255, 255, 64,
+         [=](Rgb d) {
+             const double as = 2 * texelAlpha * 64 / 255.0;
+             return Rgb{d.r + 255 * as, d.g + 192 * as, d.b + 64 * as};
+         }},
+    };
+    WriteTga(dir / "texel.tga", 4, 4, std::vector<std::uint32_t>(16, kTexel));
+
+    std::ostringstream setup;
+    setup << "  local texture = VELT_TEXTURE_Load(\"texel.tga\")\n";
+    for (const BlendCase& c : cases) {
+        setup << "  do local s = VELT_SPRITE_Create()\n"
+              << "    VELT_SPRITE_SetPosition(s, " << c.x << ", " << c.y << ")\n"
+              << "    VELT_SPRITE_SetWidth(s, 40) VELT_SPRITE_SetHeight(s, 40)\n"
+              << "    VELT_SPRITE_SetChannelID(s, " << c.channel << ")\n"
+              << "    VELT_SPRITE_SetBlendMode(s, " << c.blendMode << ")\n"
+              << "    VELT_SPRITE_SetColour_1(s, " << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")\n"
+              << (c.textured ? "    VELT_SPRITE_SetTexture(s, texture)\n" : "")
+              << "    sprites[#sprites + 1] = s end\n";
+    }
+    const int width = 320, height = 200;
+    const auto frames = Play(setup.str(), 4, width, height, width, height);
+    ASSERT_EQ(frames.size(), 4u);
+
+    Image want;
+    want.width = width;
+    want.height = height;
+    std::vector<std::uint8_t> edges(static_cast<size_t>(width) * height, 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Rgb c = RgbOf(BackgroundPixel(x, y));
+            for (const BlendCase& b : cases) {
+                if (x < b.x || x >= b.x + 40 || y < b.y || y >= b.y + 40) continue;
+                c = b.expected(c);
+                // The outline is left out: a device may round its edges either way.
+                if (x == b.x || y == b.y || x == b.x + 39 || y == b.y + 39) edges[y * width + x] = 1;
+            }
+            want.argb.push_back(ToArgb(c));
+        }
+    }
+    // Frames 2 and 3 are both drawn from a full draw list; compare both.
+    ExpectImage(want, frames[2], "frame_2", 2, edges);
+    ExpectImage(want, frames[3], "frame_3", 2, edges);
+}
+
+// Turned, flipped, tinted and clipped sprites of a four-colour texture in
+// channels of all three drawing events, on a letterboxed 640x480 back
+// buffer for a 320x200 game, first with anisotropic filtering and then with
+// point sampling and its half-texel shift.
+TEST_F(SpriteScenes, TurnedFlippedAndTintedSpritesMatchTheGoldenImages) {
+    std::vector<std::uint32_t> quadrants(64);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const std::uint32_t colours[4] = {0xFFE03020u, 0xFF30D040u, 0xFF2040E0u, 0x80FFFFFFu};
+            quadrants[y * 8 + x] = colours[(y / 4) * 2 + (x / 4)];
+        }
+    }
+    WriteTga(dir / "quadrants.tga", 8, 8, quadrants);
+
+    const std::string setup = R"(
+  local q = VELT_TEXTURE_Load("quadrants.tga")
+  local function add(channel, x, y, w, h)
+    local s = VELT_SPRITE_Create()
+    VELT_SPRITE_SetTexture(s, q)
+    VELT_SPRITE_SetPosition(s, x, y)
+    VELT_SPRITE_SetWidth(s, w) VELT_SPRITE_SetHeight(s, h)
+    VELT_SPRITE_SetChannelID(s, channel)
+    VELT_SPRITE_SetColour_1(s, 255, 255, 255, 255)
+    sprites[#sprites + 1] = s
+    return s
+  end
+  -- Channel 7 is added first but drawn last, over channel 1.
+  local top = add(7, 70, 70, 40, 40)
+  VELT_SPRITE_SetPivot(top, 20, 20) VELT_SPRITE_SetAngle(top, -45)
+  VELT_SPRITE_SetBlendMode(top, 1) VELT_SPRITE_SetColour_1(top, 255, 255, 255, 110)
+  local turned = add(1, 60, 60, 48, 48)
+  VELT_SPRITE_SetPivot(turned, 24, 24) VELT_SPRITE_SetAngle(turned, 30)
+  VELT_SPRITE_SetColour_1(turned, 255, 200, 120, 255)
+  local h = add(4, 130, 20, 40, 30) VELT_SPRITE_SetFlipped_H(h, 1)
+  local v = add(4, 180, 20, 40, 30) VELT_SPRITE_SetFlipped_V(v, 1)
+  local g = add(5, 230, 20, 60, 40) VELT_SPRITE_SetFlipped_H(g, 1) VELT_SPRITE_SetFlipped_V(g, 1)
+  VELT_SPRITE_SetGourard(g, 1)
+  VELT_SPRITE_SetColour_1(g, 255, 0, 0, 255) VELT_SPRITE_SetColour_2(g, 0, 255, 0, 255)
+  VELT_SPRITE_SetColour_3(g, 0, 0, 255, 255) VELT_SPRITE_SetColour_4(g, 255, 255, 0, 160)
+  local dark = add(2, 20, 130, 280, 24) VELT_SPRITE_SetTexture(dark, 0)
+  VELT_SPRITE_SetBlendMode(dark, 2) VELT_SPRITE_SetColour_1(dark, 200, 120, 40, 200)
+  local clipped = add(8, 150, 110, 64, 64) VELT_SPRITE_SetClipRectangle(clipped, 4, 0, 8, 4)
+  VELT_SPRITE_SetAngle(clipped, 10)
+  local big = add(3, 230, 100, 64, 64) VELT_SPRITE_SetGourard(big, 1)
+  VELT_SPRITE_SetColour_1(big, 255, 255, 255, 255) VELT_SPRITE_SetColour_2(big, 255, 255, 255, 64)
+  VELT_SPRITE_SetColour_3(big, 255, 255, 255, 64) VELT_SPRITE_SetColour_4(big, 255, 255, 255, 255)
+)";
+    const auto frames = Play(setup, 6, 640, 480, 320, 200, "  if host.frame == 4 then VELT_GRAPHICS_SetAnisotropicFilter(0) end");
+    ASSERT_EQ(frames.size(), 6u);
+
+    const bool update = std::getenv("PGFX_UPDATE_GOLDEN") != nullptr;
+    const struct {
+        int frame;
+        const char* golden;
+    } checks[] = {{3, "sprites_anisotropic.png"}, {5, "sprites_point.png"}};
+    for (const auto& check : checks) {
+        const fs::path golden = fs::path(PGFX_SOURCE_DIR) / "tests" / "golden" / check.golden;
+        if (update) {
+            fs::create_directories(golden.parent_path());
+            std::string error;
+            ASSERT_TRUE(pgfx::image::WritePng(golden.string(), frames[check.frame], &error)) << error;
+            continue;
+        }
+        Image want;
+        std::string error;
+        ASSERT_TRUE(pgfx::image::LoadImageFile(golden.string(), want, &error))
+            << error << " (PGFX_UPDATE_GOLDEN=1 writes it)";
+        for (std::uint32_t& p : want.argb) p |= 0xFF000000u;
+        ExpectImage(want, frames[check.frame], fs::path(check.golden).stem().string(), 2);
+    }
+    // Point sampling shows texels as whole blocks, anisotropic filtering blends them.
+    EXPECT_NE(frames[3].argb, frames[5].argb);
+}
+
+}  // namespace
