@@ -1,0 +1,211 @@
+// agsfx run: scenes that fail, what is left on disk, recordings, and
+// frames that come out the same on every run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "agsfx_runner.h"
+#include "image/image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace agsfx_test;
+
+std::vector<std::string> FilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(AgsfxRun, ScriptErrorsExitWith1AndOneMessageNamingFileLineAndProblem) {
+    const struct {
+        const char* scene;
+        const char* message;
+    } cases[] = {
+        {"function game_start()\n  local x = = 1\nend\n", "scene.lua:2: unexpected symbol near '='"},
+        {"function game_start()\n  error('boom')\nend\n", "scene.lua:2: boom"},
+        {"function game_start()\n\n  VELT_NOPE(1)\nend\n", "scene.lua:3: unknown function VELT_NOPE"},
+        {"function repeatedly_execute()\n  nothing_here()\nend\n",
+         "scene.lua:2: attempt to call a nil value (global 'nothing_here')"},
+        {"function game_start()\n  VELT_GRAPHICS_Initialise(320)\nend\n",
+         "scene.lua:2: VELT_GRAPHICS_Initialise expects 2 arguments (int GameNativeScreenWidth, int "
+         "GameNativeScreenHeight), got 1"},
+        {"function game_start()\n  VELT_GRAPHICS_Initialise(320.5, 200)\nend\n",
+         "scene.lua:2: VELT_GRAPHICS_Initialise: argument 1 (GameNativeScreenWidth) must be an int (a whole "
+         "number), got a number 320.5"},
+        {"function game_start()\n  VELT_GRAPHICS_Enable(1)\nend\n",
+         "scene.lua:2: VELT_GRAPHICS_Enable: argument 1 (OnOff) must be a bool (true or false), got an integer 1"},
+        {"function game_start()\n  VELT_TEXTURE_Load({})\nend\n",
+         "scene.lua:2: VELT_TEXTURE_Load: argument 1 (Filename) must be a String (a Lua string), got table"},
+        {"function game_start()\n  host.background('nope.png')\nend\n", "scene.lua:2: background nope.png will not load"},
+        {"VELT_GRAPHICS_Initialise(320, 200)\n",
+         "scene.lua:1: VELT_GRAPHICS_Initialise is not available before the engine starts"},
+        {"scene = { fps = 0 }\n", "scene.lua: scene.fps must be a number above 0"},
+        {"scene = { frame = 10 }\n", "scene.lua: scene.frame is not a setting (size, fps, frames, native)"},
+        {"scene = { size = {640} }\n", "scene.lua: scene.size must be {width, height}"},
+        {"game_start = 3\n", "scene.lua: game_start must be a function"},
+    };
+    for (const auto& c : cases) {
+        fs::path folder = FreshFolder("scene");
+        CopyBuiltInTextures(folder);
+        WriteFile(folder / "scene.lua", std::string("scene = scene or { size = {32, 24}, frames = 2 }\n") + c.scene);
+        // The first line moves every line down by one: expect that.
+        std::string expected = c.message;
+        size_t colon = expected.find("scene.lua:");
+        if (colon != std::string::npos && std::isdigit(static_cast<unsigned char>(expected[colon + 10]))) {
+            size_t end = expected.find(':', colon + 10);
+            int line = std::stoi(expected.substr(colon + 10, end - colon - 10)) + 1;
+            expected = expected.substr(0, colon + 10) + std::to_string(line) + expected.substr(end);
+        }
+        Outcome r = RunAgsfx({"run", "scene.lua", "--out", "out"}, folder);
+        EXPECT_EQ(r.exitCode, 1) << c.scene;
+        EXPECT_EQ(r.err.rfind("agsfx: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(expected), std::string::npos) << "expected: " << expected << "\ngot: " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+TEST(AgsfxRun, AMissingSceneIsAnError) {
+    Outcome r = RunAgsfx({"run", "missing.lua"}, FreshFolder("run"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot open scene missing.lua"), std::string::npos) << r.err;
+}
+
+TEST(AgsfxRun, FramesBeforeAnErrorStayAndNothingHalfWrittenIsLeft) {
+    fs::path folder = FreshFolder("run");
+    CopyBuiltInTextures(folder);
+    WriteFile(folder / "scene.lua",
+              "scene = { size = {32, 24}, frames = 6 }\n"
+              "function repeatedly_execute()\n"
+              "  if host.frame == 3 then error('stop at frame ' .. host.frame) end\n"
+              "end\n");
+    Outcome r = RunAgsfx({"run", "scene.lua", "--out", "out"}, folder);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("scene.lua:3: stop at frame 3"), std::string::npos) << r.err;
+    EXPECT_EQ(FilesIn(folder / "out"),
+              (std::vector<std::string>{"frame_0000.png", "frame_0001.png", "frame_0002.png"}));
+    pgfx::image::Image frame;
+    EXPECT_TRUE(pgfx::image::LoadImageFile((folder / "out" / "frame_0002.png").string(), frame));
+}
+
+TEST(AgsfxRun, EveryKthFrameTheSheetAndTheSizeFromSceneOrOptions) {
+    fs::path folder = FreshFolder("run");
+    CopyBuiltInTextures(folder);
+    WriteFile(folder / "scene.lua", "scene = { size = {64, 48}, frames = 7 }\nprint('hello', 3)\n");
+    Outcome r = RunAgsfx({"run", "scene.lua", "--out", "out", "--every", "3", "--sheet"}, folder);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "hello\t3\n");
+    EXPECT_EQ(r.err, "") << "quiet when stderr is not a terminal";
+    EXPECT_EQ(FilesIn(folder / "out"),
+              (std::vector<std::string>{"frame_0000.png", "frame_0003.png", "frame_0006.png", "sheet.png"}));
+    pgfx::image::Image frame, sheet;
+    ASSERT_TRUE(pgfx::image::LoadImageFile((folder / "out" / "frame_0003.png").string(), frame));
+    EXPECT_EQ(frame.width, 64);
+    EXPECT_EQ(frame.height, 48);
+    ASSERT_TRUE(pgfx::image::LoadImageFile((folder / "out" / "sheet.png").string(), sheet));
+    EXPECT_EQ(sheet.width, 4 + 4 * (64 + 4));   // seven frames: four to a row, two rows
+    EXPECT_EQ(sheet.height, 4 + 2 * (48 + 4));
+
+    r = RunAgsfx({"run", "scene.lua", "--out", "small", "--size", "32x24", "--frames", "2"}, folder);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FilesIn(folder / "small"), (std::vector<std::string>{"frame_0000.png", "frame_0001.png"}));
+    ASSERT_TRUE(pgfx::image::LoadImageFile((folder / "small" / "frame_0001.png").string(), frame));
+    EXPECT_EQ(frame.width, 32);
+}
+
+TEST(AgsfxRun, OneScenePlayedTwiceGivesIdenticalFrames) {
+    fs::path folder = FreshFolder("run");
+    const std::string scene = std::string(PGFX_SOURCE_DIR) + "/examples/campfire.lua";
+    for (const char* out : {"a", "b"}) {
+        Outcome r = RunAgsfx({"run", scene, "--out", out, "--frames", "40", "--every", "3"}, folder);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    std::vector<std::string> frames = FilesIn(folder / "a");
+    ASSERT_EQ(frames.size(), 14u);
+    EXPECT_EQ(frames, FilesIn(folder / "b"));
+    for (const std::string& name : frames)
+        EXPECT_TRUE(ReadFile(folder / "a" / name) == ReadFile(folder / "b" / name)) << name << " differs";
+}
+
+TEST(AgsfxRun, TheRecordingListsEverythingThatCrossedInOrder) {
+    fs::path folder = FreshFolder("run");
+    CopyBuiltInTextures(folder);
+    pgfx::image::Image background;
+    background.width = background.height = 2;
+    background.argb.assign(4, 0xFF336699u);
+    ASSERT_TRUE(pgfx::image::WritePng((folder / "bg.png").string(), background));
+    WriteFile(folder / "scene.lua",
+              "scene = { size = {64, 48}, frames = 2, fps = 50 }\n"
+              "function game_start()\n"
+              "  VELT_GRAPHICS_Initialise(64, 48)\n"
+              "  VELT_GRAPHICS_FullScreenFadeOut_2(10, 0, 1, 2, 3, 4, 0.5, -1.5, 'a b')\n"
+              "  VELT_TEXTURE_Load('')\n"
+              "  host.viewport(3, -4)\n"
+              "end\n"
+              "function repeatedly_execute()\n"
+              "  if host.frame == 1 then host.enter_room(7) host.background('bg.png') end\n"
+              "  VELT_HasGameRoomChanged(host.frame)\n"
+              "end\n");
+    Outcome r = RunAgsfx({"run", "scene.lua", "--out", "out", "--record", "run.rec"}, folder);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(folder / "run.rec"),
+              "PGFXREC 1\n"
+              "backbuffer 64 48\n"
+              "startup\n"
+              "call VELT_GRAPHICS_Initialise i:64 i:48 = void\n"
+              "call VELT_GRAPHICS_FullScreenFadeOut_2 i:10 i:0 i:1 i:2 i:3 i:4 f:3f000000 f:bfc00000 s:612062 = void\n"
+              "call VELT_TEXTURE_Load s: = 0\n"
+              "frame 0 0 3 -4\n"
+              "call VELT_HasGameRoomChanged i:0 = 1\n"
+              "event 8 device\n"
+              "event 64 0\n"
+              "event 4 0\n"
+              "capture 0\n"
+              "frame 1 20 3 -4\n"
+              "call VELT_HasGameRoomChanged i:1 = 1\n"
+              "enterroom 7\n"
+              "background s:62672e706e67\n"
+              "event 8 device\n"
+              "event 64 0\n"
+              "event 4 0\n"
+              "capture 1\n"
+              "shutdown\n");
+}
+
+TEST(AgsfxRun, MissingBuiltInTexturesAreNamedBeforeTheFirstFrame) {
+    const std::string all =
+        "DATA/TEXTURES/TGA/WarehouseHoleOverlay.tga, DATA/TEXTURES/TGA/Smoke.tga, DATA/TEXTURES/TGA/RainParticle.tga, "
+        "DATA/TEXTURES/TGA/gradient.tga, DATA/TEXTURES/TGA/gradient2.tga, DATA/TEXTURES/TGA/Dust.tga";
+    const struct {
+        const char* remove;   // from a full copy; "*" removes the folder
+        const char* rename;   // renamed to lower case, which still counts as present
+        std::string listed;   // empty: no warning
+    } cases[] = {
+        {"*", "", all},
+        {"Smoke.tga", "", "DATA/TEXTURES/TGA/Smoke.tga"},
+        {"", "Dust.tga", ""},
+    };
+    for (const auto& c : cases) {
+        fs::path folder = FreshFolder("scene");
+        CopyBuiltInTextures(folder);
+        fs::path textures = folder / "DATA" / "TEXTURES" / "TGA";
+        if (std::string(c.remove) == "*") fs::remove_all(folder / "DATA");
+        else if (*c.remove) fs::remove(textures / c.remove);
+        if (*c.rename) fs::rename(textures / c.rename, textures / "dust.tga");
+        WriteFile(folder / "scene.lua", "scene = { size = {32, 24}, frames = 1 }\n");
+        Outcome r = RunAgsfx({"run", "scene.lua", "--out", "out"}, folder);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        if (c.listed.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find("warning: missing next to the scene: " + c.listed + "."), std::string::npos) << r.err;
+        }
+    }
+}
+
+}  // namespace

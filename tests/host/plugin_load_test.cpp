@@ -1,0 +1,131 @@
+// Loading the built plug-in as the engine does and starting it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "plugin/script_table.h"
+#include "plugin_library.h"
+#include "session.h"
+#include "win32/win32_types.h"
+
+namespace {
+
+using pgfx::host::Session;
+using pgfx::host::SessionOptions;
+using pgfx::host::ScriptValue;
+
+std::unique_ptr<Session> OpenPlugin(SessionOptions options = {}) {
+    options.pluginPath = PGFX_PLUGIN_PATH;
+    std::string error;
+    auto session = Session::Open(options, &error);
+    EXPECT_TRUE(session) << error;
+    return session;
+}
+
+TEST(PluginLoad, StartupRegistersEveryFunctionRequestsFourEventsAndLooksUpTheViewport) {
+    auto session = OpenPlugin();
+    ASSERT_TRUE(session);
+    session->Startup();
+    const auto& registrations = session->engine().registrations();
+    ASSERT_EQ(registrations.size(), 78u);
+    for (size_t i = 0; i < registrations.size(); ++i) {
+        EXPECT_EQ(registrations[i].name, pgfx::kScriptFunctions[i].name) << "registration " << i + 1;
+        EXPECT_NE(registrations[i].address, nullptr) << registrations[i].name;
+        EXPECT_NE(session->Declaration(registrations[i].name), nullptr) << registrations[i].name;
+    }
+    EXPECT_EQ(session->engine().eventRequests(), (std::vector<std::int32_t>{256, 8, 64, 4}));
+    EXPECT_EQ(session->engine().lookups(), (std::vector<std::string>{"GetViewportX", "GetViewportY"}));
+    EXPECT_TRUE(session->engine().abortMessages().empty());
+}
+
+TEST(PluginLoad, EveryLoadHasFreshPluginStateAndSharesThePlatformLibrary) {
+    auto first = OpenPlugin();
+    auto second = OpenPlugin();
+    ASSERT_TRUE(first && second);
+    first->Startup();
+    second->Startup();
+    // The room memory starts at 99999 in each copy.
+    EXPECT_EQ(first->Call("VELT_HasGameRoomChanged", {ScriptValue::Int(5)}).integer, 1);
+    EXPECT_EQ(first->Call("VELT_HasGameRoomChanged", {ScriptValue::Int(5)}).integer, 0);
+    EXPECT_EQ(second->Call("VELT_HasGameRoomChanged", {ScriptValue::Int(5)}).integer, 1);
+    // One tick source for host and plug-in: the one this program links.
+    EXPECT_EQ(first->plugin().Symbol("GetTickCount"), reinterpret_cast<void*>(&GetTickCount));
+}
+
+TEST(PluginLoad, AnOlderEngineIsToldToAbortAndTheStartupStillRuns) {
+    SessionOptions options;
+    options.engineVersion = 2;
+    auto session = OpenPlugin(options);
+    ASSERT_TRUE(session);
+    session->Startup();
+    EXPECT_EQ(session->engine().abortMessages(),
+              std::vector<std::string>{"Engine interface is too old, need newer version of AGS."});
+    EXPECT_EQ(session->engine().registrations().size(), 78u);
+}
+
+TEST(PluginLoad, ViewportFunctionsReportTheHostViewportOrAreAbsent) {
+    auto session = OpenPlugin();
+    ASSERT_TRUE(session);
+    auto* x = reinterpret_cast<int (*)()>(session->engine().GetScriptFunctionAddress("GetViewportX"));
+    auto* y = reinterpret_cast<int (*)()>(session->engine().GetScriptFunctionAddress("GetViewportY"));
+    ASSERT_TRUE(x && y);
+    session->SetViewport(12, -7);
+    EXPECT_EQ(x(), 0) << "a new viewport waits for the next frame";
+    session->BeginFrame(0);
+    EXPECT_EQ(x(), 12);
+    EXPECT_EQ(y(), -7);
+    EXPECT_EQ(session->engine().GetScriptFunctionAddress("NoSuchFunction"), nullptr);
+
+    SessionOptions newest;
+    newest.offerViewportFunctions = false;
+    auto without = OpenPlugin(newest);
+    ASSERT_TRUE(without);
+    without->Startup();  // the plug-in copes with the null look-ups
+    EXPECT_EQ(without->engine().lookups().size(), 2u);
+    EXPECT_EQ(without->engine().GetScriptFunctionAddress("GetViewportX"), nullptr);
+}
+
+TEST(PluginLoad, LoadFailuresNameTheFileOrTheMissingExport) {
+    std::string error;
+    std::string platform = std::string(PGFX_BINARY_DIR) + "/libpgfx_platform.so";
+    EXPECT_FALSE(pgfx::host::PluginLibrary::Load(platform, &error));
+    EXPECT_NE(error.find("lacks the export AGS_PluginV2"), std::string::npos) << error;
+    EXPECT_NE(error.find(platform), std::string::npos) << error;
+
+    EXPECT_FALSE(pgfx::host::PluginLibrary::Load("/nonexistent/libx.so", &error));
+    EXPECT_NE(error.find("/nonexistent/libx.so"), std::string::npos) << error;
+
+    std::string text = ::testing::TempDir() + "/pgfx_not_a_library.so";
+    std::ofstream(text) << "not a shared library\n";
+    EXPECT_FALSE(pgfx::host::PluginLibrary::Load(text, &error));
+    EXPECT_NE(error.find("cannot load plug-in " + text), std::string::npos) << error;
+    EXPECT_EQ(error.find("pgfx-plugin-"), std::string::npos) << "names the temporary copy: " << error;
+}
+
+TEST(PluginLoad, CallsAreCheckedBeforeTheyReachThePlugin) {
+    auto session = OpenPlugin();
+    ASSERT_TRUE(session);
+    ScriptValue result;
+    std::string error;
+    EXPECT_FALSE(session->TryCall("VELT_SPRITE_Create", {}, result, &error));
+    EXPECT_NE(error.find("before the engine started"), std::string::npos) << error;
+    session->Startup();
+    const struct {
+        const char* name;
+        std::vector<ScriptValue> arguments;
+        const char* message;
+    } cases[] = {
+        {"VELT_NOPE", {}, "unknown function VELT_NOPE"},
+        {"VELT_GRAPHICS_Initialise", {ScriptValue::Int(1)}, "expects 2 arguments"},
+        {"VELT_GRAPHICS_Enable", {ScriptValue::Int(1)}, "argument 1 (OnOff) must be bool, got int"},
+        {"VELT_TEXTURE_Load", {ScriptValue::Float(1)}, "argument 1 (Filename) must be String, got float"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(session->TryCall(c.name, c.arguments, result, &error)) << c.name;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+}  // namespace
