@@ -1,8 +1,10 @@
-// The fast rasteriser: spans from incrementally stepped edges.
+// Placeholder: the fast rasteriser gives the reference's pixels until it is built.
 #include "d3d9/sw_raster.h"
 
 namespace pgfx::sw {
 
-std::uint64_t DrawTrianglesFast(const RenderTarget&, const Pipeline&, const Vertex*, std::size_t) { return 0; }
+std::uint64_t DrawTrianglesFast(const RenderTarget& t, const Pipeline& p, const Vertex* v, std::size_t n) {
+    return DrawTrianglesReference(t, p, v, n);
+}
 
 }  // namespace pgfx::sw
