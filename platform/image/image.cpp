@@ -3,6 +3,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -65,7 +66,9 @@ bool WritePng(const std::string& path, const Image& image, std::string* error) {
 
     // Written beside the target and renamed over it, so that a reader never
     // sees a half-written file and a failure leaves the old file in place.
-    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+    // The name is unique per process and call: tools write from several threads.
+    static std::atomic<unsigned> writes{0};
+    const std::string temporary = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(writes++);
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) return Fail(error, "cannot create " + temporary);
     const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();

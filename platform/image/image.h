@@ -1,5 +1,6 @@
 // Images as the tools and tests handle them: ARGB words, row by row. Loading
 // any format stb_image reads, writing PNG, and comparing with a tolerance.
+// Every function here may be called from several threads at once.
 #pragma once
 
 #include <cstdint>

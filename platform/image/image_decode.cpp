@@ -136,11 +136,14 @@ bool CheckBmpLength(const std::uint8_t* d, std::size_t n, std::string* error) {
     return true;
 }
 
-// Walks the JPG segments, skipping entropy-coded data, and checks every
-// Huffman table: the stb_image in use trusts a table's code counts and
-// writes past its 256-entry arrays when they add up to more. Segments that
-// run past the end of the file mean it is truncated.
+// Walks the JPG segments, skipping entropy-coded data, and checks the
+// Huffman tables, because the stb_image in use trusts them: it writes past
+// its 256-entry arrays when a table's code counts add up to more, and
+// decodes with whatever memory holds when a scan names a table the file
+// never defined. Segments that run past the end mean the file is truncated.
 bool CheckJpgSegments(const std::uint8_t* d, std::size_t n, std::string* error) {
+    bool definedDc[4] = {}, definedAc[4] = {};
+    bool progressive = false;
     std::size_t at = 2;  // after SOI
     for (;;) {
         // Entropy-coded data after a scan runs up to the next marker; 0xFF 0x00
@@ -154,15 +157,34 @@ bool CheckJpgSegments(const std::uint8_t* d, std::size_t n, std::string* error) 
         if (n - at < 2) return Fail(error, "truncated JPG file");
         const std::size_t length = (std::size_t{d[at]} << 8) | d[at + 1];
         if (length < 2 || length > n - at) return Fail(error, "truncated JPG file (a segment runs past the end)");
+        const std::uint8_t* body = d + at + 2;
+        const std::size_t bodyLength = length - 2;
+        if (marker == 0xC2) progressive = true;
         if (marker == 0xC4) {
-            std::size_t table = at + 2;
-            const std::size_t end = at + length;
-            while (table < end) {
-                if (end - table < 17) return Fail(error, "bad JPG Huffman table");
+            for (std::size_t table = 0; table < bodyLength;) {
+                if (bodyLength - table < 17) return Fail(error, "bad JPG Huffman table");
+                const unsigned cls = body[table] >> 4, slot = body[table] & 15u;
                 std::size_t codes = 0;
-                for (int i = 1; i <= 16; ++i) codes += d[table + i];
-                if (codes > 256 || end - table - 17 < codes) return Fail(error, "bad JPG Huffman table");
+                for (int i = 1; i <= 16; ++i) codes += body[table + i];
+                if (cls > 1 || slot > 3 || codes > 256 || bodyLength - table - 17 < codes)
+                    return Fail(error, "bad JPG Huffman table");
+                (cls == 0 ? definedDc : definedAc)[slot] = true;
                 table += 17 + codes;
+            }
+        }
+        if (marker == 0xDA) {
+            const std::size_t components = bodyLength > 0 ? body[0] : 0;
+            if (components == 0 || bodyLength < 4 + 2 * components) return Fail(error, "bad JPG scan header");
+            const std::uint8_t spectralStart = body[1 + 2 * components];
+            const std::uint8_t approximationHigh = body[3 + 2 * components] >> 4;
+            // Baseline scans decode DC and AC codes; progressive ones only the
+            // kind they carry, and DC refinement scans none.
+            const bool needsDc = !progressive || (spectralStart == 0 && approximationHigh == 0);
+            const bool needsAc = !progressive || spectralStart != 0;
+            for (std::size_t c = 0; c < components; ++c) {
+                const unsigned dc = body[2 + 2 * c] >> 4, ac = body[2 + 2 * c] & 15u;
+                if ((needsDc && (dc > 3 || !definedDc[dc])) || (needsAc && (ac > 3 || !definedAc[ac])))
+                    return Fail(error, "JPG scan uses a Huffman table the file does not define");
             }
         }
         at += length;

@@ -2,16 +2,20 @@
 // the four formats the loader accepts are built in. Every allocation goes
 // through a cap that the caller sets from the image's declared size, because
 // stb_image trusts chunk lengths and lets zlib output grow without bound: a
-// tiny hostile PNG could otherwise ask for gigabytes.
+// tiny hostile PNG could otherwise ask for gigabytes. Allocations are also
+// zeroed: the JPG decoder keeps its Huffman tables in a block it never
+// clears, and a scan naming a table the file never defined would otherwise
+// index with whatever the memory held.
 #include <cstddef>
 #include <cstdlib>
 
 #include "image/stb_allocation.h"
 
 namespace {
-std::size_t g_allocationCap = pgfx::image::kDefaultDecodeAllocationCap;
+// Per thread, so that tools decoding on several threads do not share it.
+thread_local std::size_t g_allocationCap = pgfx::image::kDefaultDecodeAllocationCap;
 
-void* CappedMalloc(std::size_t size) { return size > g_allocationCap ? nullptr : std::malloc(size); }
+void* CappedMalloc(std::size_t size) { return size > g_allocationCap ? nullptr : std::calloc(1, size); }
 void* CappedRealloc(void* block, std::size_t size) {
     return size > g_allocationCap ? nullptr : std::realloc(block, size);
 }

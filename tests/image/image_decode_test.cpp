@@ -242,6 +242,17 @@ INSTANTIATE_TEST_SUITE_P(
                     return Truncated(full, full.size() / 2);
                 }},
         BadCase{"JpgSignatureOnly", [] { return Bytes{0xFF, 0xD8, 0xFF, 0xE0}; }},
+        // A scan naming Huffman tables 2 and 3, which the file never defines.
+        BadCase{"JpgUndefinedHuffmanTable", [] {
+                    Bytes jpg = MakeWithStb(PatternImage(), StbFormat::Jpg, 3);
+                    for (std::size_t i = 0; i + 5 < jpg.size(); ++i) {
+                        if (jpg[i] == 0xFF && jpg[i + 1] == 0xDA) {
+                            jpg[i + 6] = 0x23;  // first component's DC and AC table
+                            break;
+                        }
+                    }
+                    return jpg;
+                }},
         // Huffman code counts adding up to 300: stb_image 2.27 writes past its tables.
         BadCase{"JpgHuffmanCountsAbove256", [] {
                     Bytes jpg = {0xFF, 0xD8, 0xFF, 0xC4, 0x01, 0x3F, 0x00, 255, 45};
