@@ -1,0 +1,214 @@
+// Fades seen on screen: agsfx plays a scene over a known background, and the
+// frames it writes are compared with what the blend rules give. A fade quad
+// is untextured, so its stage colour and alpha are the vertex colour, and
+// blend mode 0 gives result = src * As + dst * (1 - As).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pgfx::image::Image;
+
+struct Rgb {
+    double r, g, b;
+};
+
+Rgb RgbOf(std::uint32_t argb) {
+    return {static_cast<double>((argb >> 16) & 0xFF), static_cast<double>((argb >> 8) & 0xFF),
+            static_cast<double>(argb & 0xFF)};
+}
+
+std::uint32_t ToArgb(Rgb c) {
+    auto channel = [](double v) { return static_cast<std::uint32_t>(v + 0.5) & 0xFFu; };
+    return 0xFF000000u | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
+}
+
+// src over dst with source alpha `alpha` (0 to 255).
+Rgb Blend(Rgb src, Rgb dst, int alpha) {
+    const double as = alpha / 255.0;
+    return {src.r * as + dst.r * (1 - as), src.g * as + dst.g * (1 - as), src.b * as + dst.b * (1 - as)};
+}
+
+// A background in which neighbouring pixels differ, so that a quad that
+// misses a pixel or a row shows.
+std::uint32_t BackgroundPixel(int x, int y) {
+    return 0xFF000000u | static_cast<std::uint32_t>(x & 0xFF) << 16 | static_cast<std::uint32_t>(y & 0xFF) << 8 |
+           static_cast<std::uint32_t>(0x80 + ((x + y) & 0x3F));
+}
+
+class FadeScenes : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifndef PGFX_AGSFX_PATH
+        GTEST_SKIP() << "agsfx is not part of this build";
+#endif
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = fs::path(::testing::TempDir()) / ("pgfx_fades_e2e_" + name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        failures = fs::path(PGFX_BINARY_DIR) / "test_output" / "fades_e2e" / name;
+    }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+
+    // Plays a scene of `frames` frames on a width x height back buffer over
+    // the background: `start` runs in game_start, `everyFrame` in
+    // repeatedly_execute. Returns the frames agsfx wrote.
+    std::vector<Image> Play(const std::string& start, const std::string& everyFrame, int frames, int width,
+                            int height) {
+        Image background;
+        background.width = width;
+        background.height = height;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) background.argb.push_back(BackgroundPixel(x, y));
+        std::string error;
+        EXPECT_TRUE(pgfx::image::WritePng((dir / "background.png").string(), background, &error)) << error;
+
+        std::ofstream scene(dir / "scene.lua");
+        scene << "function game_start()\n"
+              << "  VELT_GRAPHICS_Initialise(" << width << ", " << height << ")\n"
+              << "  host.background(\"background.png\")\n"
+              << start << "\nend\n"
+              << "function repeatedly_execute()\n"
+              << everyFrame << "\nend\n";
+        scene.close();
+
+        std::vector<Image> images;
+#ifdef PGFX_AGSFX_PATH
+        const fs::path out = dir / "frames";
+        const fs::path log = dir / "agsfx.log";
+        std::ostringstream command;
+        command << '"' << PGFX_AGSFX_PATH << "\" run \"" << (dir / "scene.lua").string() << "\" --out \""
+                << out.string() << "\" --frames " << frames << " --size " << width << "x" << height << " > \""
+                << log.string() << "\" 2>&1";
+        const int status = std::system(command.str().c_str());
+        if (status != 0) {
+            std::ifstream in(log);
+            std::stringstream text;
+            text << in.rdbuf();
+            ADD_FAILURE() << "agsfx failed (" << status << "):\n" << text.str();
+            return images;
+        }
+        for (int k = 0; k < frames; ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame_%04d.png", k);
+            Image frame;
+            if (!pgfx::image::LoadImageFile((out / name).string(), frame, &error)) {
+                ADD_FAILURE() << name << ": " << error;
+                break;
+            }
+            images.push_back(std::move(frame));
+        }
+#endif
+        return images;
+    }
+
+    // Compares a frame with the expected colour of every pixel (RGB only: the
+    // blend also changes the back buffer's alpha).
+    void ExpectFrame(const Image& frame, int index, const std::function<Rgb(int x, int y)>& expected) {
+        Image want;
+        want.width = frame.width;
+        want.height = frame.height;
+        Image got = frame;
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x) want.argb.push_back(ToArgb(expected(x, y)));
+        for (std::uint32_t& p : got.argb) p |= 0xFF000000u;
+        const auto result = pgfx::image::Compare(want, got, 1);
+        if (!result.same) {
+            fs::create_directories(failures);
+            pgfx::image::WriteComparisonImages((failures / ("frame_" + std::to_string(index))).string(), want, got);
+        }
+        EXPECT_TRUE(result.same) << "frame " << index << ": " << result.differingPixels
+                                 << " pixels differ, by up to " << result.largestDifference << "; images in "
+                                 << failures.string();
+    }
+
+    fs::path dir;
+    fs::path failures;
+};
+
+constexpr Rgb kBlack{0, 0, 0};
+
+TEST_F(FadeScenes, PlainFadeDarkensTheWholeScreenFrameByFrame) {
+    // FadeOut(3): 0, 85, 170, 16 frames at 255, then 169, 84, then nothing.
+    std::vector<int> alphas = {0, 85, 170};
+    alphas.insert(alphas.end(), 16, 255);
+    alphas.insert(alphas.end(), {169, 84, 0, 0});
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{640, 480}, Size{1280, 720}}) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        const auto frames = Play("  VELT_GRAPHICS_FullScreenFadeOut(3)", "  VELT_InitForNewGameLoop()",
+                                 static_cast<int>(alphas.size()), size.width, size.height);
+        ASSERT_EQ(frames.size(), alphas.size());
+        for (std::size_t k = 0; k < frames.size(); ++k) {
+            ASSERT_EQ(frames[k].width, size.width);
+            ASSERT_EQ(frames[k].height, size.height);
+            ExpectFrame(frames[k], static_cast<int>(k),
+                        [&](int x, int y) { return Blend(kBlack, RgbOf(BackgroundPixel(x, y)), alphas[k]); });
+        }
+    }
+}
+
+TEST_F(FadeScenes, FadeQuadsThatNobodyClearsAreDrawnAgainEachFrame) {
+    // No VELT_InitForNewGameLoop and no draw list: channel 8 keeps every
+    // earlier frame's quad, and all of them are drawn, oldest first.
+    const auto frames = Play("  VELT_GRAPHICS_FullScreenFadeOut(4)", "", 4, 640, 480);
+    ASSERT_EQ(frames.size(), 4u);
+    const int alphas[] = {0, 63, 127, 191};
+    for (int k = 0; k < 4; ++k) {
+        ExpectFrame(frames[k], k, [&](int x, int y) {
+            Rgb c = RgbOf(BackgroundPixel(x, y));
+            for (int j = 0; j <= k; ++j) c = Blend(kBlack, c, alphas[j]);
+            return c;
+        });
+    }
+}
+
+TEST_F(FadeScenes, LayeredFadeCoversTheScreenWhateverTheLayersAngles) {
+    // One untextured layer of colour (10, 20, 30) turning 7 degrees a frame
+    // from a random start, over a white background rectangle.
+    const Rgb layer{10, 20, 30};
+    const char* start =
+        "  VELT_GRAPHICS_FullScreenFadeOut_2(2, 0, 10, 20, 30, 1, 7.0, 7.0, \"missing.tga\")";
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{640, 480}, Size{800, 600}, Size{1280, 720}}) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        const auto frames = Play(start, "  VELT_InitForNewGameLoop()", 20, size.width, size.height);
+        ASSERT_EQ(frames.size(), 20u);
+        // Frame 1 (a = 127): the background rectangle has alpha 0 and is not
+        // drawn; the layer lies at alpha 127 over the room.
+        ExpectFrame(frames[1], 1, [&](int x, int y) { return Blend(layer, RgbOf(BackgroundPixel(x, y)), 127); });
+        // Holding (a = 255): the opaque background, then the opaque layer.
+        for (int k = 2; k <= 17; k += 5) ExpectFrame(frames[k], k, [&](int, int) { return layer; });
+        // Over: the room again.
+        ExpectFrame(frames[19], 19, [](int x, int y) { return RgbOf(BackgroundPixel(x, y)); });
+    }
+}
+
+TEST_F(FadeScenes, SpeedsThatAreNotNumbersStillPlayTheScene) {
+    // The speeds are stored as given; layers whose angle is not a number end
+    // up with no usable corners, but the frame, and the fade's counting, go on.
+    const auto frames = Play("  VELT_GRAPHICS_FullScreenFadeOut_2(1, 0, 0, 0, 0, 3, 0/0, math.huge, \"missing.tga\")",
+                             "  VELT_InitForNewGameLoop()", 20, 640, 480);
+    ASSERT_EQ(frames.size(), 20u);
+    ExpectFrame(frames[19], 19, [](int x, int y) { return RgbOf(BackgroundPixel(x, y)); });
+}
+
+}  // namespace
