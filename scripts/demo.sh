@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the Linux side into build/ and renders every example scene with
+# agsfx into out/<example>/ (frame_0000.png, ... and the contact sheet
+# sheet.png), then prints where they are.
+#
+# On a fresh Debian 12 machine the needed packages are installed when this
+# runs as root; otherwise the exact apt-get line is printed and nothing is built.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+if [ -f scripts/lib/deps.sh ]; then
+    . scripts/lib/deps.sh
+    pgfx_deps_ensure build || exit 1
+fi
+
+# PGFX_BUILD_DIR picks another build folder (default build/).
+build=${PGFX_BUILD_DIR:-build}
+jobs=$(nproc 2>/dev/null || echo 2)
+echo "== Building agsfx and the plug-in ($build/)"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+ninja -C "$build" -j"$jobs" agsfx
+
+echo "== Rendering the examples (out/)"
+sheets=()
+for scene in examples/*.lua; do
+    name=$(basename "$scene" .lua)
+    start=$(date +%s.%N)
+    "$build/agsfx" run "$scene" --out "out/$name" --sheet
+    end=$(date +%s.%N)
+    frames=$(find "out/$name" -name 'frame_*.png' | wc -l)
+    seconds=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", e - s }')
+    printf '  %-10s %4d frames in %6s s  -> out/%s/\n' "$name" "$frames" "$seconds" "$name"
+    sheets+=("out/$name/sheet.png")
+done
+
+echo "== Contact sheets"
+for sheet in "${sheets[@]}"; do
+    echo "  $root/$sheet"
+done
