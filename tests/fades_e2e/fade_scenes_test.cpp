@@ -179,6 +179,16 @@ TEST_F(FadeScenes, FadeQuadsThatNobodyClearsAreDrawnAgainEachFrame) {
     }
 }
 
+TEST_F(FadeScenes, FadeKeepsCountingWhileDrawingIsOff) {
+    const auto frames = Play("  VELT_GRAPHICS_FullScreenFadeOut(10)",
+                             "  VELT_InitForNewGameLoop()\n  VELT_GRAPHICS_Enable(host.frame >= 5)", 8, 640, 480);
+    ASSERT_EQ(frames.size(), 8u);
+    for (int k = 0; k < 8; ++k) {
+        const int alpha = k < 5 ? 0 : 255 * k / 10;  // nothing shows while drawing is off
+        ExpectFrame(frames[k], k, [&](int x, int y) { return Blend(kBlack, RgbOf(BackgroundPixel(x, y)), alpha); });
+    }
+}
+
 TEST_F(FadeScenes, LayeredFadeCoversTheScreenWhateverTheLayersAngles) {
     // One untextured layer of colour (10, 20, 30) turning 7 degrees a frame
     // from a random start, over a white background rectangle.
