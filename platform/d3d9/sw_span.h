@@ -1,0 +1,35 @@
+// Shading of horizontal spans for the fast rasteriser. A span is processed
+// in chunks, stage by stage (diffuse, texels, stage 0, alpha test and
+// blend), each stage by a loop chosen once per draw for the pipeline's
+// states, so no state is looked at per pixel. Every loop computes exactly
+// the arithmetic of sw_shade.h.
+#pragma once
+
+#include <cstdint>
+
+#include "d3d9/sw_raster.h"
+#include "d3d9/sw_setup.h"
+
+namespace pgfx::sw {
+
+constexpr int kSpanChunk = 128;
+
+class SpanShader {
+public:
+    SpanShader(const RenderTarget& target, const Pipeline& pipeline);
+
+    // Shades pixels x0..x1 (inclusive, inside the target) of row y with the
+    // triangle's planes; returns the number of pixels written.
+    std::uint64_t Shade(const TriangleSetup& tri, int y, int x0, int x1);
+
+private:
+    const RenderTarget& target_;
+    const Pipeline& pipeline_;
+    // The sampler for each filter; which one runs depends on the triangle.
+    void (*samplers_[2])(const TextureView&, std::int64_t, std::int64_t, std::int64_t, std::int64_t, int,
+                         std::uint32_t*);
+    void (*combine_)(const Pipeline&, const std::uint32_t*, bool, const std::uint32_t*, std::uint32_t*, int);
+    std::uint64_t (*blend_)(const Pipeline&, const std::uint32_t*, std::uint32_t*, int);
+};
+
+}  // namespace pgfx::sw
