@@ -1,0 +1,52 @@
+// The README's script API section lists what the plug-in really registers:
+// the declarations of `agsfx functions`, in order, and the same lines as the
+// header the editor receives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "agsfx_runner.h"
+
+namespace {
+
+using namespace agsfx_test;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(Readme, ScriptApiSectionMatchesTheRegisteredFunctionsAndTheHeader) {
+    std::string readme = ReadFile(std::string(PGFX_SOURCE_DIR) + "/README.md");
+    size_t begin = readme.find("<!-- api:begin -->"), end = readme.find("<!-- api:end -->");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    std::vector<std::string> documented;
+    for (const std::string& line : Lines(readme.substr(begin, end - begin)))
+        if (line.rfind("import ", 0) == 0) documented.push_back(line);
+
+    Outcome functions = RunAgsfx({"functions"}, FreshFolder("run"));
+    ASSERT_EQ(functions.exitCode, 0) << functions.err;
+    std::vector<std::string> registered;
+    for (const std::string& line : Lines(functions.out)) registered.push_back(line.substr(line.find('\t') + 1));
+    EXPECT_EQ(documented, registered) << "run tools/gen_readme_api.py to regenerate the section";
+
+    Outcome header = RunAgsfx({"header"}, FreshFolder("run"));
+    ASSERT_EQ(header.exitCode, 0) << header.err;
+    std::vector<std::string> declared;
+    for (const std::string& line : Lines(header.out))
+        if (!line.empty()) declared.push_back(line);
+    std::sort(declared.begin(), declared.end());
+    std::sort(documented.begin(), documented.end());
+    EXPECT_EQ(documented, declared);
+}
+
+}  // namespace
