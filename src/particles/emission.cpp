@@ -115,8 +115,7 @@ void RunEmitter(ParticleEmitter* emitter, float dt) {
             if (!offScreen) EmitRepeatedly(emitter, emissions);
         }
     }
-    RemoveDeadParticles(emitter);
-    UpdateParticles(emitter, dt);
+    RemoveDeadAndUpdateParticles(emitter, dt);
 }
 
 }  // namespace

@@ -163,6 +163,8 @@ void EmitRepeatedly(ParticleEmitter* emitter, std::uint32_t count);
 void RemoveDeadParticles(ParticleEmitter* emitter);
 // Ages, moves and turns the particles and writes their quads.
 void UpdateParticles(ParticleEmitter* emitter, float dt);
+// RemoveDeadParticles and then UpdateParticles, in one pass over the particles.
+void RemoveDeadAndUpdateParticles(ParticleEmitter* emitter, float dt);
 // Evolve's particle step: no sizes, colours or vertices.
 void AdvanceParticles(ParticleEmitter* emitter, float dt);
 // Runs the emitter ahead by `seconds` in steps of 0.1 s, building no quads.

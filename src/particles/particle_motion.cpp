@@ -33,77 +33,137 @@ std::uint32_t PackColour(const ColourF& c, bool premultiplied) {
     return a << 24 | r << 16 | g << 8 | b;
 }
 
-// Ages and moves every live particle; with kWriteVertices also writes the
-// quads of those still alive, packed from `out`. Returns the number of
-// particles still alive (the quads written).
-template <bool kWriteVertices>
-std::uint32_t StepParticles(ParticleEmitter* e, float dt, QuadVertex* out) {
+// A particle's velocity, size and colour at age fraction t, stored in the
+// particle. Almost every particle is strictly inside its life, so Lerp's
+// case for 0 < t < 1 is written out here where the compiler can keep it in
+// registers; the ends and out-of-range fractions go through Lerp itself.
+inline float Between(float a, float b, float t) { return a - (a - b) * t; }
+
+void Interpolate(Particle& p, float t) {
+    float values[8];
+    const float start[8] = {p.StartVelocity.x, p.StartVelocity.y, p.StartWidth, p.StartHeight,
+                            p.StartColour.R, p.StartColour.G, p.StartColour.B, p.StartColour.A};
+    const float end[8] = {p.EndVelocity.x, p.EndVelocity.y, p.EndWidth, p.EndHeight,
+                          p.EndColour.R, p.EndColour.G, p.EndColour.B, p.EndColour.A};
+    if (t > 0.0f && t < 1.0f) {
+        for (int k = 0; k < 8; ++k) values[k] = Between(start[k], end[k], t);
+    } else {
+        for (int k = 0; k < 8; ++k) values[k] = Lerp(start[k], end[k], t);
+    }
+    p.Velocity = {values[0], values[1]};
+    p.Width = values[2];
+    p.Height = values[3];
+    p.Colour = {values[4], values[5], values[6], values[7]};
+}
+
+// The four corners of the particle's quad, turned, in back-buffer pixels.
+void WriteQuad(const Particle& p, std::uint32_t colour, const DisplayGeometry& view, QuadVertex* quad) {
+    const float left = -p.Width / 2.0f;
+    const float top = -p.Height / 2.0f;
+    const float right = left + p.Width;
+    const float bottom = top + p.Height;
+    // Top-left, top-right, bottom-left, bottom-right.
+    float cx[4] = {left, right, left, right};
+    float cy[4] = {top, top, bottom, bottom};
+    if (p.Angle != 0.0f) {
+        // Clockwise on screen for a positive angle, as y grows downward.
+        const float s = std::sin(p.Angle);
+        const float k = std::cos(p.Angle);
+        for (int c = 0; c < 4; ++c) {
+            const float x = cx[c], y = cy[c];
+            cx[c] = x * k - y * s;
+            cy[c] = x * s + y * k;
+        }
+    }
+    for (int c = 0; c < 4; ++c) {
+        quad[c].x = (p.Position.x + cx[c] + view.ScrollOffsetX) * view.EmitterScaleX;
+        quad[c].y = (p.Position.y + cy[c] + view.ScrollOffsetY) * view.EmitterScaleY;
+        quad[c].z = 0.0f;
+        quad[c].rhw = 1.0f;
+        quad[c].diffuse = colour;
+    }
+}
+
+// Locks the emitter's vertex buffer when it is first needed and unlocks it
+// when done. A failed lock gives no vertices: the particles still age and
+// move, so the emitter keeps its pace, and the quad count stays 0.
+class QuadWriter {
+public:
+    explicit QuadWriter(ParticleBuffer* buffer) : buffer_(buffer) {}
+    ~QuadWriter() {
+        if (vertices_) buffer_->VertexBuffer->Unlock();
+    }
+    QuadWriter(const QuadWriter&) = delete;
+    QuadWriter& operator=(const QuadWriter&) = delete;
+
+    void Open() {
+        if (opened_) return;
+        opened_ = true;
+        void* data = nullptr;
+        if (!buffer_ || !buffer_->VertexBuffer) return;
+        if (FAILED(buffer_->VertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD))) return;
+        if (!data) {
+            buffer_->VertexBuffer->Unlock();
+            return;
+        }
+        vertices_ = static_cast<QuadVertex*>(data);
+    }
+    // The next quad's four vertices, or null when there is nowhere to write.
+    QuadVertex* Next() { return vertices_ ? vertices_ + 4 * quads_++ : nullptr; }
+    std::uint32_t Quads() const { return quads_; }
+
+private:
+    ParticleBuffer* buffer_;
+    QuadVertex* vertices_ = nullptr;
+    std::uint32_t quads_ = 0;
+    bool opened_ = false;
+};
+
+// The particle step, optionally preceded by the removal of dead particles in
+// the same pass. The removal only ever writes slot i while looking at slot
+// i, taking the last particle, which nothing has stepped yet, so stepping
+// slot i right after gives what the two passes one after the other give.
+// The buffer is locked once a slot is known to stay filled, exactly when the
+// removal leaves particles behind.
+void StepParticles(ParticleEmitter* e, float dt, bool removeDead) {
+    if (e->Buffer) e->Buffer->QuadCount = 0;
+    if (e->LiveCount == 0) return;
+
+    const DisplayGeometry view = gDisplay;
     const float forceX = e->ForceX;
     const float forceY = e->ForceY;
     const bool alignToVelocity = (e->EmitterFlags & kUseVelocityParticles) != 0;
     const bool premultiplied = e->BlendMode == 2;
-    const float sx = gDisplay.EmitterScaleX;
-    const float sy = gDisplay.EmitterScaleY;
-    const float offsetX = gDisplay.ScrollOffsetX;
-    const float offsetY = gDisplay.ScrollOffsetY;
-
-    std::uint32_t quads = 0;
     Particle* particles = e->Particles;
-    const std::uint32_t live = e->LiveCount;
+    std::uint32_t live = e->LiveCount;
+    QuadWriter writer(e->Buffer);
+
     for (std::uint32_t i = 0; i < live; ++i) {
         Particle& p = particles[i];
+        if (removeDead && !(p.TimeLeft > 0.0f)) {
+            --live;
+            if (i == live) break;
+            p = particles[live];  // looked at again only at the next removal
+        }
+        writer.Open();
+
         p.TimeLeft -= dt;
-        if (!(p.TimeLeft > 0.0f)) continue;  // removed at the next step
+        if (!(p.TimeLeft > 0.0f)) continue;  // no quad; removed at the next step
 
         const float t = (p.Life - p.TimeLeft) / p.Life;
-        p.Velocity.x = Lerp(p.StartVelocity.x, p.EndVelocity.x, t);
-        p.Velocity.y = Lerp(p.StartVelocity.y, p.EndVelocity.y, t);
+        Interpolate(p, t);
         if (alignToVelocity) {
             // The quad's top edge faces the way the particle moves.
             p.Angle = kHalfTurn - std::atan2(10.0f * (p.Velocity.x + forceX), 10.0f * (p.Velocity.y + forceY));
         } else {
             p.Angle += p.RotationSpeed * dt;
         }
-        p.Width = Lerp(p.StartWidth, p.EndWidth, t);
-        p.Height = Lerp(p.StartHeight, p.EndHeight, t);
-        p.Colour.R = Lerp(p.StartColour.R, p.EndColour.R, t);
-        p.Colour.G = Lerp(p.StartColour.G, p.EndColour.G, t);
-        p.Colour.B = Lerp(p.StartColour.B, p.EndColour.B, t);
-        p.Colour.A = Lerp(p.StartColour.A, p.EndColour.A, t);
         p.Position.x += (p.Velocity.x + forceX) * dt;
         p.Position.y += (p.Velocity.y + forceY) * dt;
-
-        if constexpr (kWriteVertices) {
-            const std::uint32_t colour = PackColour(p.Colour, premultiplied);
-            const float left = -p.Width / 2.0f;
-            const float top = -p.Height / 2.0f;
-            const float right = left + p.Width;
-            const float bottom = top + p.Height;
-            // Top-left, top-right, bottom-left, bottom-right.
-            float cx[4] = {left, right, left, right};
-            float cy[4] = {top, top, bottom, bottom};
-            if (p.Angle != 0.0f) {
-                // Clockwise on screen for a positive angle, as y grows downward.
-                const float s = std::sin(p.Angle);
-                const float k = std::cos(p.Angle);
-                for (int c = 0; c < 4; ++c) {
-                    const float x = cx[c], y = cy[c];
-                    cx[c] = x * k - y * s;
-                    cy[c] = x * s + y * k;
-                }
-            }
-            QuadVertex* quad = out + 4 * quads;
-            for (int c = 0; c < 4; ++c) {
-                quad[c].x = (p.Position.x + cx[c] + offsetX) * sx;
-                quad[c].y = (p.Position.y + cy[c] + offsetY) * sy;
-                quad[c].z = 0.0f;
-                quad[c].rhw = 1.0f;
-                quad[c].diffuse = colour;
-            }
-        }
-        ++quads;
+        if (QuadVertex* quad = writer.Next()) WriteQuad(p, PackColour(p.Colour, premultiplied), view, quad);
     }
-    return quads;
+    e->LiveCount = live;
+    if (e->Buffer) e->Buffer->QuadCount = writer.Quads();
 }
 
 // Saturating float-to-count conversion: negative or undefined values give 0.
@@ -117,23 +177,12 @@ std::uint32_t TruncatedCount(float value) {
 
 void UpdateParticles(ParticleEmitter* emitter, float dt) {
     if (!gEmitters.Ready || !emitter) return;
-    ParticleBuffer* buffer = emitter->Buffer;
-    if (buffer) buffer->QuadCount = 0;
-    if (emitter->LiveCount == 0) return;
+    StepParticles(emitter, dt, false);
+}
 
-    void* data = nullptr;
-    const bool locked = buffer && buffer->VertexBuffer &&
-                        SUCCEEDED(buffer->VertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD));
-    if (!locked || !data) {
-        // No vertices this frame, but the particles still age and move, so
-        // the emitter keeps its pace; the quad count stays 0.
-        if (locked) buffer->VertexBuffer->Unlock();
-        StepParticles<false>(emitter, dt, nullptr);
-        return;
-    }
-    const std::uint32_t quads = StepParticles<true>(emitter, dt, static_cast<QuadVertex*>(data));
-    buffer->VertexBuffer->Unlock();
-    buffer->QuadCount = quads;
+void RemoveDeadAndUpdateParticles(ParticleEmitter* emitter, float dt) {
+    if (!gEmitters.Ready || !emitter) return;
+    StepParticles(emitter, dt, true);
 }
 
 void AdvanceParticles(ParticleEmitter* emitter, float dt) {

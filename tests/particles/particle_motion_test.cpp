@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -123,6 +124,99 @@ TEST_F(ParticleMotion, ForceDriftsAndRotationTurnsClockwise) {
     EXPECT_NEAR(v[0].y, 97.0f, 1e-4f);
     EXPECT_NEAR(v[3].x, 111.0f, 1e-4f);
     EXPECT_NEAR(v[3].y, 101.0f, 1e-4f);
+}
+
+// The step writes Lerp's inside case out for speed; at every age fraction
+// it must still give what Lerp gives, the ends and outside values included.
+TEST_F(ParticleMotion, InterpolationAgreesWithLerpAtEveryAge) {
+    struct Case {
+        float life, timeLeft, dt;
+    };
+    const Case cases[] = {
+        {2.0f, 2.0f, 0.5f},         // t = 0.25
+        {10.0f, 10.0f, 0.0f},       // t = 0
+        {1.0e8f, 2.0f, 1.0f},       // t rounds to 1
+        {2.0f, 2.0f, -1.0f},        // t < 0
+        {2.0f, 3.0f, 0.5f},         // t < 0: more time left than life
+        {-1.0f, 5.0f, 0.5f},        // t > 1: a negative life
+        {3.0f, 2.9f, 0.7f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.life);
+        const std::int32_t h = Idle();
+        Particle& p = Place(h, c.life, {0, 0});
+        p.TimeLeft = c.timeLeft;
+        p.StartVelocity = {0.1f, -3.3f};
+        p.EndVelocity = {0.3f, 7.1f};
+        p.StartWidth = 0.1f;
+        p.EndWidth = 0.3f;
+        p.StartHeight = 5.0f;
+        p.EndHeight = 1.0f;
+        p.StartColour = {255, 10, 33.3f, 200};
+        p.EndColour = {0, 250, 66.6f, 1};
+        UpdateParticles(&E(h), c.dt);
+        const float t = (p.Life - p.TimeLeft) / p.Life;
+        EXPECT_EQ(p.Velocity.x, Lerp(0.1f, 0.3f, t));
+        EXPECT_EQ(p.Velocity.y, Lerp(-3.3f, 7.1f, t));
+        EXPECT_EQ(p.Width, Lerp(0.1f, 0.3f, t));
+        EXPECT_EQ(p.Height, Lerp(5.0f, 1.0f, t));
+        EXPECT_EQ(p.Colour.B, Lerp(33.3f, 66.6f, t));
+        EXPECT_EQ(p.Colour.A, Lerp(200.0f, 1.0f, t));
+    }
+}
+
+// The frame removes dead particles and steps the rest in one pass; that
+// must give exactly what the two operations give one after the other.
+TEST_F(ParticleMotion, TheFramePassEqualsRemovalThenStep) {
+    ResetRandom(99);
+    // Forty particles, some dead, some dying in the step; or one dead
+    // particle, which the removal takes away, leaving nothing to lock for.
+    auto fill = [](std::int32_t h, bool oneDead) {
+        ResetRandom(99);
+        for (int i = 0; i < (oneDead ? 1 : 40); ++i) {
+            const float r = NextRandomFraction();
+            Particle& p = Place(h, 1.0f + r, {r * 100, 50 - r * 30});
+            if (oneDead || r < 0.3f) p.TimeLeft = r < 0.15f ? 0.0f : -r;  // dead before the step
+            if (!oneDead && r > 0.8f) p.TimeLeft = 0.05f;                 // dies in the step
+            p.StartWidth = 4 + r;
+            p.EndWidth = 10;
+            p.StartHeight = 2;
+            p.EndHeight = 6 * r;
+            p.RotationSpeed = r - 0.5f;
+            p.StartColour = {255 * r, 100, 20, 255};
+            p.EndColour = {10, 200 * r, 40, 0};
+            p.StartVelocity = {r * 10, -20};
+            p.EndVelocity = {-5, 30 * r};
+        }
+    };
+    for (bool oneDead : {false, true}) {
+        SCOPED_TRACE(oneDead ? "one dead" : "mixed");
+        const std::int32_t twoPass = Idle(40);
+        const std::int32_t onePass = Idle(40);
+        fill(twoPass, oneDead);
+        fill(onePass, oneDead);
+        const auto twoPassLog = LogOf([&] {
+            RemoveDeadParticles(&E(twoPass));
+            UpdateParticles(&E(twoPass), 0.1f);
+        });
+        const auto onePassLog = LogOf([&] { RemoveDeadAndUpdateParticles(&E(onePass), 0.1f); });
+        const ParticleEmitter& a = E(twoPass);
+        const ParticleEmitter& b = E(onePass);
+        ASSERT_EQ(a.LiveCount, b.LiveCount);
+        EXPECT_EQ(std::memcmp(a.Particles, b.Particles, a.LiveCount * sizeof(Particle)), 0);
+        ASSERT_EQ(a.Buffer->QuadCount, b.Buffer->QuadCount);
+        const auto va = BufferVertices(a.Buffer), vb = BufferVertices(b.Buffer);
+        EXPECT_EQ(std::memcmp(va.data(), vb.data(), 4 * a.Buffer->QuadCount * sizeof(QuadVertex)), 0);
+        EXPECT_EQ(twoPassLog.size(), onePassLog.size()) << "locks exactly when particles remain";
+        if (oneDead) {
+            EXPECT_EQ(b.LiveCount, 0u);
+            EXPECT_TRUE(onePassLog.empty());
+        } else {
+            EXPECT_GT(b.Buffer->QuadCount, 0u);
+        }
+        VELT_PARTICLE_EMITTER_Release(twoPass);
+        VELT_PARTICLE_EMITTER_Release(onePass);
+    }
 }
 
 TEST_F(ParticleMotion, VelocityParticlesFaceTheWayTheyMove) {

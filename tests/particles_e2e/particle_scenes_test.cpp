@@ -1,0 +1,379 @@
+// Particle emitters seen on screen: agsfx plays a scene and the frames it
+// writes are checked for where a particle lands under a scrolling viewport,
+// and compared with golden images of smoke, rain and dust.
+// Set PGFX_UPDATE_GOLDEN=1 to write the golden images from this build.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pgfx::image::Image;
+
+// An uncompressed 32-bit top-left-origin TGA of ARGB words.
+void WriteTga(const fs::path& path, int width, int height, const std::vector<std::uint32_t>& argb) {
+    std::ofstream out(path, std::ios::binary);
+    const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      static_cast<unsigned char>(width), static_cast<unsigned char>(width >> 8),
+                                      static_cast<unsigned char>(height), static_cast<unsigned char>(height >> 8),
+                                      32, 0x28};
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    for (std::uint32_t p : argb) {
+        const char bgra[4] = {static_cast<char>(p), static_cast<char>(p >> 8), static_cast<char>(p >> 16),
+                              static_cast<char>(p >> 24)};
+        out.write(bgra, 4);
+    }
+}
+
+// A white texture whose alpha falls off from the centre: 1 inside `core`
+// (a fraction of the half size), 0 at the rim.
+std::vector<std::uint32_t> Blob(int width, int height, double core) {
+    std::vector<std::uint32_t> argb;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double dx = (x + 0.5 - width / 2.0) / (width / 2.0);
+            const double dy = (y + 0.5 - height / 2.0) / (height / 2.0);
+            const double d = std::sqrt(dx * dx + dy * dy);
+            const double a = d <= core ? 1.0 : std::max(0.0, 1.0 - (d - core) / (1.0 - core));
+            argb.push_back(static_cast<std::uint32_t>(a * 127.0 + 0.5) << 24 | 0xFFFFFFu);
+        }
+    }
+    return argb;
+}
+
+class ParticleScenes : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifndef PGFX_AGSFX_PATH
+        GTEST_SKIP() << "agsfx is not part of this build";
+#endif
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = fs::path(::testing::TempDir()) / ("pgfx_particles_e2e_" + name);
+        fs::remove_all(dir);
+        const fs::path textures = dir / "DATA" / "TEXTURES" / "TGA";
+        fs::create_directories(textures);
+        failures = fs::path(PGFX_BINARY_DIR) / "test_output" / "particles_e2e" / name;
+        // The six built-in textures, which the scenes use for their particles;
+        // white, with alpha 127 so that twice the texture alpha is about 1.
+        WriteTga(textures / "Smoke.tga", 16, 16, Blob(16, 16, 0.2));
+        WriteTga(textures / "Dust.tga", 4, 4, Blob(4, 4, 0.5));
+        WriteTga(textures / "RainParticle.tga", 2, 8, std::vector<std::uint32_t>(16, 0x7FFFFFFFu));
+        for (const char* file : {"WarehouseHoleOverlay", "gradient", "gradient2"}) {
+            WriteTga(textures / (std::string(file) + ".tga"), 1, 1, {0x7FFFFFFFu});
+        }
+    }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+
+    void WriteBackground(int width, int height, bool plain) {
+        Image background;
+        background.width = width;
+        background.height = height;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                // A dusk gradient with a darker ground, or plain black.
+                const std::uint32_t r = plain ? 0 : static_cast<std::uint32_t>(40 + y * 60 / height);
+                const std::uint32_t g = plain ? 0 : static_cast<std::uint32_t>(50 + y * 40 / height);
+                const std::uint32_t b = plain ? 0 : static_cast<std::uint32_t>(y > height * 3 / 4 ? 60 : 120);
+                background.argb.push_back(0xFF000000u | r << 16 | g << 8 | b);
+            }
+        }
+        std::string error;
+        ASSERT_TRUE(pgfx::image::WritePng((dir / "background.png").string(), background, &error)) << error;
+    }
+
+    // Plays `body` (Lua defining setup() and every_frame()) on a 640 x 480
+    // back buffer for a 320 x 200 game: scale 2 and a letterbox band of 40
+    // lines. The room background is `backgroundWidth` pixels wide. setup() runs at frame 1, once the device is there; every_frame()
+    // at every frame. Returns the frames agsfx wrote.
+    std::vector<Image> Play(const std::string& body, int frames, int fps, bool plainBackground,
+                            int backgroundWidth = 640) {
+        WriteBackground(backgroundWidth, 480, plainBackground);
+        std::ofstream scene(dir / "scene.lua");
+        scene << body << "\n"
+              << "function game_start()\n"
+              << "  VELT_GRAPHICS_Initialise(320, 200)\n"
+              << "  host.background(\"background.png\")\n"
+              << "end\n"
+              << "function repeatedly_execute()\n"
+              << "  if host.frame == 1 then setup() end\n"
+              << "  every_frame()\n"
+              << "end\n";
+        scene.close();
+
+        std::vector<Image> images;
+#ifdef PGFX_AGSFX_PATH
+        const fs::path out = dir / "frames";
+        const fs::path log = dir / "agsfx.log";
+        std::ostringstream command;
+        command << '"' << PGFX_AGSFX_PATH << "\" run \"" << (dir / "scene.lua").string() << "\" --out \""
+                << out.string() << "\" --frames " << frames << " --fps " << fps << " --size 640x480 > \""
+                << log.string() << "\" 2>&1";
+        const int status = std::system(command.str().c_str());
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (status != 0) {
+            ADD_FAILURE() << "agsfx failed (" << status << "):\n" << text.str();
+            return images;
+        }
+        EXPECT_EQ(text.str().find("warning"), std::string::npos) << text.str();
+        for (int k = 0; k < frames; ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame_%04d.png", k);
+            Image frame;
+            std::string error;
+            if (!pgfx::image::LoadImageFile((out / name).string(), frame, &error)) {
+                ADD_FAILURE() << name << ": " << error;
+                break;
+            }
+            for (std::uint32_t& p : frame.argb) p |= 0xFF000000u;  // the blends change alpha too
+            images.push_back(std::move(frame));
+        }
+#endif
+        return images;
+    }
+
+    // Compares a frame with its golden image (or writes the golden image when
+    // PGFX_UPDATE_GOLDEN is set), writing expected/actual/difference images
+    // on a failure.
+    void ExpectGolden(const Image& frame, const std::string& golden) {
+        const fs::path path = fs::path(PGFX_SOURCE_DIR) / "tests" / "golden" / golden;
+        std::string error;
+        if (std::getenv("PGFX_UPDATE_GOLDEN") != nullptr) {
+            ASSERT_TRUE(pgfx::image::WritePng(path.string(), frame, &error)) << error;
+            return;
+        }
+        Image want;
+        ASSERT_TRUE(pgfx::image::LoadImageFile(path.string(), want, &error))
+            << error << " (PGFX_UPDATE_GOLDEN=1 writes it)";
+        ASSERT_EQ(frame.width, want.width);
+        ASSERT_EQ(frame.height, want.height);
+        const auto result = pgfx::image::Compare(want, frame, 2);
+        if (!result.same) {
+            fs::create_directories(failures);
+            pgfx::image::WriteComparisonImages((failures / path.stem()).string(), want, frame);
+        }
+        EXPECT_TRUE(result.same) << golden << ": " << result.differingPixels << " pixels differ, by up to "
+                                 << result.largestDifference << "; images in " << failures.string();
+    }
+
+    fs::path dir;
+    fs::path failures;
+};
+
+// The bounding box of the pixels brighter than `threshold` in any channel.
+struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    bool empty() const { return right < 0; }
+};
+
+Box BrightBox(const Image& image, int threshold) {
+    Box box;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t p = image.at(x, y);
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (r > threshold || g > threshold || b > threshold) {
+                box.left = std::min(box.left, x);
+                box.top = std::min(box.top, y);
+                box.right = std::max(box.right, x);
+                box.bottom = std::max(box.bottom, y);
+            }
+        }
+    }
+    return box;
+}
+
+// One still, square particle at world (100, 50), 8 native units across, in
+// a room whose viewport moves by (3, 1) every frame. A viewport set by a
+// script takes effect at the next frame, as in the engine. The frame step
+// scrolls the emitters by twice the viewport, so the square's top-left
+// corner lands on the back buffer at ((96 - 2 vx) * 2, (46 + 20 - 2 vy) * 2),
+// the 20 being the letterbox band in native lines.
+TEST_F(ParticleScenes, AParticleFollowsTheScrollingViewport) {
+    const std::string body = R"(
+local e
+function setup()
+  local dust = VELT_TEXTURE_Load("DATA\\TEXTURES\\TGA\\WarehouseHoleOverlay.tga")
+  e = VELT_PARTICLE_EMITTER_Create(1)
+  VELT_PARTICLE_EMITTER_SetPosition1(e, 100, 50)
+  VELT_PARTICLE_EMITTER_SetTexture(e, dust)
+  VELT_PARTICLE_EMITTER_SetChannelID(e, 4)
+  VELT_PARTICLE_EMITTER_SetLife(e, 100)
+  VELT_PARTICLE_EMITTER_SetEmittionRate(e, 1000)
+  VELT_PARTICLE_EMITTER_SetParticleLife(e, 100)
+  VELT_PARTICLE_EMITTER_SetStartWidth(e, 8)
+  VELT_PARTICLE_EMITTER_SetEndWidth(e, 8)
+  VELT_PARTICLE_EMITTER_SetStartHeight(e, 8)
+  VELT_PARTICLE_EMITTER_SetEndHeight(e, 8)
+  VELT_PARTICLE_EMITTER_SetStartColour(e, 255, 255, 255, 255)
+  VELT_PARTICLE_EMITTER_SetEndColour(e, 255, 255, 255, 255)
+  VELT_PARTICLE_EMITTER_SetProcessWhenOffScreen(e, 1)
+  VELT_PARTICLE_EMITTER_Start(e)
+end
+function every_frame()
+  host.viewport(3 * host.frame, host.frame)
+end
+)";
+    const std::vector<Image> frames = Play(body, 12, 20, true);
+    ASSERT_EQ(frames.size(), 12u);
+    int seen = 0;
+    for (int k = 0; k < 12; ++k) {
+        const Box box = BrightBox(frames[k], 64);
+        if (box.empty()) continue;
+        ++seen;
+        SCOPED_TRACE("frame " + std::to_string(k));
+        const int vx = 3 * (k - 1), vy = k - 1;
+        EXPECT_EQ(box.left, (96 - 2 * vx) * 2);
+        EXPECT_EQ(box.top, (46 + 20 - 2 * vy) * 2);
+        EXPECT_EQ(box.right - box.left + 1, 16);
+        EXPECT_EQ(box.bottom - box.top + 1, 16);
+    }
+    EXPECT_GE(seen, 9) << "the particle is drawn from the frame after set-up on";
+}
+
+// Smoke rising and turning (alpha blending), rain falling aligned with its
+// velocity (additive) and dust settling in a box (darkening), in three
+// channels over a gradient, at three moments.
+TEST_F(ParticleScenes, SmokeRainAndDustMatchTheGoldenImages) {
+    const std::string body = R"(
+function setup()
+  local smokeTexture = VELT_TEXTURE_Load("DATA\\TEXTURES\\TGA\\Smoke.tga")
+  local rainTexture = VELT_TEXTURE_Load("DATA\\TEXTURES\\TGA\\RainParticle.tga")
+  local dustTexture = VELT_TEXTURE_Load("DATA\\TEXTURES\\TGA\\Dust.tga")
+
+  local smoke = VELT_PARTICLE_EMITTER_Create(200)
+  VELT_PARTICLE_EMITTER_SetPosition1(smoke, 90, 160)
+  VELT_PARTICLE_EMITTER_SetTexture(smoke, smokeTexture)
+  VELT_PARTICLE_EMITTER_SetChannelID(smoke, 1)
+  VELT_PARTICLE_EMITTER_SetLife(smoke, 60)
+  VELT_PARTICLE_EMITTER_SetEmittionRate(smoke, 12)
+  VELT_PARTICLE_EMITTER_SetParticleLife(smoke, 2.5)
+  VELT_PARTICLE_EMITTER_SetParticleLife_Deviation(smoke, 1)
+  VELT_PARTICLE_EMITTER_SetStartVelocity(smoke, -6, -30)
+  VELT_PARTICLE_EMITTER_SetStartVelocity_Deviation(smoke, 12, 10)
+  VELT_PARTICLE_EMITTER_SetEndVelocity(smoke, 10, -45)
+  VELT_PARTICLE_EMITTER_SetStartWidth(smoke, 10)
+  VELT_PARTICLE_EMITTER_SetEndWidth(smoke, 36)
+  VELT_PARTICLE_EMITTER_SetEndWidth_Deviation(smoke, 10)
+  VELT_PARTICLE_EMITTER_SetStartHeight(smoke, 10)
+  VELT_PARTICLE_EMITTER_SetEndHeight(smoke, 36)
+  VELT_PARTICLE_EMITTER_SetStartAngle_Deviation(smoke, 360)
+  VELT_PARTICLE_EMITTER_SetRotation(smoke, -40)
+  VELT_PARTICLE_EMITTER_SetRotation_Deviation(smoke, 80)
+  VELT_PARTICLE_EMITTER_SetStartColour(smoke, 210, 200, 190, 200)
+  VELT_PARTICLE_EMITTER_SetStartColour_Deviation(smoke, 30, 30, 30, 40)
+  VELT_PARTICLE_EMITTER_SetEndColour(smoke, 120, 120, 130, 0)
+  VELT_PARTICLE_EMITTER_Start(smoke)
+  VELT_PARTICLE_EMITTER_Evolve(smoke, 1.5)
+
+  local rain = VELT_PARTICLE_EMITTER_Create(400)
+  VELT_PARTICLE_EMITTER_SetType(rain, 1)
+  VELT_PARTICLE_EMITTER_SetPosition1(rain, -40, -10)
+  VELT_PARTICLE_EMITTER_SetPosition2(rain, 360, -10)
+  VELT_PARTICLE_EMITTER_SetTexture(rain, rainTexture)
+  VELT_PARTICLE_EMITTER_SetChannelID(rain, 2)
+  VELT_PARTICLE_EMITTER_SetBlendMode(rain, 1)
+  VELT_PARTICLE_EMITTER_SetNoTimeOut(rain, 1)
+  VELT_PARTICLE_EMITTER_SetLife(rain, 1)
+  VELT_PARTICLE_EMITTER_SetEmittionRate(rain, 40)
+  VELT_PARTICLE_EMITTER_SetParticlesPerEmittion(rain, 3)
+  VELT_PARTICLE_EMITTER_SetParticleLife(rain, 0.9)
+  VELT_PARTICLE_EMITTER_SetStartVelocity(rain, -40, 230)
+  VELT_PARTICLE_EMITTER_SetStartVelocity_Deviation(rain, 10, 40)
+  VELT_PARTICLE_EMITTER_SetEndVelocity(rain, -40, 260)
+  VELT_PARTICLE_EMITTER_SetUseVelocityParticles(rain, 1)
+  VELT_PARTICLE_EMITTER_SetStartWidth(rain, 1.5)
+  VELT_PARTICLE_EMITTER_SetEndWidth(rain, 1.5)
+  VELT_PARTICLE_EMITTER_SetStartHeight(rain, 10)
+  VELT_PARTICLE_EMITTER_SetEndHeight(rain, 12)
+  VELT_PARTICLE_EMITTER_SetStartColour(rain, 150, 170, 220, 150)
+  VELT_PARTICLE_EMITTER_SetEndColour(rain, 150, 170, 220, 90)
+  VELT_PARTICLE_EMITTER_Start(rain)
+  VELT_PARTICLE_EMITTER_Evolve(rain, 1.0)
+
+  local dust = VELT_PARTICLE_EMITTER_Create(300)
+  VELT_PARTICLE_EMITTER_SetType(dust, 2)
+  VELT_PARTICLE_EMITTER_SetPosition1(dust, 180, 120)
+  VELT_PARTICLE_EMITTER_SetPosition2(dust, 300, 190)
+  VELT_PARTICLE_EMITTER_SetTexture(dust, dustTexture)
+  VELT_PARTICLE_EMITTER_SetChannelID(dust, 0)
+  VELT_PARTICLE_EMITTER_SetBlendMode(dust, 2)
+  VELT_PARTICLE_EMITTER_SetLife(dust, 60)
+  VELT_PARTICLE_EMITTER_SetEmittionRate(dust, 30)
+  VELT_PARTICLE_EMITTER_SetParticleLife(dust, 3)
+  VELT_PARTICLE_EMITTER_SetParticleLife_Deviation(dust, 1)
+  VELT_PARTICLE_EMITTER_SetStartVelocity(dust, -4, -2)
+  VELT_PARTICLE_EMITTER_SetStartVelocity_Deviation(dust, 8, 4)
+  VELT_PARTICLE_EMITTER_SetEndVelocity(dust, 0, 6)
+  VELT_PARTICLE_EMITTER_SetStartWidth(dust, 3)
+  VELT_PARTICLE_EMITTER_SetStartWidth_Deviation(dust, 2)
+  VELT_PARTICLE_EMITTER_SetEndWidth(dust, 2)
+  VELT_PARTICLE_EMITTER_SetStartHeight(dust, 3)
+  VELT_PARTICLE_EMITTER_SetEndHeight(dust, 2)
+  VELT_PARTICLE_EMITTER_SetStartColour(dust, 120, 100, 60, 0)
+  VELT_PARTICLE_EMITTER_SetEndColour(dust, 120, 100, 60, 255)
+  VELT_PARTICLE_EMITTER_Start(dust)
+  VELT_PARTICLE_EMITTER_Evolve(dust, 2.0)
+end
+function every_frame() end
+)";
+    const std::vector<Image> frames = Play(body, 30, 20, false);
+    ASSERT_EQ(frames.size(), 30u);
+    ExpectGolden(frames[2], "particles_weather_02.png");
+    ExpectGolden(frames[14], "particles_weather_14.png");
+    ExpectGolden(frames[29], "particles_weather_29.png");
+}
+
+// Rain spawned along a line twice as wide as the screen, over a room whose
+// viewport pans: only the visible part of the line spawns, and the drops
+// scroll with the room.
+TEST_F(ParticleScenes, RainOverAScrollingRoomMatchesTheGoldenImages) {
+    const std::string body = R"(
+function setup()
+  local rainTexture = VELT_TEXTURE_Load("DATA\\TEXTURES\\TGA\\RainParticle.tga")
+  local rain = VELT_PARTICLE_EMITTER_Create(600)
+  VELT_PARTICLE_EMITTER_SetType(rain, 1)
+  VELT_PARTICLE_EMITTER_SetPosition1(rain, -100, -20)
+  VELT_PARTICLE_EMITTER_SetPosition2(rain, 700, -20)
+  VELT_PARTICLE_EMITTER_SetTexture(rain, rainTexture)
+  VELT_PARTICLE_EMITTER_SetChannelID(rain, 3)
+  VELT_PARTICLE_EMITTER_SetNoTimeOut(rain, 1)
+  VELT_PARTICLE_EMITTER_SetLife(rain, 1)
+  VELT_PARTICLE_EMITTER_SetEmittionRate(rain, 30)
+  VELT_PARTICLE_EMITTER_SetParticlesPerEmittion(rain, 4)
+  VELT_PARTICLE_EMITTER_SetParticleLife(rain, 1.2)
+  VELT_PARTICLE_EMITTER_SetStartVelocity(rain, 0, 200)
+  VELT_PARTICLE_EMITTER_SetEndVelocity(rain, 0, 220)
+  VELT_PARTICLE_EMITTER_SetStartWidth(rain, 1.5)
+  VELT_PARTICLE_EMITTER_SetEndWidth(rain, 1.5)
+  VELT_PARTICLE_EMITTER_SetStartHeight(rain, 8)
+  VELT_PARTICLE_EMITTER_SetEndHeight(rain, 8)
+  VELT_PARTICLE_EMITTER_SetStartColour(rain, 200, 220, 255, 200)
+  VELT_PARTICLE_EMITTER_SetEndColour(rain, 200, 220, 255, 200)
+  VELT_PARTICLE_EMITTER_Start(rain)
+end
+function every_frame()
+  host.viewport(4 * host.frame, 0)
+end
+)";
+    const std::vector<Image> frames = Play(body, 40, 20, false, 1280);
+    ASSERT_EQ(frames.size(), 40u);
+    ExpectGolden(frames[20], "particles_scroll_20.png");
+    ExpectGolden(frames[39], "particles_scroll_39.png");
+}
+
+}  // namespace
