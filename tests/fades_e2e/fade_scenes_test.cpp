@@ -212,6 +212,25 @@ TEST_F(FadeScenes, LayeredFadeCoversTheScreenWhateverTheLayersAngles) {
     }
 }
 
+TEST_F(FadeScenes, TexturedLayersDoubleTheirAlphaAtTheTextureStage) {
+    // Two layers of an opaque green texture share a = 255 as 127 each; the
+    // stage doubles texture alpha x vertex alpha, so each lies at 254 / 255.
+    Image texture;
+    texture.width = texture.height = 8;
+    texture.argb.assign(64, 0xFF00FF00u);
+    std::string error;
+    ASSERT_TRUE(pgfx::image::WritePng((dir / "layer.png").string(), texture, &error)) << error;
+    // Textures load once the device is there, from the first frame on.
+    const auto frames = Play("", R"(  VELT_InitForNewGameLoop()
+  if host.frame == 1 then
+    VELT_GRAPHICS_FullScreenFadeOut_2(1, 0, 255, 255, 255, 2, 5.0, 9.0, "layer.png")
+  end)", 4, 640, 480);
+    ASSERT_EQ(frames.size(), 4u);
+    const Rgb green{0, 255, 0};
+    const Rgb white{255, 255, 255};
+    ExpectFrame(frames[3], 3, [&](int, int) { return Blend(green, Blend(green, white, 254), 254); });
+}
+
 TEST_F(FadeScenes, SpeedsThatAreNotNumbersStillPlayTheScene) {
     // The speeds are stored as given; layers whose angle is not a number end
     // up with no usable corners, but the frame, and the fade's counting, go on.
