@@ -201,6 +201,12 @@ int HostBackground(lua_State* L, SceneScript& self, std::string& error) {
     return 0;
 }
 
+// os.exit would end the process with frames still being written.
+int NoExit(lua_State*, SceneScript&, std::string& error) {
+    error = "os.exit is not available in a scene; let the frames run out, or call host.shutdown()";
+    return -1;
+}
+
 int HostShutdown(lua_State*, SceneScript& self, std::string&) {
     self.session().Shutdown();
     return 0;
@@ -282,6 +288,11 @@ void SceneScript::InstallHostTable() {
 
     PushBinding(L, *this, &Guarded<Print>);
     lua_setglobal(L, "print");
+
+    lua_getglobal(L, "os");
+    PushBinding(L, *this, &Guarded<NoExit>);
+    lua_setfield(L, -2, "exit");
+    lua_pop(L, 1);
 
     lua_pushglobaltable(L);
     lua_newtable(L);

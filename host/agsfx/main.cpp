@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,6 +24,11 @@
 namespace {
 
 using pgfx::host::Session;
+
+// Ctrl-C stops the run after the current frame, so that the frames being
+// written are finished rather than left behind as temporary files.
+volatile std::sig_atomic_t gInterrupted = 0;
+void OnInterrupt(int) { gInterrupted = 1; }
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "agsfx: %s\n", message.c_str());
@@ -154,8 +160,8 @@ int Run(const agsfx::Options& options) {
     }
 
     session->Startup();
-    for (const std::string& message : session->engine().abortMessages())
-        return Fail("the plug-in aborted the game: " + message);
+    if (!session->engine().abortMessages().empty())
+        return Fail("the plug-in aborted the game: " + session->engine().abortMessages().front());
     script.BindRegisteredFunctions();
 
     std::vector<std::string> missing = pgfx::host::MissingPreloadFiles(".");
@@ -175,7 +181,7 @@ int Run(const agsfx::Options& options) {
     script.SetBeforePrint([&progress] { progress.Clear(); });
 
     int written = 0;
-    auto frameDrawn = [&](int frame, std::string*) {
+    auto frameDrawn = [&](int frame, std::string* why) {
         bool write = frame % options.every == 0;
         bool forSheet = sheet.Wants(frame);
         if (write || forSheet) {
@@ -188,8 +194,14 @@ int Run(const agsfx::Options& options) {
             }
         }
         progress.Update(frame + 1);
+        if (gInterrupted) {
+            if (why) *why = "interrupted after frame " + std::to_string(frame);
+            return false;
+        }
         return true;
     };
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
     bool played = pgfx::host::PlayScene(*session, script, settings, frameDrawn, &error);
     progress.Clear();
     std::string writeError;

@@ -49,6 +49,7 @@ TEST(AgsfxRun, ScriptErrorsExitWith1AndOneMessageNamingFileLineAndProblem) {
         {"scene = { frame = 10 }\n", "scene.lua: scene.frame is not a setting (size, fps, frames, native)"},
         {"scene = { size = {640} }\n", "scene.lua: scene.size must be {width, height}"},
         {"game_start = 3\n", "scene.lua: game_start must be a function"},
+        {"function game_start()\n  os.exit(0)\nend\n", "scene.lua:2: os.exit is not available in a scene"},
     };
     for (const auto& c : cases) {
         fs::path folder = FreshFolder("scene");
@@ -175,6 +176,42 @@ TEST(AgsfxRun, TheRecordingListsEverythingThatCrossedInOrder) {
               "event 4 0\n"
               "capture 1\n"
               "shutdown\n");
+}
+
+TEST(AgsfxRun, CallbacksAndTheHostTableFollowTheEnginesOrder) {
+    fs::path folder = FreshFolder("run");
+    CopyBuiltInTextures(folder);
+    WriteFile(folder / "scene.lua",
+              "scene = { size = {32, 24}, frames = 3 }\n"
+              "function game_start()\n"
+              "  print('game_start', host.frame, host.time_ms)\n"
+              "  host.enter_room(1)\n"
+              "  host.viewport(5, 6)\n"
+              "end\n"
+              "function on_enter_room(n) print('enter', n, host.frame) end\n"
+              "function repeatedly_execute()\n"
+              "  print('frame', host.frame, host.time_ms, host.viewport())\n"
+              "  if host.frame == 1 then host.enter_room(2) host.viewport(7, 8) end\n"
+              "  if host.frame == 2 then host.shutdown() end\n"
+              "end\n");
+    Outcome r = RunAgsfx({"run", "scene.lua", "--out", "out", "--record", "run.rec"}, folder);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // A room entered in game_start comes before the first repeatedly_execute;
+    // one entered in repeatedly_execute before that frame's drawing; a new
+    // viewport holds from the next frame on.
+    EXPECT_EQ(r.out,
+              "game_start\t0\t0\n"
+              "enter\t1\t0\n"
+              "frame\t0\t0\t5\t6\n"
+              "frame\t1\t25\t5\t6\n"
+              "enter\t2\t1\n"
+              "frame\t2\t50\t7\t8\n");
+    std::string recording = ReadFile(folder / "run.rec");
+    size_t shutdown = recording.find("shutdown\n");
+    ASSERT_NE(shutdown, std::string::npos);
+    EXPECT_EQ(recording.find("shutdown\n", shutdown + 1), std::string::npos) << "AGS_EngineShutdown runs once";
+    EXPECT_EQ(recording.substr(recording.find("frame 2 50 7 8\n")),
+              "frame 2 50 7 8\nshutdown\nevent 8 device\nevent 64 0\nevent 4 0\ncapture 2\n");
 }
 
 TEST(AgsfxRun, MissingBuiltInTexturesAreNamedBeforeTheFirstFrame) {
