@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 
+#include "render/quad_turn.h"
 #include "render/renderer.h"
 
 namespace pgfx {
@@ -21,10 +22,10 @@ struct Turn {
     float c;
 };
 
-// Sine and cosine of a turn angle, remembered by the angle's bits: a sprite
-// keeps its angle from frame to frame, and the double-precision sine and
-// cosine are most of the cost of a turned quad. The values are the same as
-// computing them afresh. Angle 0 never comes here, so 0 marks an empty entry.
+// The turn of an angle in degrees, remembered by the angle's bits: a sprite
+// mostly keeps its angle from frame to frame, and the division and the sine
+// and cosine are most of the cost of a turned quad. Remembered values are
+// the ones computed afresh. Angle 0 never comes here, so 0 marks a free entry.
 Turn TurnFor(float angle) {
     constexpr std::uint32_t kEntries = 1024;
     struct Entry {
@@ -39,9 +40,10 @@ Turn TurnFor(float angle) {
     hash ^= hash >> 13;
     Entry& entry = memo[hash & (kEntries - 1)];
     if (entry.angleBits != bits) {
+        // theta = Angle / 57.29577951 in double, rounded to single.
         const auto theta = static_cast<float>(static_cast<double>(angle) / kDegreesPerRadian);
-        entry.turn = {theta != 0.0f, static_cast<float>(std::sin(static_cast<double>(theta))),
-                      static_cast<float>(std::cos(static_cast<double>(theta)))};
+        entry.turn = {theta != 0.0f, 0.0f, 1.0f};
+        if (theta != 0.0f) TurnSinCos(theta, entry.turn.s, entry.turn.c);
         entry.angleBits = bits;
     }
     return entry.turn;
@@ -110,8 +112,7 @@ void BuildQuad(const SpriteRecord& record) {
         {-record.PivotX, record.Height - record.PivotY},
         {record.Width - record.PivotX, record.Height - record.PivotY},
     };
-    // theta = Angle / 57.29577951 in double, rounded to single; sine and
-    // cosine in double, rounded to single; the products in single.
+    // Sine and cosine in double, rounded to single; the products in single.
     const Turn turn = record.Angle != 0.0f ? TurnFor(record.Angle) : Turn{false, 0.0f, 1.0f};
     if (turn.turns) {
         for (Offset& o : corner) {

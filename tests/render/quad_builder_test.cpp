@@ -2,9 +2,11 @@
 // a record gives, and the quads it refuses.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 #include "render/quad_builder.h"
+#include "render/quad_turn.h"
 #include "render/render_fixture.h"
 #include "render/renderer.h"
 
@@ -86,6 +88,48 @@ TEST_F(QuadBuilder, TurnedCornersFollowTheSinglePrecisionRules) {
             ASSERT_EQ(v[1].x, x) << r.Angle;
             ASSERT_EQ(v[1].y, y) << r.Angle;
         }
+    }
+}
+
+// The turn's sine and cosine must be exactly the C library's double results
+// rounded to single, whatever way they are found.
+TEST(TurnSinCos, GivesTheRoundedDoublePrecisionResultsExactly) {
+    auto check = [](float theta) {
+        float s = 0.0f, c = 0.0f;
+        TurnSinCos(theta, s, c);
+        const auto wantS = static_cast<float>(std::sin(static_cast<double>(theta)));
+        const auto wantC = static_cast<float>(std::cos(static_cast<double>(theta)));
+        if (std::isnan(wantS)) return std::isnan(s) && std::isnan(c);
+        return std::bit_cast<std::uint32_t>(s) == std::bit_cast<std::uint32_t>(wantS) &&
+               std::bit_cast<std::uint32_t>(c) == std::bit_cast<std::uint32_t>(wantC);
+    };
+    // Every angle of a tenth of a degree over ten turns each way, as the
+    // quad builder converts it.
+    for (int tenth = -36000; tenth <= 36000; ++tenth) {
+        const float angle = static_cast<float>(tenth) / 10.0f;
+        const auto theta = static_cast<float>(static_cast<double>(angle) / 57.29577951);
+        ASSERT_TRUE(check(theta)) << "angle " << angle;
+    }
+    // The floats closest to multiples of pi/2, where the reduced angle is
+    // tiny and the sine or cosine nearly 0.
+    for (int k = 1; k < 40000; k += (k < 64 ? 1 : 997)) {
+        const float centre = static_cast<float>(k * 1.5707963267948966);
+        float t = centre;
+        for (int i = 0; i < 2000; ++i) t = std::nextafter(t, -INFINITY);
+        for (int i = 0; i < 4000; ++i, t = std::nextafter(t, INFINITY)) {
+            ASSERT_TRUE(check(t)) << std::hexfloat << t;
+            ASSERT_TRUE(check(-t)) << std::hexfloat << -t;
+        }
+    }
+    // Random bit patterns over the whole range, and what lies beyond it.
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 1000000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const float t = std::bit_cast<float>((state & 0x87FFFFFFu) | 0x30000000u);  // 2^-31 to 2^17
+        ASSERT_TRUE(check(t)) << std::hexfloat << t;
+    }
+    for (float t : {1.0e-38f, 1.0e-30f, 1.0e5f, 1.0e6f, 3.0e38f, INFINITY, -INFINITY, NAN}) {
+        EXPECT_TRUE(check(t)) << t;
     }
 }
 
