@@ -28,27 +28,41 @@ void SamplePointSpan(const TextureView& tex, std::int64_t s, std::int64_t t, std
         out[i] = Texel(tex, Addr<AU>(s >> kAttributeBits, tex.width), Addr<AV>(t >> kAttributeBits, tex.height));
 }
 
-// Bilinear filtering of four texels with 8-bit weights, in 16-bit lanes:
-// both rows at once, then the two rows.
-inline std::uint32_t BilerpSse(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11,
-                               std::uint32_t fx, std::uint32_t fy) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i half = _mm_set1_epi16(128);
-    __m128i upper = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(t00)), _mm_cvtsi32_si128(int(t10))), zero);
-    __m128i lower = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(t01)), _mm_cvtsi32_si128(int(t11))), zero);
-    short wl = short(256 - fx), wr = short(fx);
-    __m128i wx = _mm_set_epi16(wr, wr, wr, wr, wl, wl, wl, wl);
-    __m128i pu = _mm_mullo_epi16(upper, wx);
-    __m128i pl = _mm_mullo_epi16(lower, wx);
-    pu = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(pu, _mm_srli_si128(pu, 8)), half), 8);
-    pl = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(pl, _mm_srli_si128(pl, 8)), half), 8);
-    short wt = short(256 - fy), wb = short(fy);
-    __m128i wy = _mm_set_epi16(wb, wb, wb, wb, wt, wt, wt, wt);
-    __m128i pv = _mm_mullo_epi16(_mm_unpacklo_epi64(pu, pl), wy);
-    pv = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(pv, _mm_srli_si128(pv, 8)), half), 8);
-    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(pv, pv)));
+// Horizontal weights of a bilinear sample in 16-bit lanes: 256 - fx in the
+// four lanes of the left texel, fx in those of the right one.
+inline __m128i HorizontalWeights(std::uint32_t fx) {
+    // 256 - fx = 257 + ~fx in 16 bits.
+    const __m128i flipLeft = _mm_set_epi16(0, 0, 0, 0, -1, -1, -1, -1);
+    const __m128i baseLeft = _mm_set_epi16(0, 0, 0, 0, 257, 257, 257, 257);
+    __m128i f = _mm_shuffle_epi32(_mm_shufflelo_epi16(_mm_cvtsi32_si128(int(fx)), 0), 0);
+    return _mm_add_epi16(_mm_xor_si128(f, flipLeft), baseLeft);
 }
 
+// One row of a bilinear sample: lanes 0-3 of the result hold
+// (left*(256-fx) + right*fx + 128) >> 8 for the two texels in `pair`.
+inline __m128i LerpPair(__m128i pair, __m128i weights) {
+    const __m128i half = _mm_set1_epi16(128);
+    __m128i p = _mm_mullo_epi16(_mm_unpacklo_epi8(pair, _mm_setzero_si128()), weights);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(p, _mm_srli_si128(p, 8)), half), 8);
+}
+
+// The vertical step: upper row in lanes 0-3 of `upper`, lower in those of `lower`.
+inline std::uint32_t LerpRows(__m128i upper, __m128i lower, __m128i weights) {
+    const __m128i half = _mm_set1_epi16(128);
+    __m128i p = _mm_mullo_epi16(_mm_unpacklo_epi64(upper, lower), weights);
+    p = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(p, _mm_srli_si128(p, 8)), half), 8);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(p, p)));
+}
+
+inline __m128i TexelPair(std::uint32_t left, std::uint32_t right) {
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(left)), _mm_cvtsi32_si128(int(right)));
+}
+inline __m128i AdjacentTexels(const std::uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+
+// Bilinear sampling. The alpha of an X8R8G8B8 texture is forced to 255
+// after filtering, which is what filtering four 255s gives. When t does not
+// change along the span (any quad that is not turned), the two rows and the
+// vertical weights are fixed for the whole span.
 template <Address AU, Address AV>
 void SampleLinearSpan(const TextureView& tex, std::int64_t s, std::int64_t t, std::int64_t ds, std::int64_t dt, int n,
                       std::uint32_t* out) {
@@ -56,15 +70,35 @@ void SampleLinearSpan(const TextureView& tex, std::int64_t s, std::int64_t t, st
     t -= kHalfTexel;
     const std::uint32_t* texels = tex.texels;
     const std::size_t pitch = static_cast<std::size_t>(tex.pitch);
-    for (int i = 0; i < n; ++i, s += ds, t += dt) {
-        std::int64_t ix = s >> kAttributeBits, iy = t >> kAttributeBits;
-        std::uint32_t fx = static_cast<std::uint32_t>(s >> (kAttributeBits - 8)) & 0xFF;
-        std::uint32_t fy = static_cast<std::uint32_t>(t >> (kAttributeBits - 8)) & 0xFF;
-        int x0 = Addr<AU>(ix, tex.width), x1 = Addr<AU>(ix + 1, tex.width);
-        const std::uint32_t* row0 = texels + Addr<AV>(iy, tex.height) * pitch;
-        const std::uint32_t* row1 = texels + Addr<AV>(iy + 1, tex.height) * pitch;
-        out[i] = BilerpSse(row0[x0] | tex.alphaOr, row0[x1] | tex.alphaOr, row1[x0] | tex.alphaOr,
-                           row1[x1] | tex.alphaOr, fx, fy);
+    const int width = tex.width;
+    auto verticalWeights = [](std::int64_t tt) {
+        std::uint32_t fy = static_cast<std::uint32_t>(tt >> (kAttributeBits - 8)) & 0xFF;
+        return HorizontalWeights(fy);
+    };
+    std::int64_t iy = t >> kAttributeBits;
+    const std::uint32_t* row0 = texels + Addr<AV>(iy, tex.height) * pitch;
+    const std::uint32_t* row1 = texels + Addr<AV>(iy + 1, tex.height) * pitch;
+    __m128i wy = verticalWeights(t);
+    for (int i = 0; i < n; ++i, s += ds) {
+        if (dt != 0) {
+            iy = t >> kAttributeBits;
+            row0 = texels + Addr<AV>(iy, tex.height) * pitch;
+            row1 = texels + Addr<AV>(iy + 1, tex.height) * pitch;
+            wy = verticalWeights(t);
+            t += dt;
+        }
+        std::int64_t ix = s >> kAttributeBits;
+        __m128i wx = HorizontalWeights(static_cast<std::uint32_t>(s >> (kAttributeBits - 8)) & 0xFF);
+        __m128i upper, lower;
+        if (static_cast<std::uint64_t>(ix) < static_cast<std::uint64_t>(width - 1)) {
+            upper = LerpPair(AdjacentTexels(row0 + ix), wx);
+            lower = LerpPair(AdjacentTexels(row1 + ix), wx);
+        } else {
+            int x0 = Addr<AU>(ix, width), x1 = Addr<AU>(ix + 1, width);
+            upper = LerpPair(TexelPair(row0[x0], row0[x1]), wx);
+            lower = LerpPair(TexelPair(row1[x0], row1[x1]), wx);
+        }
+        out[i] = LerpRows(upper, lower, wy) | tex.alphaOr;
     }
 }
 
