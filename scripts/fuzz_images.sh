@@ -23,7 +23,7 @@ artifacts="$build/fuzz-artifacts"
 mkdir -p "$corpus" "$artifacts"
 "$build/fuzz_images_seeds" "$corpus"
 
-# -rss_limit_mb catches any decode that allocates far more than the images
-# in the corpus could need.
-"$build/fuzz_images" -max_total_time="$seconds" -rss_limit_mb=1024 -max_len=65536 \
+# -rss_limit_mb and -timeout flag a decode that allocates or works far more
+# than a file of at most -max_len bytes can justify.
+"$build/fuzz_images" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=10 -max_len=65536 \
   -artifact_prefix="$artifacts/" -print_final_stats=1 "$corpus"

@@ -102,8 +102,8 @@ PixelLayout LayoutFromComponents(int components) {
     }
 }
 
-// stb_image reads zeros past the end of a BMP, so an uncompressed BMP whose
-// pixel rows are not all in the file is refused here.
+// stb_image reads zeros past the end of a BMP, so a BMP whose pixel rows
+// are not all in the file is refused here.
 bool CheckBmpLength(const std::uint8_t* d, std::size_t n, std::string* error) {
     if (n < 26) return Fail(error, "truncated BMP header");
     const std::uint32_t pixelOffset = ReadLe32(d + 10);
@@ -127,12 +127,18 @@ bool CheckBmpLength(const std::uint8_t* d, std::size_t n, std::string* error) {
     if (height < 0) height = -height;
     if (width <= 0 || height == 0) return Fail(error, "BMP header declares an empty image");
     if (!ImageSizeAllowed(width, height)) return Fail(error, "BMP header declares an image larger than allowed");
-    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
-    if (uncompressed && bitsPerPixel > 0 && bitsPerPixel <= 32) {
-        const std::int64_t stride = (width * bitsPerPixel + 31) / 32 * 4;
-        if (std::int64_t{pixelOffset} + stride * height > static_cast<std::int64_t>(n))
-            return Fail(error, "truncated BMP pixel data");
+    // stb_image reads uncompressed and bit-field BMPs; it treats unknown
+    // compression values as uncompressed, so only the known ones pass.
+    if (compression != 0 && compression != 3 && compression != 6) return Fail(error, "unsupported BMP compression");
+    switch (bitsPerPixel) {
+    case 1: case 4: case 8: case 16: case 24: case 32:
+        break;
+    default:
+        return Fail(error, "unsupported BMP pixel depth");
     }
+    const std::int64_t stride = (width * bitsPerPixel + 31) / 32 * 4;
+    if (std::int64_t{pixelOffset} + stride * height > static_cast<std::int64_t>(n))
+        return Fail(error, "truncated BMP pixel data");
     return true;
 }
 

@@ -237,6 +237,13 @@ INSTANTIATE_TEST_SUITE_P(
                     return Truncated(full, full.size() - 4);
                 }},
         BadCase{"Bmp100000Square", [] { return BmpHeaderOnly(100000, 100000); }},
+        // An unknown compression value over no pixel data: stb_image would
+        // read 3072x4096 pixels of zeros past the end.
+        BadCase{"BmpUnknownCompression", [] {
+                    Bytes bmp = BmpHeaderOnly(3072, 4096);
+                    bmp[30] = 0x20;
+                    return bmp;
+                }},
         BadCase{"JpgTruncated", [] {
                     const Bytes full = MakeWithStb(PatternImage(), StbFormat::Jpg, 3);
                     return Truncated(full, full.size() / 2);
