@@ -43,10 +43,10 @@ local function setup()
     turning[#turning + 1] = { sprite = s, speed = 2 + i * 2 }
   end
 
-  -- Flipped: the same vertical ramp as given, mirrored left-right, upside down, both.
+  -- Flipped: the whole sprite sheet as given, mirrored left-right, upside down, both.
   local flips = { {0, 0}, {1, 0}, {0, 1}, {1, 1} }
   for i, f in ipairs(flips) do
-    local s = sprite(ramp, 40 + (i - 1) * 150, 170, 100, 70, 4)
+    local s = sprite(sheet, 10 + (i - 1) * 158, 185, 144, 36, 4)
     VELT_SPRITE_SetFlipped_H(s, f[1])
     VELT_SPRITE_SetFlipped_V(s, f[2])
   end
