@@ -1,6 +1,7 @@
 // Building a frame of sprites allocates nothing: every slot and its vertex
 // buffer exist from initialisation on. Counted with a replaced global
-// operator new, which only this test program has.
+// operator new, which only this test program has; sanitizer builds keep
+// their own allocator and skip the count.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +16,7 @@ namespace {
 std::atomic<long> gAllocations{0};
 }
 
+#ifndef __SANITIZE_ADDRESS__
 void* operator new(std::size_t size) {
     ++gAllocations;
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -27,6 +29,7 @@ void* operator new(std::size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -36,6 +39,9 @@ using pgfx::testing::RenderFixture;
 class FrameAllocation : public RenderFixture {};
 
 TEST_F(FrameAllocation, AFullFrameOfTurnedSpritesAllocatesNothing) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's allocator is not counted";
+#endif
     const TextureHandle texture = LoadSolid("t.tga", 8, 8, 0xFFFFFFFFu);
     std::vector<std::int32_t> sprites;
     for (std::int32_t i = 0; i < 450; ++i) {
