@@ -20,10 +20,28 @@ namespace pgfx::winecheck {
 namespace {
 namespace fs = std::filesystem;
 
-// Per-channel tolerance for pixels away from primitive edges. Neither a real
-// driver nor our device is exact to the last bit in filtering and blending;
-// differences beyond this are faults.
-constexpr int kTolerance = 4;
+// Per-channel tolerance. Neither a real driver nor our device is exact to the
+// last bit in filtering and blending: where a pixel mixes four texels, or
+// several filtered layers are blended over each other, the two differ by a
+// few levels. Differences beyond this are faults.
+constexpr int kTolerance = 6;
+
+// How a scene's frames are compared. Axis-aligned quads at whole-pixel
+// positions cover the same pixels on every Direct3D 9 implementation, so
+// such scenes are compared pixel for pixel. Turned quads have edges whose
+// coverage depends on the rasteriser's sub-pixel precision; there pixels on
+// primitive edges are left out (EdgeMask).
+struct Scene {
+    const char* name;
+    bool turned;
+};
+
+void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
+
+const Scene kScenes[] = {
+    {"sprites_blend", false}, {"fade_plain", false}, {"sprites_turned", true},
+    {"fade_layered", true},   {"emitters", true},
+};
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -96,49 +114,75 @@ void MakeOpaque(image::Image& image) {
     for (auto& p : image.argb) p |= 0xFF000000u;
 }
 
-// A pixel is on a primitive edge when the Linux frame's 3x3 neighbourhood
-// around it spans more than the tolerance in some channel. There a one-pixel
-// difference in coverage, or partial coverage, is not a fault; such a pixel
-// is left out when the Wine value lies within the neighbourhood's range in
-// every channel (what a shifted edge gives). Everything else is compared.
+// The range of each channel over the 3x3 neighbourhood of (x, y).
+struct Range {
+    int low[4] = {255, 255, 255, 255};
+    int high[4] = {0, 0, 0, 0};
+
+    Range(const image::Image& image, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const std::uint32_t p =
+                    image.at(std::clamp(x + dx, 0, image.width - 1), std::clamp(y + dy, 0, image.height - 1));
+                for (int c = 0; c < 4; ++c) {
+                    const int v = static_cast<int>((p >> (8 * c)) & 0xFF);
+                    low[c] = std::min(low[c], v);
+                    high[c] = std::max(high[c], v);
+                }
+            }
+        }
+    }
+    bool Spans(int tolerance) const {
+        for (int c = 0; c < 4; ++c) {
+            if (high[c] - low[c] > tolerance) return true;
+        }
+        return false;
+    }
+    bool Holds(std::uint32_t p, int tolerance) const {
+        for (int c = 0; c < 4; ++c) {
+            const int v = static_cast<int>((p >> (8 * c)) & 0xFF);
+            if (v < low[c] - tolerance || v > high[c] + tolerance) return false;
+        }
+        return true;
+    }
+};
+
+// Pixels on primitive edges, for scenes with turned quads. A pixel is on an
+// edge when its 3x3 neighbourhood spans more than the tolerance in some
+// channel, in either frame. There an edge that one rasteriser places a pixel
+// over from the other is not a fault, so the pixel is left out when either
+// side's value lies within the other side's neighbourhood range (what such a
+// shift gives); a value found in neither neighbourhood is still a fault.
 std::vector<std::uint8_t> EdgeMask(const image::Image& reference, const image::Image& wine, int tolerance) {
     std::vector<std::uint8_t> mask(reference.argb.size(), 0);
     for (int y = 0; y < reference.height; ++y) {
         for (int x = 0; x < reference.width; ++x) {
-            int low[4] = {255, 255, 255, 255}, high[4] = {0, 0, 0, 0};
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = std::clamp(x + dx, 0, reference.width - 1);
-                    const int ny = std::clamp(y + dy, 0, reference.height - 1);
-                    const std::uint32_t p = reference.at(nx, ny);
-                    for (int c = 0; c < 4; ++c) {
-                        const int v = static_cast<int>((p >> (8 * c)) & 0xFF);
-                        low[c] = std::min(low[c], v);
-                        high[c] = std::max(high[c], v);
-                    }
-                }
-            }
-            bool edge = false, withinRange = true;
-            const std::uint32_t w = wine.at(x, y);
-            for (int c = 0; c < 4; ++c) {
-                const int v = static_cast<int>((w >> (8 * c)) & 0xFF);
-                edge = edge || high[c] - low[c] > tolerance;
-                withinRange = withinRange && v >= low[c] - tolerance && v <= high[c] + tolerance;
-            }
-            mask[static_cast<size_t>(y) * reference.width + x] = edge && withinRange;
+            const Range around(reference, x, y), aroundWine(wine, x, y);
+            const bool edge = around.Spans(tolerance) || aroundWine.Spans(tolerance);
+            const bool shifted = around.Holds(wine.at(x, y), tolerance) || aroundWine.Holds(reference.at(x, y), tolerance);
+            mask[static_cast<size_t>(y) * reference.width + x] = edge && shifted;
         }
     }
     return mask;
 }
 
+int ChannelDifference(std::uint32_t a, std::uint32_t b) {
+    int d = 0;
+    for (int s = 0; s < 32; s += 8) {
+        d = std::max(d, std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)));
+    }
+    return d;
+}
+
 struct SceneResult {
     int frames = 0;
     int largestDifference = 0;
-    long long leftOut = 0;
+    long long leftOut = 0;         // pixels on turned edges, not compared
+    long long leftOutDiffering = 0;  // of those, the ones beyond the tolerance
     std::vector<std::string> failures;  // one line per failing frame
 };
 
-SceneResult CompareFrames(const fs::path& work) {
+SceneResult CompareFrames(const fs::path& work, bool leaveOutEdges) {
     SceneResult result;
     std::vector<fs::path> linuxFrames;
     for (const auto& entry : fs::directory_iterator(work / "linux")) {
@@ -164,8 +208,12 @@ SceneResult CompareFrames(const fs::path& work) {
             result.failures.push_back(linuxPath.filename().string() + ": sizes differ");
             continue;
         }
-        const auto mask = EdgeMask(expected, actual, kTolerance);
+        const auto mask = leaveOutEdges ? EdgeMask(expected, actual, kTolerance)
+                                        : std::vector<std::uint8_t>(expected.argb.size(), 0);
         result.leftOut += std::count(mask.begin(), mask.end(), 1);
+        for (size_t i = 0; i < mask.size(); ++i) {
+            if (mask[i] && ChannelDifference(expected.argb[i], actual.argb[i]) > kTolerance) ++result.leftOutDiffering;
+        }
         const image::Comparison c = image::Compare(expected, actual, kTolerance, mask);
         result.largestDifference = std::max(result.largestDifference, c.largestDifference);
         if (c.same) continue;
@@ -176,11 +224,7 @@ SceneResult CompareFrames(const fs::path& work) {
                 const size_t i = static_cast<size_t>(y) * expected.width + x;
                 if (mask[i]) continue;
                 const std::uint32_t e = expected.argb[i], a = actual.argb[i];
-                int d = 0;
-                for (int s = 0; s < 32; s += 8) {
-                    d = std::max(d, std::abs(static_cast<int>((e >> s) & 0xFF) - static_cast<int>((a >> s) & 0xFF)));
-                }
-                if (d <= kTolerance) continue;
+                if (ChannelDifference(e, a) <= kTolerance) continue;
                 char text[96];
                 std::snprintf(text, sizeof text, "first at (%d,%d): Linux 0x%08X, Wine 0x%08X", x, y, e, a);
                 first = text;
@@ -197,11 +241,11 @@ SceneResult CompareFrames(const fs::path& work) {
     return result;
 }
 
-class WineReplay : public ::testing::TestWithParam<const char*> {};
+class WineReplay : public ::testing::TestWithParam<Scene> {};
 
 TEST_P(WineReplay, FramesMatchTheSoftwareDevice) {
     SKIP_OR_FAIL_WITHOUT_WINE();
-    const std::string scene = GetParam();
+    const std::string scene = GetParam().name;
     const fs::path work = PrepareFolder(scene);
     ASSERT_TRUE(fs::exists(PGFX_AGSFX_PATH)) << PGFX_AGSFX_PATH << " is missing: build agsfx first";
 
@@ -220,20 +264,19 @@ TEST_P(WineReplay, FramesMatchTheSoftwareDevice) {
     // Every script result that is not a handle must be the same on both sides.
     EXPECT_EQ(ReadFile(work / "wine" / "results.txt"), "") << "script results differ between Linux and Windows";
 
-    const SceneResult result = CompareFrames(work);
+    const SceneResult result = CompareFrames(work, GetParam().turned);
     std::ostringstream summary;
     summary << scene << ": " << result.frames << " frames, largest difference " << result.largestDifference
-            << " (tolerance " << kTolerance << "), " << result.leftOut << " edge pixels left out\n";
+            << " (tolerance " << kTolerance << "); " << result.leftOut << " pixels on turned edges left out, "
+            << result.leftOutDiffering << " of them beyond the tolerance\n";
     std::ofstream(work / "summary.txt") << summary.str();
     std::printf("%s", summary.str().c_str());
     EXPECT_GT(result.frames, 0) << "no frames to compare";
     for (const std::string& failure : result.failures) ADD_FAILURE() << scene << " " << failure;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, WineReplay,
-                         ::testing::Values("sprites_blend", "sprites_turned", "fade_plain", "fade_layered",
-                                           "emitters"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Scenes, WineReplay, ::testing::ValuesIn(kScenes),
+                         [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
 
 TEST(WineIdentity, EditorAndEngineSeeTheDllAsOnLinux) {
     SKIP_OR_FAIL_WITHOUT_WINE();

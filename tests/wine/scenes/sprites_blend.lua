@@ -1,10 +1,16 @@
 -- Sprites of every blend mode (0 alpha, 1 additive, 2 darkening, and 7, which
 -- draws as 0) with three textures and none, over a shaded backdrop. Frames 1-4
--- draw with anisotropic filtering, frames 5-8 with point sampling; the 8x8
--- checker is magnified six times so that the two filters differ visibly.
+-- draw with anisotropic filtering, frames 6-9 with point sampling; the 8x8
+-- checker is magnified five times so that the two filters differ visibly.
+-- Odd magnifications keep point samples off texel boundaries.
 -- The plug-in takes the device at frame 0's first event, so textures and
 -- sprites are made at frame 1.
-scene = { size = {320, 240}, fps = 40, frames = 9 }
+--
+-- Quads take the half-texel shift of the filter applied last, so those built
+-- in the frame that turns point sampling on are sampled exactly on texel
+-- boundaries, where no two implementations need agree: frame 5 draws only
+-- the backdrop.
+scene = { size = {320, 240}, fps = 40, frames = 10 }
 
 local sprites = {}
 
@@ -40,9 +46,9 @@ local function setup()
   local blends = {0, 1, 2, 7}
   for row, blend in ipairs(blends) do
     local y = 8 + (row - 1) * 58
-    add(checker, 3, blend, 8, y, 48, 48, 255, 255, 255, 255)
-    add(checker, 3, blend, 64, y, 48, 48, 255, 160, 96, 160)
-    add(ramp, 4, blend, 120, y + 8, 96, 24, 255, 255, 255, 200)
+    add(checker, 3, blend, 8, y, 40, 40, 255, 255, 255, 255)
+    add(checker, 3, blend, 64, y, 40, 40, 255, 160, 96, 160)
+    add(ramp, 4, blend, 120, y + 8, 96, 20, 255, 255, 255, 200)
     add(smoke, 5, blend, 224, y, 48, 48, 255, 255, 255, 255)
     add(0, 5, blend, 280, y + 8, 32, 32, 200, 40, 40, 128)
   end
@@ -51,7 +57,7 @@ end
 function repeatedly_execute()
   if host.frame == 1 then setup() end
   VELT_GRAPHICS_SetAnisotropicFilter(host.frame < 5 and 1 or 0)
-  for _, s in ipairs(sprites) do
-    VELT_SPRITE_AddToDrawList(s)
+  for i, s in ipairs(sprites) do
+    if host.frame ~= 5 or i == 1 then VELT_SPRITE_AddToDrawList(s) end
   end
 end
