@@ -114,9 +114,11 @@ protected:
 #ifdef PGFX_AGSFX_PATH
         const fs::path out = dir / "frames";
         const fs::path log = dir / "agsfx.log";
+        // The plug-in keeps its device buffers and tables until the process
+        // ends, by design; a sanitizer build would report them as leaks.
         std::ostringstream command;
-        command << '"' << PGFX_AGSFX_PATH << "\" run \"" << (dir / "scene.lua").string() << "\" --out \""
-                << out.string() << "\" --frames " << frames << " --size " << width << "x" << height << " > \""
+        command << "ASAN_OPTIONS=detect_leaks=0 \"" << PGFX_AGSFX_PATH << "\" run \"" << (dir / "scene.lua").string()
+                << "\" --out \"" << out.string() << "\" --frames " << frames << " --size " << width << "x" << height << " > \""
                 << log.string() << "\" 2>&1";
         const int status = std::system(command.str().c_str());
         std::ifstream in(log);
