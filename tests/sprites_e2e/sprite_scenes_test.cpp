@@ -118,8 +118,8 @@ protected:
         // ends, by design; a sanitizer build would report them as leaks.
         std::ostringstream command;
         command << "ASAN_OPTIONS=detect_leaks=0 \"" << PGFX_AGSFX_PATH << "\" run \"" << (dir / "scene.lua").string()
-                << "\" --out \"" << out.string() << "\" --frames " << frames << " --size " << width << "x" << height << " > \""
-                << log.string() << "\" 2>&1";
+                << "\" --out \"" << out.string() << "\" --frames " << frames << " --size " << width << "x" << height
+                << " > \"" << log.string() << "\" 2>&1";
         const int status = std::system(command.str().c_str());
         std::ifstream in(log);
         std::stringstream text;
