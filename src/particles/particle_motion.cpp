@@ -40,20 +40,25 @@ std::uint32_t PackColour(const ColourF& c, bool premultiplied) {
 inline float Between(float a, float b, float t) { return a - (a - b) * t; }
 
 void Interpolate(Particle& p, float t) {
-    float values[8];
-    const float start[8] = {p.StartVelocity.x, p.StartVelocity.y, p.StartWidth, p.StartHeight,
-                            p.StartColour.R, p.StartColour.G, p.StartColour.B, p.StartColour.A};
-    const float end[8] = {p.EndVelocity.x, p.EndVelocity.y, p.EndWidth, p.EndHeight,
-                          p.EndColour.R, p.EndColour.G, p.EndColour.B, p.EndColour.A};
     if (t > 0.0f && t < 1.0f) {
-        for (int k = 0; k < 8; ++k) values[k] = Between(start[k], end[k], t);
-    } else {
-        for (int k = 0; k < 8; ++k) values[k] = Lerp(start[k], end[k], t);
+        p.Velocity.x = Between(p.StartVelocity.x, p.EndVelocity.x, t);
+        p.Velocity.y = Between(p.StartVelocity.y, p.EndVelocity.y, t);
+        p.Width = Between(p.StartWidth, p.EndWidth, t);
+        p.Height = Between(p.StartHeight, p.EndHeight, t);
+        p.Colour.R = Between(p.StartColour.R, p.EndColour.R, t);
+        p.Colour.G = Between(p.StartColour.G, p.EndColour.G, t);
+        p.Colour.B = Between(p.StartColour.B, p.EndColour.B, t);
+        p.Colour.A = Between(p.StartColour.A, p.EndColour.A, t);
+        return;
     }
-    p.Velocity = {values[0], values[1]};
-    p.Width = values[2];
-    p.Height = values[3];
-    p.Colour = {values[4], values[5], values[6], values[7]};
+    p.Velocity.x = Lerp(p.StartVelocity.x, p.EndVelocity.x, t);
+    p.Velocity.y = Lerp(p.StartVelocity.y, p.EndVelocity.y, t);
+    p.Width = Lerp(p.StartWidth, p.EndWidth, t);
+    p.Height = Lerp(p.StartHeight, p.EndHeight, t);
+    p.Colour.R = Lerp(p.StartColour.R, p.EndColour.R, t);
+    p.Colour.G = Lerp(p.StartColour.G, p.EndColour.G, t);
+    p.Colour.B = Lerp(p.StartColour.B, p.EndColour.B, t);
+    p.Colour.A = Lerp(p.StartColour.A, p.EndColour.A, t);
 }
 
 // The four corners of the particle's quad, turned, in back-buffer pixels.
