@@ -101,9 +101,10 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
     return library;
 }
 
-PluginLibrary::~PluginLibrary() {
-    if (handle_) dlclose(handle_);
-}
+// The copy stays loaded until the process ends. The plug-in releases
+// nothing at shutdown, by design; unloading it would cut what it still holds
+// loose (and leak checkers would rightly say so).
+PluginLibrary::~PluginLibrary() = default;
 
 void* PluginLibrary::Symbol(const char* name) const { return dlsym(handle_, name); }
 

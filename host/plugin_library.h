@@ -32,6 +32,7 @@ public:
     // with fresh plug-in state even within one process. The copy's dependency
     // on the platform library resolves to the one this process already has.
     // Returns null and says why (naming the file or the missing export).
+    // The library is never unloaded: the plug-in frees nothing at shutdown.
     static std::unique_ptr<PluginLibrary> Load(const std::string& path, std::string* error);
     ~PluginLibrary();
 

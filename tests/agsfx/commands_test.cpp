@@ -78,14 +78,14 @@ TEST(AgsfxCommands, BadCommandLinesExitWith2AndSayWhatIsWrong) {
 TEST(AgsfxCommands, APluginThatWillNotLoadOrLacksAnExportIsAnError) {
     std::filesystem::path folder = FreshFolder("run");
     WriteFile(folder / "garbage.so", "not a library");
-    const std::string platform = std::string(PGFX_BINARY_DIR) + "/libpgfx_platform.so";
+    const std::string partial = PGFX_PARTIAL_PLUGIN_PATH;
     const struct {
         std::string plugin;
         std::string message;
     } cases[] = {
         {"missing.so", "cannot open plug-in " + (folder / "missing.so").string()},
         {"garbage.so", "cannot load plug-in " + (folder / "garbage.so").string()},
-        {platform, "plug-in " + platform + " lacks the export AGS_PluginV2"},
+        {partial, "plug-in " + partial + " lacks the export AGS_EngineOnEvent"},
     };
     for (const auto& c : cases) {
         for (const char* command : {"header", "run"}) {

@@ -5,8 +5,8 @@
 // the layout of this build is checked by calling our host through raw slots.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +32,19 @@ struct Declared {
     bool windowsOnly;
 };
 
+// "AGSIFUNC(type) Name(" gives Name; any other line nothing.
+std::string MethodName(const std::string& line) {
+    size_t at = line.find("AGSIFUNC(");
+    if (at == std::string::npos) return "";
+    at = line.find(')', at);
+    if (at == std::string::npos) return "";
+    at = line.find_first_not_of(' ', at + 1);
+    if (at == std::string::npos) return "";
+    size_t end = at;
+    while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_')) ++end;
+    return end > at && end < line.size() && line[end] == '(' ? line.substr(at, end - at) : "";
+}
+
 // The virtual methods of `className` in ags_interface.h, in order, with
 // whether each sits inside the header's #ifdef _WIN32 block.
 std::vector<Declared> DeclaredMethods(const std::string& className) {
@@ -39,15 +52,14 @@ std::vector<Declared> DeclaredMethods(const std::string& className) {
     std::vector<Declared> methods;
     std::string line;
     bool inClass = false, windowsOnly = false;
-    const std::regex method(R"(AGSIFUNC\([^)]*\)\s*(\w+)\s*\()");
     while (std::getline(in, line)) {
         if (line.rfind("class " + className, 0) == 0) inClass = true;
         else if (inClass && line.rfind("};", 0) == 0) break;
         if (!inClass) continue;
         if (line.find("#ifdef _WIN32") != std::string::npos) windowsOnly = true;
         if (line.find("#endif") != std::string::npos) windowsOnly = false;
-        std::smatch match;
-        if (std::regex_search(line, match, method)) methods.push_back({match[1], windowsOnly});
+        std::string name = MethodName(line);
+        if (!name.empty()) methods.push_back({name, windowsOnly});
     }
     return methods;
 }

@@ -89,10 +89,8 @@ TEST(PluginLoad, ViewportFunctionsReportTheHostViewportOrAreAbsent) {
 
 TEST(PluginLoad, LoadFailuresNameTheFileOrTheMissingExport) {
     std::string error;
-    std::string platform = std::string(PGFX_BINARY_DIR) + "/libpgfx_platform.so";
-    EXPECT_FALSE(pgfx::host::PluginLibrary::Load(platform, &error));
-    EXPECT_NE(error.find("lacks the export AGS_PluginV2"), std::string::npos) << error;
-    EXPECT_NE(error.find(platform), std::string::npos) << error;
+    EXPECT_FALSE(pgfx::host::PluginLibrary::Load(PGFX_PARTIAL_PLUGIN_PATH, &error));
+    EXPECT_EQ(error, std::string("plug-in ") + PGFX_PARTIAL_PLUGIN_PATH + " lacks the export AGS_EngineOnEvent");
 
     EXPECT_FALSE(pgfx::host::PluginLibrary::Load("/nonexistent/libx.so", &error));
     EXPECT_NE(error.find("/nonexistent/libx.so"), std::string::npos) << error;
