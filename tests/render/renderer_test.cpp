@@ -3,6 +3,7 @@
 // rules of the channels.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,29 @@ TEST_F(Renderer, ClearChannelsEmptiesEveryBatch) {
     for (std::int32_t c = 0; c < 9; ++c) BuildQuad(Quad(c, 0, 0));
     ClearChannels();
     for (std::uint32_t c = 0; c < 9; ++c) EXPECT_EQ(CountIn(c), 0u);
+}
+
+TEST_F(Renderer, QuadsOfAnyNumbersAreBuiltAndDrawnWithoutHarm) {
+    const float extremes[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 1e-40f, 0.0f};
+    const TextureHandle texture = LoadSolid("t.tga", 3, 5, 0xFFFFFFFFu);
+    ApplyFilterMode(0);
+    std::uint32_t built = 0;
+    for (float e : extremes) {
+        for (int field = 0; field < 6; ++field) {
+            SpriteRecord r = Quad(static_cast<std::int32_t>(built % 9), static_cast<std::int32_t>(built % 3), texture);
+            r.X = r.Y = 100;
+            r.Width = r.Height = 50;
+            float* fields[] = {&r.X, &r.Y, &r.Width, &r.PivotX, &r.Angle, &r.ClipX2};
+            *fields[field] = e;
+            r.Flags = FlagGourard | FlagFlippedH;
+            if (built % 9 == 0) ClearChannels();
+            BuildQuad(r);
+            ++built;
+            for (std::uint32_t c = 0; c < 9; ++c) DrawChannel(c);
+        }
+    }
+    EXPECT_GT(device->PixelsDrawn(), 0u);
 }
 
 TEST_F(Renderer, ParticleBuffersOfTheChannelAreDrawnAfterItsQuadsNewestFirst) {
