@@ -1,5 +1,6 @@
 // agsfx: plays a scene script against the plug-in the way the AGS engine
 // would, headless, and writes the frames as PNG files.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +72,21 @@ bool MakeFolders(const std::string& path, std::string& error) {
         return false;
     }
     return true;
+}
+
+// Frames and the sheet of an earlier run would mix with this run's.
+void RemoveEarlierFrames(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        bool frame = name.size() > 10 && name.rfind("frame_", 0) == 0 && name.substr(name.size() - 4) == ".png" &&
+                     name.find_first_not_of("0123456789", 6) == name.size() - 4;
+        if (frame || name == "sheet.png") stale.push_back(folder + "/" + name);
+    }
+    closedir(dir);
+    for (const std::string& path : stale) unlink(path.c_str());
 }
 
 std::string FrameFile(const std::string& folder, int frame) {
@@ -150,6 +166,7 @@ int Run(const agsfx::Options& options) {
     if (options.frames) settings.frames = *options.frames;
 
     if (!MakeFolders(outFolder, error)) return Fail(error);
+    RemoveEarlierFrames(outFolder);
     if (!session->CreateDevice(settings.width, settings.height, &error)) return Fail(error);
 
     std::unique_ptr<agsfx::Recorder> recorder;

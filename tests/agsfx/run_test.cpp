@@ -112,10 +112,13 @@ TEST(AgsfxRun, EveryKthFrameTheSheetAndTheSizeFromSceneOrOptions) {
     EXPECT_EQ(sheet.width, 4 + 4 * (64 + 4));   // seven frames: four to a row, two rows
     EXPECT_EQ(sheet.height, 4 + 2 * (48 + 4));
 
-    r = RunAgsfx({"run", "scene.lua", "--out", "small", "--size", "32x24", "--frames", "2"}, folder);
+    // A second run into the same folder replaces the first one's frames and
+    // sheet, and leaves other files alone.
+    WriteFile(folder / "out" / "notes.txt", "mine");
+    r = RunAgsfx({"run", "scene.lua", "--out", "out", "--size", "32x24", "--frames", "2"}, folder);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(FilesIn(folder / "small"), (std::vector<std::string>{"frame_0000.png", "frame_0001.png"}));
-    ASSERT_TRUE(pgfx::image::LoadImageFile((folder / "small" / "frame_0001.png").string(), frame));
+    EXPECT_EQ(FilesIn(folder / "out"), (std::vector<std::string>{"frame_0000.png", "frame_0001.png", "notes.txt"}));
+    ASSERT_TRUE(pgfx::image::LoadImageFile((folder / "out" / "frame_0001.png").string(), frame));
     EXPECT_EQ(frame.width, 32);
 }
 
