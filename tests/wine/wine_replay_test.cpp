@@ -21,26 +21,38 @@ namespace {
 namespace fs = std::filesystem;
 
 // Per-channel tolerance. Neither a real driver nor our device is exact to the
-// last bit in filtering and blending: where a pixel mixes four texels, or
-// several filtered layers are blended over each other, the two differ by a
-// few levels. Differences beyond this are faults.
-constexpr int kTolerance = 6;
+// last bit in filtering and blending: where a pixel mixes four texels the two
+// differ by a few levels, and where translucent particles or fade layers lie
+// over each other each layer adds its own rounding. Differences beyond this
+// are faults.
+constexpr int kTolerance = 8;
 
 // How a scene's frames are compared. Axis-aligned quads at whole-pixel
 // positions cover the same pixels on every Direct3D 9 implementation, so
 // such scenes are compared pixel for pixel. Turned quads have edges whose
 // coverage depends on the rasteriser's sub-pixel precision; there pixels on
 // primitive edges are left out (EdgeMask).
+// Our scenes under tests/wine/scenes/ play in full; the examples that
+// game makers are shown play their first 40 frames.
 struct Scene {
     const char* name;
+    const char* folder;  // relative to the source tree
     bool turned;
+    int frames;          // 0: the scene's own count
 };
 
 void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
 
 const Scene kScenes[] = {
-    {"sprites_blend", false}, {"fade_plain", false}, {"sprites_turned", true},
-    {"fade_layered", true},   {"emitters", true},
+    {"sprites_blend", "tests/wine/scenes", false, 0},
+    {"fade_plain", "tests/wine/scenes", false, 0},
+    {"sprites_turned", "tests/wine/scenes", true, 0},
+    {"fade_layered", "tests/wine/scenes", true, 0},
+    {"emitters", "tests/wine/scenes", true, 0},
+    {"campfire", "examples", true, 40},
+    {"rain", "examples", true, 40},
+    {"sprites", "examples", true, 40},
+    {"fades", "examples", true, 40},
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -87,14 +99,15 @@ void WriteTestTextures(const fs::path& folder) {
 }
 
 // A fresh working folder for one scene, laid out like a game's folder: the
-// scenes, the test textures, and the six built-in textures under DATA/.
-fs::path PrepareFolder(const std::string& name) {
-    const fs::path work = fs::path(PGFX_BINARY_DIR) / "wine" / name;
+// scene's folder with its assets, the test textures, and the six built-in
+// textures under DATA/.
+fs::path PrepareFolder(const Scene& scene) {
+    const fs::path work = fs::path(PGFX_BINARY_DIR) / "wine" / scene.name;
     fs::remove_all(work);
     fs::create_directories(work);
-    fs::copy(fs::path(PGFX_SOURCE_DIR) / "tests/wine/scenes", work, fs::copy_options::recursive);
+    fs::copy(fs::path(PGFX_SOURCE_DIR) / scene.folder, work, fs::copy_options::recursive);
     const fs::path data = fs::path(PGFX_SOURCE_DIR) / "examples/DATA";
-    if (fs::exists(data)) fs::copy(data, work / "DATA", fs::copy_options::recursive);
+    if (!fs::exists(work / "DATA") && fs::exists(data)) fs::copy(data, work / "DATA", fs::copy_options::recursive);
     WriteTestTextures(work);
     return work;
 }
@@ -246,12 +259,13 @@ class WineReplay : public ::testing::TestWithParam<Scene> {};
 TEST_P(WineReplay, FramesMatchTheSoftwareDevice) {
     SKIP_OR_FAIL_WITHOUT_WINE();
     const std::string scene = GetParam().name;
-    const fs::path work = PrepareFolder(scene);
+    const fs::path work = PrepareFolder(GetParam());
     ASSERT_TRUE(fs::exists(PGFX_AGSFX_PATH)) << PGFX_AGSFX_PATH << " is missing: build agsfx first";
 
-    const RunResult recorded = winecheck::Run({PGFX_AGSFX_PATH, "run", (work / (scene + ".lua")).string(), "--out",
-                                    (work / "linux").string(), "--record", (work / "recording.txt").string()},
-                                   work.string());
+    std::vector<std::string> agsfx = {PGFX_AGSFX_PATH, "run", (work / (scene + ".lua")).string(), "--out",
+                                      (work / "linux").string(), "--record", (work / "recording.txt").string()};
+    if (GetParam().frames > 0) agsfx.insert(agsfx.end(), {"--frames", std::to_string(GetParam().frames)});
+    const RunResult recorded = winecheck::Run(agsfx, work.string());
     ASSERT_EQ(recorded.status, 0) << "agsfx failed:\n" << recorded.output;
 
     fs::create_directories(work / "wine");
