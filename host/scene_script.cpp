@@ -254,7 +254,14 @@ bool ReadPair(lua_State* L, int index, int limit, int& first, int& second) {
     return true;
 }
 
+void StopHook(lua_State* L, lua_Debug*) {
+    lua_sethook(L, nullptr, 0, 0);
+    luaL_error(L, "interrupted");
+}
+
 }  // namespace
+
+void SceneScript::Interrupt() { lua_sethook(lua_, &StopHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1); }
 
 SceneScript::SceneScript(Session& session) : session_(session) {
     lua_ = luaL_newstate();

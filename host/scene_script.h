@@ -53,6 +53,11 @@ public:
     // Called before the scene prints anything (agsfx clears its progress bar).
     void SetBeforePrint(std::function<void()> hook) { beforePrint_ = std::move(hook); }
 
+    // Makes the running (or next) Lua code stop with the error "interrupted".
+    // Safe to call from a signal handler, so that Ctrl-C also ends a scene
+    // caught in an endless loop.
+    void Interrupt();
+
     // Used by the Lua bindings.
     Session& session() { return session_; }
     const image::Image* LoadBackground(const std::string& path, std::string& error);

@@ -26,10 +26,15 @@ namespace {
 
 using pgfx::host::Session;
 
-// Ctrl-C stops the run after the current frame, so that the frames being
-// written are finished rather than left behind as temporary files.
+// Ctrl-C stops the run at the end of the current frame, or inside the
+// scene's Lua code, so that the frames being written are finished rather
+// than left behind as temporary files.
 volatile std::sig_atomic_t gInterrupted = 0;
-void OnInterrupt(int) { gInterrupted = 1; }
+pgfx::host::SceneScript* gRunningScript = nullptr;
+void OnInterrupt(int) {
+    gInterrupted = 1;
+    if (gRunningScript) gRunningScript->Interrupt();
+}
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "agsfx: %s\n", message.c_str());
@@ -217,9 +222,13 @@ int Run(const agsfx::Options& options) {
         }
         return true;
     };
+    gRunningScript = &script;
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
     bool played = pgfx::host::PlayScene(*session, script, settings, frameDrawn, &error);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    gRunningScript = nullptr;
     progress.Clear();
     std::string writeError;
     bool saved = writer.Finish(&writeError);
