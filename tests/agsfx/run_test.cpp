@@ -38,6 +38,9 @@ TEST(AgsfxRun, ScriptErrorsExitWith1AndOneMessageNamingFileLineAndProblem) {
         {"function game_start()\n  VELT_GRAPHICS_Initialise(320.5, 200)\nend\n",
          "scene.lua:2: VELT_GRAPHICS_Initialise: argument 1 (GameNativeScreenWidth) must be an int (a whole "
          "number), got a number 320.5"},
+        {"function game_start()\n  VELT_HasGameRoomChanged(0x100000000)\nend\n",
+         "scene.lua:2: VELT_HasGameRoomChanged: argument 1 (CurrentGameRoom) must be an int (a whole number), got an "
+         "integer 4294967296"},
         {"function game_start()\n  VELT_GRAPHICS_Enable(1)\nend\n",
          "scene.lua:2: VELT_GRAPHICS_Enable: argument 1 (OnOff) must be a bool (true or false), got an integer 1"},
         {"function game_start()\n  VELT_TEXTURE_Load({})\nend\n",
@@ -149,6 +152,7 @@ TEST(AgsfxRun, TheRecordingListsEverythingThatCrossedInOrder) {
               "  VELT_GRAPHICS_Initialise(64, 48)\n"
               "  VELT_GRAPHICS_FullScreenFadeOut_2(10, 0, 1, 2, 3, 4, 0.5, -1.5, 'a b')\n"
               "  VELT_TEXTURE_Load('')\n"
+              "  VELT_HasGameRoomChanged(0xFFFFFFFF)\n"
               "  host.viewport(3, -4)\n"
               "end\n"
               "function repeatedly_execute()\n"
@@ -164,6 +168,7 @@ TEST(AgsfxRun, TheRecordingListsEverythingThatCrossedInOrder) {
               "call VELT_GRAPHICS_Initialise i:64 i:48 = void\n"
               "call VELT_GRAPHICS_FullScreenFadeOut_2 i:10 i:0 i:1 i:2 i:3 i:4 f:3f000000 f:bfc00000 s:612062 = void\n"
               "call VELT_TEXTURE_Load s: = 0\n"
+              "call VELT_HasGameRoomChanged i:-1 = 1\n"
               "frame 0 0 3 -4\n"
               "call VELT_HasGameRoomChanged i:0 = 1\n"
               "event 8 device\n"
