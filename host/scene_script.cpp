@@ -212,9 +212,10 @@ int HostShutdown(lua_State*, SceneScript& self, std::string&) {
     return 0;
 }
 
-// print, to stdout as Lua's own does, after the host's hook.
-int Print(lua_State* L, SceneScript& self, std::string&) {
-    self.BeforePrint();
+// print, to stdout as Lua's own does, after the host's hook. Not Guarded:
+// a __tostring metamethod may raise, and no C++ object may be alive then.
+int Print(lua_State* L) {
+    SelfOf(L).BeforePrint();
     int count = lua_gettop(L);
     for (int i = 1; i <= count; ++i) {
         size_t length = 0;
@@ -241,7 +242,7 @@ std::string ErrorText(lua_State* L) {
 }
 
 bool ReadPair(lua_State* L, int index, int limit, int& first, int& second) {
-    if (lua_type(L, index) != LUA_TTABLE || luaL_len(L, index) != 2) return false;
+    if (lua_type(L, index) != LUA_TTABLE || lua_rawlen(L, index) != 2) return false;
     std::int32_t values[2];
     for (int i = 0; i < 2; ++i) {
         lua_rawgeti(L, index, i + 1);
@@ -293,7 +294,7 @@ void SceneScript::InstallHostTable() {
     lua_setfield(L, -2, "time_ms");
     lua_setglobal(L, "host");
 
-    PushBinding(L, *this, &Guarded<Print>);
+    PushBinding(L, *this, &Print);
     lua_setglobal(L, "print");
 
     lua_getglobal(L, "os");
@@ -374,12 +375,16 @@ bool SceneScript::ReadSettings(SceneSettings& settings, std::string* error) {
 
 void SceneScript::BindRegisteredFunctions() {
     lua_State* L = lua_;
+    // Raw sets: outside a protected call a scene's own metamethods must not run.
+    lua_pushglobaltable(L);
     for (const Engine::Registration& r : session_.engine().registrations()) {
+        lua_pushstring(L, r.name.c_str());
         lua_pushlightuserdata(L, this);
         lua_pushstring(L, r.name.c_str());
         lua_pushcclosure(L, &Guarded<CallPluginFunction>, 2);
-        lua_setglobal(L, r.name.c_str());
+        lua_rawset(L, -3);
     }
+    lua_pop(L, 1);
 }
 
 bool SceneScript::RunCallback(const char* name, std::optional<int> argument, std::string* error) {
@@ -412,14 +417,18 @@ bool SceneScript::RunCallback(const char* name, std::optional<int> argument, std
 
 void SceneScript::SetFrameInfo(int frame, std::uint32_t timeMs) {
     lua_State* L = lua_;
-    lua_getglobal(L, "host");
+    lua_pushglobaltable(L);
+    lua_pushstring(L, "host");
+    lua_rawget(L, -2);
     if (lua_type(L, -1) == LUA_TTABLE) {
+        lua_pushstring(L, "frame");
         lua_pushinteger(L, frame);
-        lua_setfield(L, -2, "frame");
+        lua_rawset(L, -3);
+        lua_pushstring(L, "time_ms");
         lua_pushinteger(L, timeMs);
-        lua_setfield(L, -2, "time_ms");
+        lua_rawset(L, -3);
     }
-    lua_pop(L, 1);
+    lua_pop(L, 2);
 }
 
 const image::Image* SceneScript::LoadBackground(const std::string& path, std::string& error) {
