@@ -10,6 +10,13 @@
 -- in the frame that turns point sampling on are sampled exactly on texel
 -- boundaries, where no two implementations need agree: frame 5 draws only
 -- the backdrop.
+--
+-- The 64x64 smoke puff drawn at 48x48 from a whole-pixel corner would put
+-- every third sample exactly half-way between two texels. At its rim, where
+-- texel alphas are 0 and 1, the rounding of that tie decides whether the
+-- pixel's alpha is 0 or 2 after MODULATE2X, so whether the alpha test lets a
+-- darkening pixel through; implementations differ there. A corner a third of
+-- a pixel off the grid keeps every sample off such ties.
 scene = { size = {320, 240}, fps = 40, frames = 10 }
 
 local sprites = {}
@@ -49,7 +56,7 @@ local function setup()
     add(checker, 3, blend, 8, y, 40, 40, 255, 255, 255, 255)
     add(checker, 3, blend, 64, y, 40, 40, 255, 160, 96, 160)
     add(ramp, 4, blend, 120, y + 8, 96, 20, 255, 255, 255, 200)
-    add(smoke, 5, blend, 224, y, 48, 48, 255, 255, 255, 255)
+    add(smoke, 5, blend, 224.3, y + 0.3, 48, 48, 255, 255, 255, 255)
     add(0, 5, blend, 280, y + 8, 32, 32, 200, 40, 40, 128)
   end
 end
