@@ -100,10 +100,14 @@ std::string FrameFile(const std::string& folder, int frame) {
     return folder + name;
 }
 
+// --plugin made absolute (before agsfx changes folder); empty for the default.
+std::string PluginPath(const agsfx::Options& options) {
+    return options.plugin.empty() ? "" : Absolute(options.plugin, CurrentFolder());
+}
+
 int Header(const agsfx::Options& options) {
     std::string header, error;
-    if (!pgfx::host::ReadScriptHeader(Absolute(options.plugin.empty() ? pgfx::host::DefaultPluginPath() : options.plugin, CurrentFolder()), header, &error))
-        return Fail(error);
+    if (!pgfx::host::ReadScriptHeader(PluginPath(options), header, &error)) return Fail(error);
     std::fwrite(header.data(), 1, header.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
@@ -115,11 +119,12 @@ int About(const agsfx::Options& options) {
     int saved = dup(STDERR_FILENO);
     int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, STDERR_FILENO);
-    bool ok = pgfx::host::ReadAboutBox(
-        Absolute(options.plugin.empty() ? pgfx::host::DefaultPluginPath() : options.plugin, CurrentFolder()),
-        caption, text, &error);
+    bool ok = pgfx::host::ReadAboutBox(PluginPath(options), caption, text, &error);
     std::fflush(stderr);
-    if (saved >= 0) dup2(saved, STDERR_FILENO), close(saved);
+    if (saved >= 0) {
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
     if (null >= 0) close(null);
     if (!ok) return Fail(error);
     std::printf("caption: %s\ntext: %s\n", caption.c_str(), text.c_str());
@@ -128,7 +133,7 @@ int About(const agsfx::Options& options) {
 
 int Functions(const agsfx::Options& options) {
     pgfx::host::SessionOptions sessionOptions;
-    sessionOptions.pluginPath = options.plugin.empty() ? "" : Absolute(options.plugin, CurrentFolder());
+    sessionOptions.pluginPath = PluginPath(options);
     std::string error;
     auto session = Session::Open(sessionOptions, &error);
     if (!session) return Fail(error);
@@ -152,7 +157,7 @@ int Run(const agsfx::Options& options) {
     const std::string outFolder = Absolute(options.out.empty() ? "out/" + Stem(options.scene) : options.out, cwd);
 
     pgfx::host::SessionOptions sessionOptions;
-    sessionOptions.pluginPath = options.plugin.empty() ? "" : Absolute(options.plugin, cwd);
+    sessionOptions.pluginPath = PluginPath(options);
     std::string error;
     auto session = Session::Open(sessionOptions, &error);
     if (!session) return Fail(error);
@@ -166,7 +171,10 @@ int Run(const agsfx::Options& options) {
     if (!script.Load(scenePath, options.scene, &error)) return Fail(error);
     pgfx::host::SceneSettings settings;
     if (!script.ReadSettings(settings, &error)) return Fail(error);
-    if (options.width) settings.width = *options.width, settings.height = *options.height;
+    if (options.width) {
+        settings.width = *options.width;
+        settings.height = *options.height;
+    }
     if (options.fps) settings.fps = *options.fps;
     if (options.frames) settings.frames = *options.frames;
 
