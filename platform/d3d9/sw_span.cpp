@@ -28,41 +28,42 @@ void SamplePointSpan(const TextureView& tex, std::int64_t s, std::int64_t t, std
         out[i] = Texel(tex, Addr<AU>(s >> kAttributeBits, tex.width), Addr<AV>(t >> kAttributeBits, tex.height));
 }
 
-// Horizontal weights of a bilinear sample in 16-bit lanes: 256 - fx in the
-// four lanes of the left texel, fx in those of the right one.
-inline __m128i HorizontalWeights(std::uint32_t fx) {
-    // 256 - fx = 257 + ~fx in 16 bits.
-    const __m128i flipLeft = _mm_set_epi16(0, 0, 0, 0, -1, -1, -1, -1);
-    const __m128i baseLeft = _mm_set_epi16(0, 0, 0, 0, 257, 257, 257, 257);
-    __m128i f = _mm_shuffle_epi32(_mm_shufflelo_epi16(_mm_cvtsi32_si128(int(fx)), 0), 0);
-    return _mm_add_epi16(_mm_xor_si128(f, flipLeft), baseLeft);
-}
-
-// One row of a bilinear sample: lanes 0-3 of the result hold
-// (left*(256-fx) + right*fx + 128) >> 8 for the two texels in `pair`.
-inline __m128i LerpPair(__m128i pair, __m128i weights) {
-    const __m128i half = _mm_set1_epi16(128);
-    __m128i p = _mm_mullo_epi16(_mm_unpacklo_epi8(pair, _mm_setzero_si128()), weights);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(p, _mm_srli_si128(p, 8)), half), 8);
-}
-
-// The vertical step: upper row in lanes 0-3 of `upper`, lower in those of `lower`.
-inline std::uint32_t LerpRows(__m128i upper, __m128i lower, __m128i weights) {
-    const __m128i half = _mm_set1_epi16(128);
-    __m128i p = _mm_mullo_epi16(_mm_unpacklo_epi64(upper, lower), weights);
-    p = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(p, _mm_srli_si128(p, 8)), half), 8);
-    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(p, p)));
-}
-
 inline __m128i TexelPair(std::uint32_t left, std::uint32_t right) {
     return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(left)), _mm_cvtsi32_si128(int(right)));
 }
-inline __m128i AdjacentTexels(const std::uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 
-// Bilinear sampling. The alpha of an X8R8G8B8 texture is forced to 255
-// after filtering, which is what filtering four 255s gives. When t does not
-// change along the span (any quad that is not turned), the two rows and the
-// vertical weights are fixed for the whole span.
+// The 16-bit lanes of a value broadcast to the four lanes of each pixel:
+// x in lanes 0-3, y in lanes 4-7.
+inline __m128i TwoWeights(std::uint32_t x, std::uint32_t y) {
+    __m128i v = _mm_cvtsi32_si128(int(x | y << 16));
+    v = _mm_unpacklo_epi16(v, v);
+    return _mm_unpacklo_epi32(v, v);
+}
+
+// A texel and its right-hand neighbour in one row, with the texture's
+// addressing at the edges.
+template <Address AU>
+inline __m128i RowPair(const std::uint32_t* row, std::int64_t ix, int width) {
+    if (static_cast<std::uint64_t>(ix) < static_cast<std::uint64_t>(width - 1))
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + ix));
+    return TexelPair(row[Addr<AU>(ix, width)], row[Addr<AU>(ix + 1, width)]);
+}
+
+// One row of two bilinear samples: pairs p and q (left, right texel each)
+// with horizontal weights fp and fq, giving
+// (left*(256-f) + right*f + 128) >> 8 for p in lanes 0-3 and q in lanes 4-7.
+inline __m128i LerpRowTwo(__m128i p, __m128i q, __m128i leftWeights, __m128i rightWeights) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i pw = _mm_unpacklo_epi8(p, zero), qw = _mm_unpacklo_epi8(q, zero);
+    __m128i lefts = _mm_unpacklo_epi64(pw, qw), rights = _mm_unpackhi_epi64(pw, qw);
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(lefts, leftWeights), _mm_mullo_epi16(rights, rightWeights));
+    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
+}
+
+// Bilinear sampling, two pixels at a time. The alpha of an X8R8G8B8 texture
+// is forced to 255 after filtering, which is what filtering four 255s
+// gives. When t does not change along the span (any quad that is not
+// turned), the two rows and the vertical weights stay fixed.
 template <Address AU, Address AV>
 void SampleLinearSpan(const TextureView& tex, std::int64_t s, std::int64_t t, std::int64_t ds, std::int64_t dt, int n,
                       std::uint32_t* out) {
@@ -70,36 +71,43 @@ void SampleLinearSpan(const TextureView& tex, std::int64_t s, std::int64_t t, st
     t -= kHalfTexel;
     const std::uint32_t* texels = tex.texels;
     const std::size_t pitch = static_cast<std::size_t>(tex.pitch);
-    const int width = tex.width;
-    auto verticalWeights = [](std::int64_t tt) {
-        std::uint32_t fy = static_cast<std::uint32_t>(tt >> (kAttributeBits - 8)) & 0xFF;
-        return HorizontalWeights(fy);
+    const int width = tex.width, height = tex.height;
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i alphaOr = _mm_set1_epi32(int(tex.alphaOr));
+    auto fraction = [](std::int64_t v) { return static_cast<std::uint32_t>(v >> (kAttributeBits - 8)) & 0xFF; };
+    auto rows = [&](std::int64_t tt, const std::uint32_t*& upper, const std::uint32_t*& lower) {
+        std::int64_t iy = tt >> kAttributeBits;
+        upper = texels + Addr<AV>(iy, height) * pitch;
+        lower = texels + Addr<AV>(iy + 1, height) * pitch;
     };
-    std::int64_t iy = t >> kAttributeBits;
-    const std::uint32_t* row0 = texels + Addr<AV>(iy, tex.height) * pitch;
-    const std::uint32_t* row1 = texels + Addr<AV>(iy + 1, tex.height) * pitch;
-    __m128i wy = verticalWeights(t);
-    for (int i = 0; i < n; ++i, s += ds) {
+    const std::uint32_t *up0, *lo0, *up1, *lo1;
+    rows(t, up0, lo0);
+    up1 = up0;
+    lo1 = lo0;
+    __m128i wyLower = TwoWeights(fraction(t), fraction(t));
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        std::int64_t s1 = s + ds;
         if (dt != 0) {
-            iy = t >> kAttributeBits;
-            row0 = texels + Addr<AV>(iy, tex.height) * pitch;
-            row1 = texels + Addr<AV>(iy + 1, tex.height) * pitch;
-            wy = verticalWeights(t);
-            t += dt;
+            std::int64_t t1 = t + dt;
+            rows(t, up0, lo0);
+            rows(t1, up1, lo1);
+            wyLower = TwoWeights(fraction(t), fraction(t1));
+            t = t1 + dt;
         }
-        std::int64_t ix = s >> kAttributeBits;
-        __m128i wx = HorizontalWeights(static_cast<std::uint32_t>(s >> (kAttributeBits - 8)) & 0xFF);
-        __m128i upper, lower;
-        if (static_cast<std::uint64_t>(ix) < static_cast<std::uint64_t>(width - 1)) {
-            upper = LerpPair(AdjacentTexels(row0 + ix), wx);
-            lower = LerpPair(AdjacentTexels(row1 + ix), wx);
-        } else {
-            int x0 = Addr<AU>(ix, width), x1 = Addr<AU>(ix + 1, width);
-            upper = LerpPair(TexelPair(row0[x0], row0[x1]), wx);
-            lower = LerpPair(TexelPair(row1[x0], row1[x1]), wx);
-        }
-        out[i] = LerpRows(upper, lower, wy) | tex.alphaOr;
+        std::int64_t ix0 = s >> kAttributeBits, ix1 = s1 >> kAttributeBits;
+        __m128i wxRight = TwoWeights(fraction(s), fraction(s1));
+        __m128i wxLeft = _mm_sub_epi16(full, wxRight);
+        __m128i upper = LerpRowTwo(RowPair<AU>(up0, ix0, width), RowPair<AU>(up1, ix1, width), wxLeft, wxRight);
+        __m128i lower = LerpRowTwo(RowPair<AU>(lo0, ix0, width), RowPair<AU>(lo1, ix1, width), wxLeft, wxRight);
+        __m128i sum = _mm_add_epi16(_mm_mullo_epi16(upper, _mm_sub_epi16(full, wyLower)),
+                                    _mm_mullo_epi16(lower, wyLower));
+        sum = _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
+        __m128i packed = _mm_or_si128(_mm_packus_epi16(sum, sum), alphaOr);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), packed);
+        s = s1 + ds;
     }
+    if (i < n) out[i] = SampleLinear(tex, AU, AV, s + kHalfTexel, t + kHalfTexel);
 }
 
 using SamplerFn = void (*)(const TextureView&, std::int64_t, std::int64_t, std::int64_t, std::int64_t, int,
@@ -280,6 +288,78 @@ BlendFn PickBlend(const Pipeline& p, bool hasAlpha) {
     return PickMode<Test::Any>(p, hasAlpha);
 }
 
+// The plug-in's common case in one pass: texels modulated by one diffuse
+// colour (alpha doubled), alpha-tested and blended, two pixels at a time.
+// The same numbers as CombineModulateAlpha2x followed by BlendSpan.
+template <Test T, Mode M, bool HasAlpha>
+std::uint64_t ModulateBlendSpan(const Pipeline& p, std::uint32_t diffuse, const std::uint32_t* tex,
+                                std::uint32_t* dst, int n) {
+    constexpr std::uint32_t opaque = HasAlpha ? 0u : 0xFF000000u;
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i d = Widen(_mm_set1_epi32(int(diffuse)));
+    std::uint64_t drawn = 0;
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        __m128i m = Mul255Sse(Widen(Load2(tex + i)), d);
+        m = _mm_add_epi16(m, _mm_and_si128(m, alphaLanes));
+        __m128i src = _mm_packus_epi16(m, m);  // two source pixels, alpha saturated
+        std::uint32_t s0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(src));
+        std::uint32_t s1 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(src, 4)));
+        bool keep0 = Passes<T>(p, s0), keep1 = Passes<T>(p, s1);
+        if (!keep0 && !keep1) continue;
+        __m128i out;
+        if constexpr (M == Mode::Replace) {
+            out = src;
+        } else {
+            __m128i b = BlendTwo<M, HasAlpha>(Widen(src), Widen(Load2(dst + i)));
+            out = _mm_packus_epi16(b, b);
+        }
+        std::uint32_t r0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(out)) | opaque;
+        std::uint32_t r1 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 4))) | opaque;
+        if (keep0 && keep1) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(r0)), _mm_cvtsi32_si128(int(r1))));
+        } else if (keep0) {
+            dst[i] = r0;
+        } else {
+            dst[i + 1] = r1;
+        }
+        drawn += keep0 + keep1;
+    }
+    if (i < n) {
+        std::uint32_t src;
+        CombineModulateAlpha2x(p, &diffuse, true, tex + i, &src, 1);
+        drawn += BlendSpan<T, M, HasAlpha>(p, &src, dst + i, 1);
+    }
+    return drawn;
+}
+
+using FusedFn = std::uint64_t (*)(const Pipeline&, std::uint32_t, const std::uint32_t*, std::uint32_t*, int);
+
+template <Test T, Mode M>
+FusedFn FusedFor(bool hasAlpha) {
+    return hasAlpha ? ModulateBlendSpan<T, M, true> : ModulateBlendSpan<T, M, false>;
+}
+
+template <Test T>
+FusedFn FusedForMode(const Pipeline& p, bool hasAlpha) {
+    if (!p.blend) return FusedFor<T, Mode::Replace>(hasAlpha);
+    if (p.blendOp != D3DBLENDOP_ADD) return nullptr;
+    if (p.srcBlend == D3DBLEND_SRCALPHA && p.dstBlend == D3DBLEND_INVSRCALPHA)
+        return FusedFor<T, Mode::AlphaBlend>(hasAlpha);
+    if (p.srcBlend == D3DBLEND_SRCALPHA && p.dstBlend == D3DBLEND_ONE) return FusedFor<T, Mode::Additive>(hasAlpha);
+    if (p.srcBlend == D3DBLEND_ZERO && p.dstBlend == D3DBLEND_INVSRCCOLOR) return FusedFor<T, Mode::Darken>(hasAlpha);
+    return nullptr;
+}
+
+// The fused loop for these states, or null when they need the general stages.
+FusedFn PickFused(const Pipeline& p, bool hasAlpha, CombineFn combine) {
+    if (combine != CombineModulateAlpha2x || !p.textured) return nullptr;
+    if (!p.alphaTest || p.alphaFunc == D3DCMP_ALWAYS) return FusedForMode<Test::None>(p, hasAlpha);
+    if (p.alphaFunc == D3DCMP_GREATER) return FusedForMode<Test::Greater>(p, hasAlpha);
+    return nullptr;
+}
+
 // Interpolated diffuse colours along a row.
 void DiffuseSpan(const TriangleSetup& tri, int x, int y, int n, std::uint32_t* out) {
     std::int64_t v[4], d[4];
@@ -301,6 +381,7 @@ SpanShader::SpanShader(const RenderTarget& target, const Pipeline& pipeline)
     samplers_[int(Filter::Linear)] = PickSampler(Filter::Linear, pipeline.addressU, pipeline.addressV);
     combine_ = PickCombine(pipeline);
     blend_ = PickBlend(pipeline, target.hasAlpha);
+    fused_ = PickFused(pipeline, target.hasAlpha, combine_);
 }
 
 std::uint64_t SpanShader::Shade(const TriangleSetup& tri, int y, int x0, int x1) {
@@ -317,6 +398,10 @@ std::uint64_t SpanShader::Shade(const TriangleSetup& tri, int y, int x0, int x1)
         int n = std::min(kSpanChunk, x1 - x + 1);
         if (!tri.flatColour) DiffuseSpan(tri, x, y, n, dif);
         if (pipeline_.textured) sample(pipeline_.texture, ps.At(x, y), pt.At(x, y), ps.dx, pt.dx, n, tex);
+        if (fused_ && tri.flatColour) {
+            drawn += fused_(pipeline_, dif[0], tex, row + x, n);
+            continue;
+        }
         combine_(pipeline_, dif, tri.flatColour, pipeline_.textured ? tex : nullptr, src, n);
         drawn += blend_(pipeline_, src, row + x, n);
     }

@@ -30,6 +30,8 @@ private:
                          std::uint32_t*);
     void (*combine_)(const Pipeline&, const std::uint32_t*, bool, const std::uint32_t*, std::uint32_t*, int);
     std::uint64_t (*blend_)(const Pipeline&, const std::uint32_t*, std::uint32_t*, int);
+    // Stage 0 and blending in one loop, for the plug-in's states (or null).
+    std::uint64_t (*fused_)(const Pipeline&, std::uint32_t, const std::uint32_t*, std::uint32_t*, int);
 };
 
 }  // namespace pgfx::sw
