@@ -117,8 +117,16 @@ bool Session::TryCall(std::string_view name, const std::vector<ScriptValue>& arg
     if (!declaration)
         return Fail(error, std::string(name) + " is registered but the script header does not declare it");
     if (!CallScriptFunction(address, *declaration, arguments, result, error)) return false;
+    ++callCount_;
+    if (!WasCalled(name)) calledNames_.push_back(std::string(name));
     if (observer_) observer_->OnScriptCall(*declaration, arguments, result);
     return true;
+}
+
+bool Session::WasCalled(std::string_view name) const {
+    for (const std::string& called : calledNames_)
+        if (called == name) return true;
+    return false;
 }
 
 ScriptValue Session::Call(std::string_view name, const std::vector<ScriptValue>& arguments) {

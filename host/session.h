@@ -74,6 +74,9 @@ public:
     // The same for tests and tools that know their calls are right: throws
     // std::invalid_argument with the message otherwise.
     ScriptValue Call(std::string_view name, const std::vector<ScriptValue>& arguments = {});
+    // How many calls reached the plug-in, in all and by name.
+    int callCount() const { return callCount_; }
+    bool WasCalled(std::string_view name) const;
 
     // The software device with one A8R8G8B8 back buffer, with the render
     // states that the engine's renderer leaves set. Call once, before frames.
@@ -116,6 +119,8 @@ private:
     std::vector<ScriptDeclaration> declarations_;
     bool started_ = false;
     bool shutDown_ = false;
+    int callCount_ = 0;
+    std::vector<std::string> calledNames_;
 
     pgfx::sw::SoftwareDevice* device_ = nullptr;
     double fps_ = 40.0;

@@ -244,6 +244,11 @@ int Run(const agsfx::Options& options) {
     if (!played) return Fail(error);
     if (!saved) return Fail(writeError);
 
+    // The plug-in ignores every frame until the game declares its size.
+    if (session->callCount() > 0 && !session->WasCalled("VELT_GRAPHICS_Initialise"))
+        std::fprintf(stderr,
+                     "agsfx: warning: the scene never called VELT_GRAPHICS_Initialise, so the plug-in drew "
+                     "nothing (call it in game_start)\n");
     if (options.sheet) {
         std::string why;
         if (!pgfx::image::WritePng(outFolder + "/sheet.png", sheet.Build(), &why))

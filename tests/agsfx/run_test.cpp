@@ -222,6 +222,17 @@ TEST(AgsfxRun, CallbacksAndTheHostTableFollowTheEnginesOrder) {
               "frame 2 50 7 8\nshutdown\nevent 8 device\nevent 64 0\nevent 4 0\ncapture 2\n");
 }
 
+TEST(AgsfxRun, AScenePlayingWithoutInitialiseIsWarnedThatNothingWasDrawn) {
+    fs::path folder = FreshFolder("run");
+    CopyBuiltInTextures(folder);
+    WriteFile(folder / "scene.lua",
+              "scene = { size = {32, 24}, frames = 2 }\n"
+              "function game_start() VELT_SPRITE_Create() end\n");
+    Outcome r = RunAgsfx({"run", "scene.lua", "--out", "out"}, folder);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.err.find("warning: the scene never called VELT_GRAPHICS_Initialise"), std::string::npos) << r.err;
+}
+
 TEST(AgsfxRun, MissingBuiltInTexturesAreNamedBeforeTheFirstFrame) {
     const std::string all =
         "DATA/TEXTURES/TGA/WarehouseHoleOverlay.tga, DATA/TEXTURES/TGA/Smoke.tga, DATA/TEXTURES/TGA/RainParticle.tga, "
