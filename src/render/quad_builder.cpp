@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include "render/quad_turn.h"
 #include "render/renderer.h"
@@ -22,31 +23,33 @@ struct Turn {
     float c;
 };
 
-// The turn of an angle in degrees, remembered by the angle's bits: a sprite
-// mostly keeps its angle from frame to frame, and the division and the sine
-// and cosine are most of the cost of a turned quad. Remembered values are
-// the ones computed afresh. Angle 0 never comes here, so 0 marks a free entry.
+// The turn of an angle in degrees, remembered by the angle's bits in a
+// two-way table: a sprite mostly keeps its angle from frame to frame, and
+// the sine and cosine are most of the cost of a turned quad. Remembered
+// values are the ones computed afresh. Angle 0 never comes here, so 0 marks
+// a free entry.
 Turn TurnFor(float angle) {
-    constexpr std::uint32_t kEntries = 1024;
+    constexpr std::uint32_t kSets = 512;
     struct Entry {
         std::uint32_t angleBits;
         Turn turn;
     };
-    static Entry memo[kEntries] = {};
+    static Entry memo[kSets][2] = {};
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(angle);
     // Whole-degree angles differ mostly in their high bits; mix them down.
     std::uint32_t hash = bits ^ (bits >> 16);
     hash *= 0x85EBCA6Bu;
     hash ^= hash >> 13;
-    Entry& entry = memo[hash & (kEntries - 1)];
-    if (entry.angleBits != bits) {
-        // theta = Angle / 57.29577951 in double, rounded to single.
-        const auto theta = static_cast<float>(static_cast<double>(angle) / kDegreesPerRadian);
-        entry.turn = {theta != 0.0f, 0.0f, 1.0f};
-        if (theta != 0.0f) TurnSinCos(theta, entry.turn.s, entry.turn.c);
-        entry.angleBits = bits;
-    }
-    return entry.turn;
+    Entry* set = memo[hash & (kSets - 1)];
+    if (set[0].angleBits == bits) return set[0].turn;
+    if (set[1].angleBits == bits) return set[1].turn;
+    // The newer entry stays; the older gives way.
+    set[1] = set[0];
+    // theta = Angle / 57.29577951 in double, rounded to single.
+    const auto theta = static_cast<float>(static_cast<double>(angle) / kDegreesPerRadian);
+    set[0] = {bits, {theta != 0.0f, 0.0f, 1.0f}};
+    if (theta != 0.0f) TurnSinCos(theta, set[0].turn.s, set[0].turn.c);
+    return set[0].turn;
 }
 
 struct Offset {
@@ -149,13 +152,12 @@ void BuildQuad(const SpriteRecord& record) {
     float u[4];
     float v[4];
     BaseTexCoords(record, entry, u, v);
-    static constexpr int kMirrorH[4] = {1, 0, 3, 2};
-    static constexpr int kMirrorV[4] = {2, 3, 0, 1};
-    const bool flipH = (record.Flags & FlagFlippedH) != 0;
-    const bool flipV = (record.Flags & FlagFlippedV) != 0;
+    // Flipping trades the left and right (or top and bottom) corners' values.
+    if ((record.Flags & FlagFlippedH) != 0) std::swap(u[0], u[1]), std::swap(u[2], u[3]);
+    if ((record.Flags & FlagFlippedV) != 0) std::swap(v[0], v[2]), std::swap(v[1], v[3]);
     for (int k = 0; k < 4; ++k) {
-        vertex[k].u = u[flipH ? kMirrorH[k] : k] + du;
-        vertex[k].v = v[flipV ? kMirrorV[k] : k] + dv;
+        vertex[k].u = u[k] + du;
+        vertex[k].v = v[k] + dv;
     }
 
     // Darkening premultiplies and keeps the corner order of the colours; the
