@@ -5,8 +5,8 @@
 --   mist   low, slow puffs along the wet street (channel 0)
 -- The viewport (host.viewport) moves the room background; the plug-in reads
 -- it every frame through the engine's GetViewportX/GetViewportY and scrolls
--- the emitters with it. The emitters' lines cover the whole street: the
--- plug-in only spawns particles in the part that is on screen.
+-- the emitters with it, by twice the viewport (so the emitters' line spans
+-- twice the distance the camera travels, plus a screen).
 -- Run: agsfx run examples/rain.lua --sheet
 scene = { size = {640, 480}, fps = 40, frames = 240, native = {640, 400} }
 
@@ -22,14 +22,14 @@ local function setup()
   local streak = VELT_TEXTURE_Load("DATA\\TEXTURES\\TGA\\RainParticle.tga")
   local smoke = VELT_TEXTURE_Load("DATA\\TEXTURES\\TGA\\Smoke.tga")
 
-  local rain = VELT_PARTICLE_EMITTER_Create(3000)
+  local rain = VELT_PARTICLE_EMITTER_Create(2500)
   VELT_PARTICLE_EMITTER_SetType(rain, 1)
-  VELT_PARTICLE_EMITTER_SetPosition1(rain, -200, -60)
-  VELT_PARTICLE_EMITTER_SetPosition2(rain, 2 * ROOM_WIDTH + 200, -60)
+  VELT_PARTICLE_EMITTER_SetPosition1(rain, -100, -60)
+  VELT_PARTICLE_EMITTER_SetPosition2(rain, 2 * (ROOM_WIDTH - 640) + 740, -60)
   VELT_PARTICLE_EMITTER_SetTexture(rain, streak)
   VELT_PARTICLE_EMITTER_SetChannelID(rain, 1)
-  VELT_PARTICLE_EMITTER_SetEmittionRate(rain, 120)
-  VELT_PARTICLE_EMITTER_SetParticlesPerEmittion(rain, 20)
+  VELT_PARTICLE_EMITTER_SetEmittionRate(rain, 2000)
+  VELT_PARTICLE_EMITTER_SetParticlesPerEmittion(rain, 1)   -- one emission shares one birth point
   VELT_PARTICLE_EMITTER_SetNoTimeOut(rain, 1)
   VELT_PARTICLE_EMITTER_SetLife(rain, 1.0)  -- emission needs a life above 0; NoTimeOut keeps it there
   VELT_PARTICLE_EMITTER_SetProcessWhenOffScreen(rain, 1)
