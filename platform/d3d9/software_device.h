@@ -6,6 +6,21 @@
 // does for the states the plug-in uses. Beyond the interface it offers what a
 // host and the tests need: the back buffer's pixels, clearing, drawing an
 // image underneath, a log of calls, live-object counts and fault injection.
+//
+// What it does and does not do:
+// - Every object counts its own references; its memory lives until its own
+//   count reaches 0 (resources do not hold the device, and an object may
+//   outlive its device). The device holds no reference on what is bound to
+//   it; a bound object that dies is unbound.
+// - Textures: A8R8G8B8 or X8R8G8B8, sides 1 to 16384, always one level; rows
+//   are padded to a multiple of 4 texels, so use the pitch LockRect reports.
+//   A buffer or texture above 256 MiB fails with D3DERR_OUTOFVIDEOMEMORY.
+// - DrawIndexedPrimitive draws D3DPT_TRIANGLELIST with FVF 0x144 from
+//   stream 0 and 16- or 32-bit indices; anything else, a missing buffer, or
+//   any index or vertex (after BaseVertexIndex) outside its buffer gives
+//   D3DERR_INVALIDCALL and draws nothing. MinVertexIndex and NumVertices are
+//   not used. BeginScene/EndScene are tracked but not required for drawing.
+// - Pixel rules, arithmetic and limits: see sw_setup.h and sw_shade.h.
 #pragma once
 
 #include <cstdint>
