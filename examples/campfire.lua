@@ -1,6 +1,7 @@
--- Campfire: a fire in a night clearing, three emitters over a background.
+-- Campfire: a fire in a night clearing, four emitters over a background.
 --   smoke   soft grey puffs that rise, widen and fade (alpha blending, channel 1)
---   sparks  small bright specks thrown up fast, additive so they glow (channel 2)
+--   flames  short-lived orange puffs, additive so they glow (channel 2)
+--   sparks  small bright specks thrown up fast, additive too (channel 2)
 --   dust    a slow drift of dim motes across the whole clearing (channel 0)
 -- The game is 640x400 native, letterboxed into a 640x480 back buffer, so the
 -- plug-in's scale is 1 and its letterbox band 40 lines: a point at native
@@ -55,6 +56,34 @@ local function setup()
   VELT_PARTICLE_EMITTER_SetEndColour(smoke, 60, 60, 70, 0)
   VELT_PARTICLE_EMITTER_Start(smoke)
   VELT_PARTICLE_EMITTER_Evolve(smoke, 3.0)                      -- already smoking at frame 1
+
+  local flames = VELT_PARTICLE_EMITTER_Create(120)
+  VELT_PARTICLE_EMITTER_SetType(flames, 1)                     -- tongues along the logs
+  VELT_PARTICLE_EMITTER_SetPosition1(flames, FIRE_X - 14, FIRE_Y)
+  VELT_PARTICLE_EMITTER_SetPosition2(flames, FIRE_X + 14, FIRE_Y)
+  VELT_PARTICLE_EMITTER_SetTexture(flames, smokeTexture)
+  VELT_PARTICLE_EMITTER_SetChannelID(flames, 2)
+  VELT_PARTICLE_EMITTER_SetBlendMode(flames, 1)                 -- additive: the fire glows
+  VELT_PARTICLE_EMITTER_SetEmittionRate(flames, 60)
+  VELT_PARTICLE_EMITTER_SetNoTimeOut(flames, 1)
+  VELT_PARTICLE_EMITTER_SetLife(flames, 1.0)
+  VELT_PARTICLE_EMITTER_SetParticleLife(flames, 0.5)
+  VELT_PARTICLE_EMITTER_SetParticleLife_Deviation(flames, 0.4)
+  VELT_PARTICLE_EMITTER_SetStartVelocity(flames, -8, -70)
+  VELT_PARTICLE_EMITTER_SetStartVelocity_Deviation(flames, 16, 30)
+  VELT_PARTICLE_EMITTER_SetEndVelocity(flames, 0, -110)
+  VELT_PARTICLE_EMITTER_SetStartWidth(flames, 30)
+  VELT_PARTICLE_EMITTER_SetStartWidth_Deviation(flames, 10)
+  VELT_PARTICLE_EMITTER_SetEndWidth(flames, 10)
+  VELT_PARTICLE_EMITTER_SetStartHeight(flames, 36)
+  VELT_PARTICLE_EMITTER_SetStartHeight_Deviation(flames, 10)
+  VELT_PARTICLE_EMITTER_SetEndHeight(flames, 14)
+  VELT_PARTICLE_EMITTER_SetStartAngle_Deviation(flames, 360)
+  VELT_PARTICLE_EMITTER_SetStartColour(flames, 255, 110, 20, 140)
+  VELT_PARTICLE_EMITTER_SetStartColour_Deviation(flames, 0, 50, 20, 50)
+  VELT_PARTICLE_EMITTER_SetEndColour(flames, 200, 40, 0, 0)
+  VELT_PARTICLE_EMITTER_Start(flames)
+  VELT_PARTICLE_EMITTER_Evolve(flames, 1.0)
 
   local sparks = VELT_PARTICLE_EMITTER_Create(200)
   VELT_PARTICLE_EMITTER_SetType(sparks, 0)                      -- one point, the heart of the fire
