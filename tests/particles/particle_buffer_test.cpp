@@ -170,6 +170,30 @@ TEST_F(ParticleBuffers, MoreThan16384QuadsAreDrawnInChunksFromTheirBaseVertex) {
     }
 }
 
+// Past 16384 quads the shared indices repeat their vertex numbers, so only
+// drawing from a base vertex reaches the later quads at all.
+TEST_F(ParticleBuffers, TheQuadsPastTheSixteenBitIndicesReachTheScreen) {
+    constexpr std::uint32_t kQuads = 16390;
+    ParticleBuffer* buffer = CreateParticleBuffer(kQuads);
+    ASSERT_NE(buffer, nullptr);
+    void* data = nullptr;
+    ASSERT_EQ(buffer->VertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+    auto* v = static_cast<QuadVertex*>(data);
+    for (std::uint32_t i = 0; i < 4 * kQuads; ++i) v[i] = QuadVertex{0, 0, 0, 1, 0xFFFFFFFFu, 0, 0};
+    // Only the last quad has an area: 10 x 10 at (100, 100).
+    const float x[4] = {100, 110, 100, 110}, y[4] = {100, 100, 110, 110};
+    for (int c = 0; c < 4; ++c) {
+        v[4 * (kQuads - 1) + c].x = x[c];
+        v[4 * (kQuads - 1) + c].y = y[c];
+    }
+    buffer->VertexBuffer->Unlock();
+    buffer->QuadCount = kQuads;
+    device->FillBackBuffer(0xFF000000u);
+    DrawChannel(0);
+    EXPECT_EQ(device->Pixel(105, 105) & 0xFFFFFFu, 0xFFFFFFu);
+    EXPECT_EQ(device->Pixel(95, 105) & 0xFFFFFFu, 0u);
+}
+
 TEST_F(ParticleBuffers, ChannelPassDrawsItsBuffersNewestFirst) {
     ParticleBuffer* older = CreateParticleBuffer(1);
     ParticleBuffer* newer = CreateParticleBuffer(1);
