@@ -186,6 +186,9 @@ TEST_F(Renderer, AnisotropicFilterScriptCallOnlyStoresTheFlag) {
     EXPECT_TRUE(LogOf([] { script::VELT_GRAPHICS_SetAnisotropicFilter(0); }).empty());
     EXPECT_EQ(gAnisotropicFilterFlag, 0);
     EXPECT_EQ(gRenderer.FilterMode, 1);
+    // Quads built now still follow the mode applied last: no half-texel shift.
+    BuildQuad(Quad(0, 0, LoadSolid("t.tga", 4, 4, 0xFFFFFFFFu)));
+    EXPECT_EQ(Vertices(0, 0)[0].u, 0.0f);
 }
 
 TEST_F(Renderer, ClearChannelsEmptiesEveryBatch) {
