@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "read_file.h"
 
 #ifndef PGFX_PLUGIN_FILE_NAME
 #define PGFX_PLUGIN_FILE_NAME "libags_Pellborn_GFX.so"
@@ -30,10 +30,8 @@ std::string TemporaryFolder() {
 
 // Copies the library to a fresh temporary file; returns its name.
 bool CopyToTemporary(const std::string& path, std::string& copy, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail(error, "cannot open plug-in " + path + ": " + std::strerror(errno));
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return Fail(error, "cannot read plug-in " + path);
+    std::string bytes, why;
+    if (!ReadWholeFile(path, bytes, why)) return Fail(error, "cannot open plug-in " + path + ": " + why);
 
     std::string name = TemporaryFolder() + "/pgfx-plugin-XXXXXX.so";
     std::vector<char> buffer(name.begin(), name.end());

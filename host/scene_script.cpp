@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 extern "C" {
@@ -13,6 +11,8 @@ extern "C" {
 #include <lua.h>
 #include <lualib.h>
 }
+
+#include "read_file.h"
 
 namespace pgfx::host {
 
@@ -312,12 +312,11 @@ void SceneScript::InstallHostTable() {
 
 bool SceneScript::Load(const std::string& file, const std::string& chunkName, std::string* error) {
     chunkName_ = chunkName;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot open scene " + chunkName + ": " + std::strerror(errno);
+    std::string text, why;
+    if (!ReadWholeFile(file, text, why)) {
+        if (error) *error = "cannot open scene " + chunkName + ": " + why;
         return false;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string name = "@" + chunkName;
     if (luaL_loadbufferx(lua_, text.data(), text.size(), name.c_str(), "t") != LUA_OK ||
         lua_pcall(lua_, 0, 0, 0) != LUA_OK) {

@@ -85,6 +85,7 @@ TEST(AgsfxCommands, APluginThatWillNotLoadOrLacksAnExportIsAnError) {
     } cases[] = {
         {"missing.so", "cannot open plug-in " + (folder / "missing.so").string()},
         {"garbage.so", "cannot load plug-in " + (folder / "garbage.so").string()},
+        {".", "cannot open plug-in " + (folder / ".").string() + ": is a directory"},
         {partial, "plug-in " + partial + " lacks the export AGS_EngineOnEvent"},
     };
     for (const auto& c : cases) {

@@ -74,10 +74,19 @@ TEST(AgsfxRun, ScriptErrorsExitWith1AndOneMessageNamingFileLineAndProblem) {
     }
 }
 
-TEST(AgsfxRun, AMissingSceneIsAnError) {
-    Outcome r = RunAgsfx({"run", "missing.lua"}, FreshFolder("run"));
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("cannot open scene missing.lua"), std::string::npos) << r.err;
+TEST(AgsfxRun, ASceneThatIsNotAReadableFileIsAnError) {
+    fs::path folder = FreshFolder("run");
+    fs::create_directories(folder / "folder.lua");
+    const struct {
+        const char* scene;
+        const char* message;
+    } cases[] = {{"missing.lua", "cannot open scene missing.lua: No such file"},
+                 {"folder.lua", "cannot open scene folder.lua: is a directory"}};
+    for (const auto& c : cases) {
+        Outcome r = RunAgsfx({"run", c.scene}, folder);
+        EXPECT_EQ(r.exitCode, 1) << c.scene;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
 }
 
 TEST(AgsfxRun, FramesBeforeAnErrorStayAndNothingHalfWrittenIsLeft) {
