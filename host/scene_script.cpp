@@ -109,9 +109,7 @@ int CallPluginFunction(lua_State* L, SceneScript& self, std::string& error) {
     int given = lua_gettop(L);
     const auto& parameters = declaration->parameters;
     if (given != static_cast<int>(parameters.size())) {
-        error = std::string(name) + " expects " + std::to_string(parameters.size()) + " argument" +
-                (parameters.size() == 1 ? "" : "s") + " (" + declaration->ParameterList() + "), got " +
-                std::to_string(given);
+        error = ArgumentCountError(*declaration, static_cast<size_t>(given));
         return -1;
     }
     std::vector<ScriptValue> arguments(parameters.size());

@@ -51,14 +51,19 @@ std::int32_t CallWithSlots(void* address, const std::intptr_t* s, size_t count) 
     return static_cast<std::int32_t>(result);
 }
 
+std::string ArgumentCountError(const ScriptDeclaration& declaration, size_t given) {
+    size_t wanted = declaration.parameters.size();
+    std::string expected = wanted == 0 ? std::string("no arguments")
+                                       : std::to_string(wanted) + (wanted == 1 ? " argument (" : " arguments (") +
+                                             declaration.ParameterList() + ")";
+    return declaration.name + " expects " + expected + ", got " + std::to_string(given);
+}
+
 bool CallScriptFunction(void* address, const ScriptDeclaration& declaration,
                         const std::vector<ScriptValue>& arguments, ScriptValue& result, std::string* error) {
     const auto& parameters = declaration.parameters;
     if (arguments.size() != parameters.size()) {
-        if (error)
-            *error = declaration.name + " expects " + std::to_string(parameters.size()) + " argument" +
-                     (parameters.size() == 1 ? "" : "s") + " (" + declaration.ParameterList() + "), got " +
-                     std::to_string(arguments.size());
+        if (error) *error = ArgumentCountError(declaration, arguments.size());
         return false;
     }
     std::intptr_t slots[kMaxScriptArguments] = {};

@@ -38,6 +38,9 @@ std::intptr_t ArgumentSlot(const ScriptValue& value);
 // of the integer result register.
 std::int32_t CallWithSlots(void* address, const std::intptr_t* slots, size_t count);
 
+// "F expects 2 arguments (int a, float b), got 1"; "F expects no arguments, got 1".
+std::string ArgumentCountError(const ScriptDeclaration& declaration, size_t given);
+
 // Checks `arguments` against the declaration (number and types), calls, and
 // turns the result into the declared type. On a mismatch nothing is called,
 // false is returned and *error says which argument is wrong.

@@ -126,6 +126,10 @@ TEST(ScriptCall, MismatchedArgumentsAreRefusedWithoutCalling) {
     EXPECT_NE(error.find("F expects 1 argument (float x), got 0"), std::string::npos) << error;
     EXPECT_FALSE(CallScriptFunction(reinterpret_cast<void*>(&Count), d, {ScriptValue::Int(1)}, result, &error));
     EXPECT_NE(error.find("argument 1 (x) must be float, got int"), std::string::npos) << error;
+    ScriptDeclaration none;
+    ASSERT_TRUE(ParseScriptDeclaration("import int G();", none, nullptr));
+    EXPECT_FALSE(CallScriptFunction(reinterpret_cast<void*>(&Count), none, {ScriptValue::Int(1)}, result, &error));
+    EXPECT_EQ(error, "G expects no arguments, got 1");
     EXPECT_EQ(gCalls, 0);
 }
 
