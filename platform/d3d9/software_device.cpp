@@ -283,10 +283,15 @@ public:
         long long x0 = std::max<long long>(x, 0), y0 = std::max<long long>(y, 0);
         long long x1 = std::min<long long>(static_cast<long long>(x) + width, bb.width);
         long long y1 = std::min<long long>(static_cast<long long>(y) + height, bb.height);
+        if (x0 >= x1 || y0 >= y1) return;
         for (long long row = y0; row < y1; ++row) {
             const std::uint32_t* from = argb + (row - y) * width + (x0 - x);
             std::uint32_t* to = core_->backBuffer.pixels.data() + row * bb.width + x0;
-            for (long long i = 0; i < x1 - x0; ++i) to[i] = StoredColour(from[i]);
+            if (bb.format == D3DFMT_A8R8G8B8) {
+                std::memcpy(to, from, static_cast<size_t>(x1 - x0) * 4);
+            } else {
+                for (long long i = 0; i < x1 - x0; ++i) to[i] = from[i] | 0xFF000000u;
+            }
         }
     }
 
