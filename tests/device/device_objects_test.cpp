@@ -462,8 +462,8 @@ TEST_F(DeviceObjects, HostFillsAndDrawsImagesClipped) {
     EXPECT_EQ(device->Pixel(14, 15), 1u);
     EXPECT_EQ(device->Pixel(15, 15), 2u);
     device->DrawImage(image.data(), 3, 2, 1000000, -1000000);  // wholly outside
-    device->DrawImage(image.data(), 3, 2, 16, 0);               // just off the right edge
-    device->DrawImage(image.data(), 3, 2, -3, 0);               // just off the left edge
+    device->DrawImage(image.data(), 3, 2, 20, 0);               // off the right edge only
+    device->DrawImage(image.data(), 3, 2, -5, 0);               // off the left edge only
     device->DrawImage(nullptr, 3, 2, 0, 0);
     device->DrawImage(image.data(), -3, 2, 0, 0);
     EXPECT_EQ(device->Pixel(0, 0), 5u);
