@@ -2,6 +2,7 @@
 // draws nothing at all when any index or vertex falls outside them.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "device/device_fixture.h"
@@ -67,6 +68,23 @@ TEST_F(DrawChecks, BaseVertexAndStartIndexSelectTheQuad) {
     EXPECT_EQ(device->Pixel(7, 7), 0xFFFFFFFFu);
     EXPECT_EQ(device->Pixel(8, 8), 0xFF000000u);
     EXPECT_EQ(Draw(2, 3, 0), D3D_OK);  // nothing to draw
+    EXPECT_EQ(device->PixelsDrawn(), 64u);
+}
+
+TEST_F(DrawChecks, ThirtyTwoBitIndicesAreReadWhole) {
+    // Index 0x00010002 would be vertex 2 if only its low 16 bits were read.
+    const std::uint32_t indices[] = {0x00010002u, 3, 4, 4, 3, 5, 2, 3, 4, 4, 3, 5};
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(device->CreateIndexBuffer(sizeof indices, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+    Keep(ib);
+    void* data = nullptr;
+    ASSERT_EQ(ib->Lock(0, 0, &data, 0), D3D_OK);
+    std::memcpy(data, indices, sizeof indices);
+    ib->Unlock();
+    device->SetIndices(ib);
+    EXPECT_EQ(Draw(0, 0, 2), D3DERR_INVALIDCALL);
+    EXPECT_TRUE(Untouched());
+    EXPECT_EQ(Draw(0, 6, 2), D3D_OK);
     EXPECT_EQ(device->PixelsDrawn(), 64u);
 }
 
