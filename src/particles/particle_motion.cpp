@@ -5,6 +5,7 @@
 
 #include "display/display.h"
 #include "particles/emitters.h"
+#include "particles/sine_cosine.h"
 #include "render/particle_buffer.h"
 #include "render/renderer.h"
 
@@ -61,8 +62,10 @@ void Interpolate(Particle& p, float t) {
     p.Colour.A = Lerp(p.StartColour.A, p.EndColour.A, t);
 }
 
-// The four corners of the particle's quad, turned, in back-buffer pixels.
-void WriteQuad(const Particle& p, std::uint32_t colour, const DisplayGeometry& view, QuadVertex* quad) {
+// The four corners of the particle's quad, turned by the angle whose sine
+// and cosine are given, in back-buffer pixels.
+void WriteQuad(const Particle& p, float s, float k, std::uint32_t colour, const DisplayGeometry& view,
+               QuadVertex* quad) {
     const float left = -p.Width / 2.0f;
     const float top = -p.Height / 2.0f;
     const float right = left + p.Width;
@@ -72,8 +75,6 @@ void WriteQuad(const Particle& p, std::uint32_t colour, const DisplayGeometry& v
     float cy[4] = {top, top, bottom, bottom};
     if (p.Angle != 0.0f) {
         // Clockwise on screen for a positive angle, as y grows downward.
-        const float s = std::sin(p.Angle);
-        const float k = std::cos(p.Angle);
         for (int c = 0; c < 4; ++c) {
             const float x = cx[c], y = cy[c];
             cx[c] = x * k - y * s;
@@ -90,12 +91,17 @@ void WriteQuad(const Particle& p, std::uint32_t colour, const DisplayGeometry& v
 }
 
 // Locks the emitter's vertex buffer when it is first needed and unlocks it
-// when done. A failed lock gives no vertices: the particles still age and
-// move, so the emitter keeps its pace, and the quad count stays 0.
+// when done, and writes the quads of the particles handed to it, packed
+// from the start of the buffer. Quads are written a batch at a time, so that
+// the sines and cosines of a whole batch are taken together.
+// A failed lock gives no vertices: the particles still age and move, so the
+// emitter keeps its pace, and the quad count stays 0.
 class QuadWriter {
 public:
-    explicit QuadWriter(ParticleBuffer* buffer) : buffer_(buffer) {}
+    QuadWriter(ParticleBuffer* buffer, const DisplayGeometry& view, bool premultiplied)
+        : buffer_(buffer), view_(view), premultiplied_(premultiplied) {}
     ~QuadWriter() {
+        Flush();
         if (vertices_) buffer_->VertexBuffer->Unlock();
     }
     QuadWriter(const QuadWriter&) = delete;
@@ -113,15 +119,39 @@ public:
         }
         vertices_ = static_cast<QuadVertex*>(data);
     }
-    // The next quad's four vertices, or null when there is nowhere to write.
-    QuadVertex* Next() { return vertices_ ? vertices_ + 4 * quads_++ : nullptr; }
+
+    // Queues the quad of a particle that stays as it is until the flush.
+    void Add(const Particle& p) {
+        if (!vertices_) return;
+        pending_[count_] = &p;
+        angles_[count_] = p.Angle;
+        colours_[count_] = PackColour(p.Colour, premultiplied_);
+        if (++count_ == kBatch) Flush();
+    }
+
+    // Writes the queued quads.
+    void Flush() {
+        float sines[kBatch], cosines[kBatch];
+        SineCosineMany(angles_, sines, cosines, count_);
+        for (std::uint32_t j = 0; j < count_; ++j) {
+            WriteQuad(*pending_[j], sines[j], cosines[j], colours_[j], view_, vertices_ + 4 * quads_++);
+        }
+        count_ = 0;
+    }
     std::uint32_t Quads() const { return quads_; }
 
 private:
+    static constexpr std::uint32_t kBatch = 64;
     ParticleBuffer* buffer_;
+    const DisplayGeometry& view_;
+    bool premultiplied_;
     QuadVertex* vertices_ = nullptr;
     std::uint32_t quads_ = 0;
     bool opened_ = false;
+    std::uint32_t count_ = 0;
+    const Particle* pending_[kBatch];
+    float angles_[kBatch];
+    std::uint32_t colours_[kBatch];
 };
 
 // The particle step, optionally preceded by the removal of dead particles in
@@ -138,10 +168,9 @@ void StepParticles(ParticleEmitter* e, float dt, bool removeDead) {
     const float forceX = e->ForceX;
     const float forceY = e->ForceY;
     const bool alignToVelocity = (e->EmitterFlags & kUseVelocityParticles) != 0;
-    const bool premultiplied = e->BlendMode == 2;
     Particle* particles = e->Particles;
     std::uint32_t live = e->LiveCount;
-    QuadWriter writer(e->Buffer);
+    QuadWriter writer(e->Buffer, view, e->BlendMode == 2);
 
     for (std::uint32_t i = 0; i < live; ++i) {
         Particle& p = particles[i];
@@ -165,9 +194,12 @@ void StepParticles(ParticleEmitter* e, float dt, bool removeDead) {
         }
         p.Position.x += (p.Velocity.x + forceX) * dt;
         p.Position.y += (p.Velocity.y + forceY) * dt;
-        if (QuadVertex* quad = writer.Next()) WriteQuad(p, PackColour(p.Colour, premultiplied), view, quad);
+        // Slots before i are never written again in this pass, so the queued
+        // particle stays as it is until its quad is written.
+        writer.Add(p);
     }
     e->LiveCount = live;
+    writer.Flush();
     if (e->Buffer) e->Buffer->QuadCount = writer.Quads();
 }
 
