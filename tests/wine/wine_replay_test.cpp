@@ -49,6 +49,7 @@ const Scene kScenes[] = {
     {"sprites_turned", "tests/wine/scenes", true, 0},
     {"fade_layered", "tests/wine/scenes", true, 0},
     {"emitters", "tests/wine/scenes", true, 0},
+    {"rooms", "tests/wine/scenes", false, 0},
     {"campfire", "examples", true, 40},
     {"rain", "examples", true, 40},
     {"sprites", "examples", true, 40},
