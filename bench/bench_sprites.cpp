@@ -65,10 +65,10 @@ void BM_SpritesFullFrame(benchmark::State& state) {
     float spin = 0.0f;
     for (auto _ : state) {
         if (spinning) {
-            state.PauseTiming();
+            // Timed with the frame: 450 stores cost far less than pausing
+            // the timer would.
             spin += 0.37f;
             for (std::int32_t h : sprites) gSprites[h].Record.Angle = static_cast<float>(h) + spin;
-            state.ResumeTiming();
         }
         gPlugin.DrawListBegun = 0;  // a new frame: the first add empties the channels
         for (std::int32_t h : sprites) script::VELT_SPRITE_AddToDrawList(h);
