@@ -24,8 +24,14 @@ inline int Addr(std::int64_t i, int size) {
 template <Address AU, Address AV>
 void SamplePointSpan(const TextureView& tex, std::int64_t s, std::int64_t t, std::int64_t ds, std::int64_t dt, int n,
                      std::uint32_t* out) {
-    for (int i = 0; i < n; ++i, s += ds, t += dt)
-        out[i] = Texel(tex, Addr<AU>(s >> kAttributeBits, tex.width), Addr<AV>(t >> kAttributeBits, tex.height));
+    if (dt != 0) {
+        for (int i = 0; i < n; ++i, s += ds, t += dt)
+            out[i] = Texel(tex, Addr<AU>(s >> kAttributeBits, tex.width), Addr<AV>(t >> kAttributeBits, tex.height));
+        return;
+    }
+    // Along an unturned span the row stays the same.
+    const std::uint32_t* row = tex.texels + static_cast<std::size_t>(Addr<AV>(t >> kAttributeBits, tex.height)) * tex.pitch;
+    for (int i = 0; i < n; ++i, s += ds) out[i] = row[Addr<AU>(s >> kAttributeBits, tex.width)] | tex.alphaOr;
 }
 
 inline __m128i TexelPair(std::uint32_t left, std::uint32_t right) {
