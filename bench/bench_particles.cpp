@@ -130,4 +130,37 @@ void BM_ParticlesWriteBound(benchmark::State& state) {
 }
 BENCHMARK(BM_ParticlesWriteBound)->Unit(benchmark::kMicrosecond);
 
+// The least a step over these records can do: read and write every particle
+// record (120 bytes each) and write its vertices, with next to no arithmetic.
+// It shows how much of the step's cost the record traffic alone sets.
+void BM_ParticlesRecordBound(benchmark::State& state) {
+    ParticleScene scene;
+    for (auto _ : state) {
+        for (const ListNode* node = gEmitters.List->Head; node; node = node->Next) {
+            ParticleEmitter* e = static_cast<ParticleEmitter*>(node->Element);
+            void* data = nullptr;
+            e->Buffer->VertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD);
+            auto* vertices = static_cast<QuadVertex*>(data);
+            for (std::uint32_t i = 0; i < e->LiveCount; ++i) {
+                Particle& p = e->Particles[i];
+                p.TimeLeft -= kFrameSeconds;
+                p.Position.x += p.StartVelocity.x * kFrameSeconds;
+                p.Colour.R = p.EndColour.R;
+                for (std::uint32_t c = 0; c < 4; ++c) {
+                    QuadVertex& v = vertices[4 * i + c];
+                    v.x = p.Position.x;
+                    v.y = p.Position.y;
+                    v.z = 0.0f;
+                    v.rhw = 1.0f;
+                    v.diffuse = c;
+                }
+            }
+            e->Buffer->VertexBuffer->Unlock();
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kEmitters * kParticlesPerEmitter);
+}
+BENCHMARK(BM_ParticlesRecordBound)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
