@@ -44,6 +44,10 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
+// UndefinedBehaviorSanitizer ends the process without calling the death
+// callback; aborting instead lets the signal handler below print the steps.
+extern "C" const char* __ubsan_default_options() { return "abort_on_error=1:print_stacktrace=1"; }
+
 #if defined(__SANITIZE_ADDRESS__)
 // Let an allocation that cannot be had return null, as malloc does without
 // the sanitizer, instead of ending the run: scripts may ask for emitters of
@@ -166,22 +170,41 @@ std::string QuotedName(const char* name) {
     return text;
 }
 
+// The device's fault counters, by number: which kind of call fails.
+constexpr const char* kFaultNames[] = {"vertex buffer locks", "index buffer locks", "vertex buffer creations",
+                                       "index buffer creations", "texture creations", "back buffer queries",
+                                       "texture locks"};
+
+int* FaultCounter(sw::FaultInjection& faults, std::int64_t kind) {
+    int* const counters[] = {&faults.failVertexBufferLocks, &faults.failIndexBufferLocks,
+                             &faults.failCreateVertexBuffer, &faults.failCreateIndexBuffer,
+                             &faults.failCreateTexture,      &faults.failGetBackBuffer,
+                             &faults.failTextureLocks};
+    return counters[static_cast<std::size_t>(kind) % std::size(counters)];
+}
+
+bool AnyFault(sw::FaultInjection& faults) {
+    for (std::int64_t kind = 0; kind < static_cast<std::int64_t>(std::size(kFaultNames)); ++kind)
+        if (*FaultCounter(faults, kind) != 0) return true;
+    return false;
+}
+
 const CallDriver* gDeathDriver = nullptr;
 std::string gDeathContext;
 
 void PrintOnDeath() {
-    if (!gDeathDriver) return;
+    static bool printed = false;
+    if (!gDeathDriver || printed) return;
+    printed = true;
     std::fprintf(stderr, "\n=== the random-call driver was running: %s\n", gDeathContext.c_str());
     gDeathDriver->PrintRecentSteps(40);
 }
 
-#ifndef PGFX_HARDENING_SANITIZED
 void OnFatalSignal(int signal) {
     PrintOnDeath();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
-#endif
 
 }  // namespace
 
@@ -241,6 +264,12 @@ struct CallDriver::Model {
     std::int32_t lastRoom = 99999, lastRoomSecond = 99999;
     bool deviceInitialised = false;
     bool preloadDone = false;
+    // The device was told to fail calls when the step began: whatever needs
+    // the device may fail then, so only consistency is checked.
+    bool faulty = false;
+    // False once the preload ran while the device failed calls: which of
+    // its files loaded is not known, so textures are no longer followed.
+    bool texturesKnown = true;
 
     void Remember(std::vector<std::int32_t>& pool, std::int32_t value, Choices* choices = nullptr) {
         if (pool.size() < kPoolLimit) {
@@ -277,7 +306,9 @@ void PrintStepsOnDeath(const CallDriver* driver, std::string context) {
     if (installed) return;
     installed = true;
 #ifdef PGFX_HARDENING_SANITIZED
+    // AddressSanitizer and ThreadSanitizer reports; they handle the memory faults themselves.
     __sanitizer_set_death_callback(&PrintOnDeath);
+    std::signal(SIGABRT, &OnFatalSignal);
 #else
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(signal, &OnFatalSignal);
 #endif
@@ -313,6 +344,7 @@ void CallDriver::EndEpisode() {
 
 void CallDriver::Execute(const Step& step) {
     Model& m = *model_;
+    m.faulty = m.device && AnyFault(m.device->Faults());
     switch (step.kind) {
         case Step::Kind::Call: {
             const host::ScriptDeclaration& declaration = declarations_[step.function];
@@ -361,6 +393,9 @@ void CallDriver::Execute(const Step& step) {
         case Step::Kind::Shutdown:
             AGS_EngineShutdown();
             m.shutDown = true;
+            break;
+        case Step::Kind::Fault:
+            if (m.device) *FaultCounter(m.device->Faults(), step.args[0]) = static_cast<int>(step.args[1]);
             break;
     }
     ++stepsRun_;
@@ -434,6 +469,7 @@ bool CallDriver::CheckAfter(const Step& step, std::string& why) {
     if (m.deviceInitialised && !wasInitialised) m.liveSprites.reset();  // the capture empties the sprite table
     if (gPlugin.PreloadDone && !m.preloadDone) {
         m.preloadDone = true;
+        if (m.faulty) m.texturesKnown = false;
         for (const char* name : kPreloadTextureFiles) {
             if (!setup_.smokePresent && MentionsSmoke(name)) continue;
             auto live = m.liveTextures.find(name);
@@ -441,6 +477,7 @@ bool CallDriver::CheckAfter(const Step& step, std::string& why) {
                 ++live->second.references;
                 continue;
             }
+            if (!m.texturesKnown) break;
             const std::int32_t handle = ++m.entriesCreated;
             m.liveTextures[name] = {handle, 1, 8, 8};
             const TextureEntry& entry = GetTextureEntry(handle);
@@ -460,6 +497,7 @@ bool CallDriver::CheckAfter(const Step& step, std::string& why) {
         };
         // A texture load, by script or by the layered fade, that gave `handle`.
         const auto checkLoad = [&](const FileName* file, std::int32_t handle) {
+            if (!m.texturesKnown) return;
             const char* text = file ? file->text : nullptr;
             if (!m.deviceInitialised || !text) {
                 if (handle != 0) why = "a load gave handle " + std::to_string(handle) + " before the device or for null";
@@ -479,7 +517,7 @@ bool CallDriver::CheckAfter(const Step& step, std::string& why) {
                 if (handle != 0) why = QuotedName(text) + " must not load, yet gave handle " + std::to_string(handle);
                 return;
             } else if (handle == 0) {
-                if (kind == FileKind::Good) why = QuotedName(text) + " failed to load";
+                if (kind == FileKind::Good && !m.faulty) why = QuotedName(text) + " failed to load";
                 return;
             } else {
                 for (const auto& [other, ref] : m.liveTextures) {
@@ -511,7 +549,7 @@ bool CallDriver::CheckAfter(const Step& step, std::string& why) {
             if (m.result != 0) m.Remember(m.textures, m.result);
         } else if (name == "VELT_GRAPHICS_FullScreenFadeOut_2") {
             checkLoad(fileAt(8), gLayeredFade.FadeTexture);
-        } else if (name == "VELT_TEXTURE_Release") {
+        } else if (name == "VELT_TEXTURE_Release" && m.texturesKnown) {
             for (auto it = m.liveTextures.begin(); it != m.liveTextures.end(); ++it) {
                 if (it->second.handle != arg(0) || arg(0) == 0) continue;
                 if (--it->second.references == 0) {
@@ -524,7 +562,7 @@ bool CallDriver::CheckAfter(const Step& step, std::string& why) {
                 }
                 break;
             }
-        } else if (name == "VELT_TEXTURE_GetWidth" || name == "VELT_TEXTURE_GetHeight") {
+        } else if ((name == "VELT_TEXTURE_GetWidth" || name == "VELT_TEXTURE_GetHeight") && m.texturesKnown) {
             std::int32_t expected = 0;
             bool known = true;
             for (const auto& [text, ref] : m.liveTextures) {
@@ -553,7 +591,7 @@ bool CallDriver::CheckAfter(const Step& step, std::string& why) {
                 }
                 m.highestEmitter = std::max(m.highestEmitter, handle);
                 m.Remember(m.emitters, m.result);
-            } else if (expected) {
+            } else if (expected && !m.faulty) {
                 why = name + "(" + std::to_string(arg(0)) + ") made no emitter";
             }
         } else if (name == "VELT_PARTICLE_EMITTER_Release") {
@@ -605,7 +643,7 @@ bool CallDriver::CheckAfter(const Step& step, std::string& why) {
               std::to_string(m.liveEmitters.size());
         return false;
     }
-    if (LoadedTextureCount() != m.liveTextures.size()) {
+    if (m.texturesKnown && LoadedTextureCount() != m.liveTextures.size()) {
         why = "the texture cache counts " + std::to_string(LoadedTextureCount()) + " textures in use, the scripts hold " +
               std::to_string(m.liveTextures.size()) + " names";
         return false;
@@ -739,6 +777,13 @@ Step CallDriver::DrawStep(Choices& choices, std::size_t index, std::size_t total
         step.kind = Step::Kind::Viewport;
         step.args[0] = choices.OneIn(3) ? HostileInt(choices) : static_cast<std::int32_t>(choices.Below(2000)) - 500;
         step.args[1] = choices.OneIn(3) ? HostileInt(choices) : static_cast<std::int32_t>(choices.Below(2000)) - 500;
+    } else if (roll < 133 && roll >= 130) {
+        // The device runs out of memory or refuses a lock now and then, and
+        // sometimes for good until told otherwise.
+        step.kind = Step::Kind::Fault;
+        static constexpr std::int32_t kCounts[] = {0, 0, 1, 1, 2, 5, -1};
+        step.args[0] = choices.Below(static_cast<std::uint32_t>(std::size(kFaultNames)));
+        step.args[1] = Pick(choices, kCounts);
     } else if (roll < 130) {
         step.kind = Step::Kind::Tick;
         switch (choices.Below(5)) {
@@ -908,6 +953,10 @@ std::string CallDriver::DescribeStep(const Step& step) const {
             std::snprintf(text, sizeof text, "tick count set to %lld", static_cast<long long>(step.args[0]));
             return text;
         case Step::Kind::Shutdown: return "AGS_EngineShutdown()";
+        case Step::Kind::Fault:
+            std::snprintf(text, sizeof text, "the device fails %s: %s", kFaultNames[step.args[0] % std::size(kFaultNames)],
+                          step.args[1] < 0 ? "all" : std::to_string(step.args[1]).c_str());
+            return text;
         case Step::Kind::Call: break;
     }
     const host::ScriptDeclaration& declaration = declarations_[step.function];

@@ -81,6 +81,7 @@ struct Step {
         Viewport,    // args[0], args[1]
         Tick,        // args[0] the new tick count
         Shutdown,    // AGS_EngineShutdown
+        Fault,       // the device fails calls of kind args[0]: args[1] of the next, -1 all, 0 none
     };
     Kind kind = Kind::Call;
     std::uint8_t function = 0;  // index into the header's declarations
