@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The checks that need builds of their own, run at the end of scripts/test.sh
+# (or on their own: bash scripts/lib/hardening.sh). Each build holds only the
+# plug-in, the platform stand-ins and the hardening tests (tests/hardening):
+#   build-hardening-asan/  gcc with AddressSanitizer and UndefinedBehaviorSanitizer:
+#                          PGFX_HARDENING_CALLS random script calls (default 1,000,000)
+#                          and the resource accounting over 10,000 frames
+#   build-hardening-tsan/  gcc with ThreadSanitizer: the handshake on two threads
+#   the two libFuzzer targets for PGFX_FUZZ_SECONDS each (default 60), with
+#                          clang (scripts/fuzz.sh); in CI a missing clang fails,
+#                          elsewhere it is skipped with a message
+# PGFX_FUZZ_SEED adds a seed of your own to the random calls. Exits non-zero
+# on any failure.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+cd "$root"
+jobs=$(nproc 2>/dev/null || echo 2)
+calls="${PGFX_HARDENING_CALLS:-1000000}"
+fuzz_seconds="${PGFX_FUZZ_SECONDS:-60}"
+
+configure() {  # folder, sanitizer
+    cmake -S tests/hardening -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS=-Werror -DPGFX_HARDENING_SANITIZER="$2" >/dev/null
+}
+
+echo "== Random script calls and resource accounting (AddressSanitizer, UndefinedBehaviorSanitizer)"
+configure build-hardening-asan address,undefined
+ninja -C build-hardening-asan -j"$jobs" test_hardening
+PGFX_HARDENING_CALLS="$calls" build-hardening-asan/test_hardening \
+    --gtest_filter='RandomScriptCalls.*:ResourceAccounting.*'
+
+echo "== Render handshake on two threads (ThreadSanitizer)"
+configure build-hardening-tsan thread
+ninja -C build-hardening-tsan -j"$jobs" test_hardening
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-hardening-tsan/test_hardening \
+    --gtest_filter='HandshakeThreads.*'
+
+if command -v clang++ >/dev/null 2>&1; then
+    bash scripts/fuzz.sh "$fuzz_seconds"
+elif [ "${CI:-}" = true ]; then
+    echo "hardening.sh: clang++ is needed for the fuzzers (Debian: clang libclang-rt-14-dev)" >&2
+    exit 1
+else
+    echo "hardening.sh: clang++ not found, so the fuzzers are skipped (Debian: clang libclang-rt-14-dev)." >&2
+fi
+echo "hardening.sh: all hardening checks passed"
