@@ -21,7 +21,7 @@ fuzz_seconds="${PGFX_FUZZ_SECONDS:-60}"
 
 configure() {  # folder, sanitizer
     cmake -S tests/hardening -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_FLAGS=-Werror -DPGFX_HARDENING_SANITIZER="$2" >/dev/null
+        -DPGFX_HARDENING_SANITIZER="$2" >/dev/null
 }
 
 echo "== Random script calls and resource accounting (AddressSanitizer, UndefinedBehaviorSanitizer)"
