@@ -1,5 +1,7 @@
 #include "hardening/call_driver.h"
 
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -833,9 +835,11 @@ bool CallDriver::RunEpisode(Choices& choices, std::size_t maxSteps, Failure& fai
     }
     const EpisodeSetup setup = DrawSetup(choices);
     steps_.clear();
+    if (recordFd_ >= 0 && write(recordFd_, &setup, sizeof setup) != sizeof setup) return false;
     BeginEpisode(setup);
 
     const auto run = [&](const Step& step) {
+        if (recordFd_ >= 0 && write(recordFd_, &step, sizeof step) != sizeof step) return false;
         steps_.push_back(step);
         Execute(step);
         std::string why;
@@ -909,8 +913,85 @@ bool CallDriver::Replay(const EpisodeSetup& setup, const std::vector<Step>& step
     return true;
 }
 
+namespace {
+
+// The child's side of a replay or a recording: no output, and an exit that
+// runs nothing else of the parent's (no test framework, no leak check).
+void QuietChild() {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+    }
+}
+
+// How a child ended, for the parent's report; empty when it ended well.
+std::string ChildEnd(pid_t child) {
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return "the child process was lost";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+    if (WIFSIGNALED(status)) return "the plug-in crashed (signal " + std::to_string(WTERMSIG(status)) + ")";
+    return "the plug-in crashed or a check failed (exit code " + std::to_string(WEXITSTATUS(status)) + ")";
+}
+
+}  // namespace
+
+bool CallDriver::ReplayInChild(const EpisodeSetup& setup, const std::vector<Step>& steps, Failure& failure) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return true;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        QuietChild();
+        Failure result;
+        const bool passed = Replay(setup, steps, result);
+        if (!passed) {
+            const std::size_t at = result.step;
+            (void)!write(pipeFds[1], &at, sizeof at);
+            (void)!write(pipeFds[1], result.what.data(), result.what.size());
+        }
+        _exit(passed ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    std::size_t at = steps.empty() ? 0 : steps.size() - 1;
+    std::string what;
+    if (read(pipeFds[0], &at, sizeof at) == sizeof at) {
+        char buffer[512];
+        for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) what.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipeFds[0]);
+    const std::string end = child > 0 ? ChildEnd(child) : "fork failed";
+    if (end.empty()) return true;
+    failure = {what.empty() ? end : what, std::min(at, steps.empty() ? 0 : steps.size() - 1)};
+    return false;
+}
+
+bool CallDriver::RecordInChild(Choices& choices, std::size_t maxSteps, Failure& failure) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return true;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        QuietChild();
+        recordFd_ = pipeFds[1];
+        Failure result;
+        _exit(RunEpisode(choices, maxSteps, result) ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    steps_.clear();
+    EpisodeSetup setup;
+    bool complete = read(pipeFds[0], &setup, sizeof setup) == sizeof setup;
+    for (Step step; complete && read(pipeFds[0], &step, sizeof step) == sizeof step;) steps_.push_back(step);
+    close(pipeFds[0]);
+    setup_ = setup;
+    const std::string end = child > 0 ? ChildEnd(child) : "fork failed";
+    if (end.empty()) return true;
+    failure = {end, steps_.empty() ? 0 : steps_.size() - 1};
+    return false;
+}
+
 std::vector<Step> CallDriver::Shrink(const EpisodeSetup& setup, std::vector<Step> steps, Failure& failure,
-                                     int maxReplays) {
+                                     bool inChildren, int maxReplays) {
     if (failure.step + 1 < steps.size()) steps.resize(failure.step + 1);
     int replays = 0;
     // Remove chunks, halving their size down to single steps; keep every
@@ -922,7 +1003,9 @@ std::vector<Step> CallDriver::Shrink(const EpisodeSetup& setup, std::vector<Step
                             candidate.begin() + static_cast<std::ptrdiff_t>(std::min(steps.size(), start + chunk)));
             Failure trial;
             ++replays;
-            if (!candidate.empty() && !Replay(setup, candidate, trial)) {
+            const bool passes = candidate.empty() || (inChildren ? ReplayInChild(setup, candidate, trial)
+                                                                 : Replay(setup, candidate, trial));
+            if (!passes) {
                 candidate.resize(trial.step + 1);
                 steps = std::move(candidate);
                 failure = trial;

@@ -120,8 +120,14 @@ public:
 
     // Removes steps while the replay still fails; returns the shortest
     // failing list found (steps after the failing one are dropped first).
+    // With `inChildren` every replay runs in a child process, so that a
+    // sequence that crashes the plug-in shrinks as well.
     std::vector<Step> Shrink(const EpisodeSetup& setup, std::vector<Step> steps, Failure& failure,
-                             int maxReplays = 3000);
+                             bool inChildren = false, int maxReplays = 3000);
+
+    // Runs one episode in a child process and gives back its setup and every
+    // step it began, also when it crashed. False when it failed or crashed.
+    bool RecordInChild(Choices& choices, std::size_t maxSteps, Failure& failure);
 
     // The setup and steps as readable lines, one per step.
     std::string Describe(const EpisodeSetup& setup, const std::vector<Step>& steps, std::size_t first = 0) const;
@@ -138,6 +144,7 @@ private:
     void EndEpisode();
     void Execute(const Step& step);
     bool CheckAfter(const Step& step, std::string& why);
+    bool ReplayInChild(const EpisodeSetup& setup, const std::vector<Step>& steps, Failure& failure);
     Step DrawStep(Choices& choices, std::size_t index, std::size_t total);
     std::int64_t DrawArgument(Choices& choices, const host::ScriptParameter& parameter);
     EpisodeSetup DrawSetup(Choices& choices);
@@ -150,6 +157,7 @@ private:
     std::vector<Step> steps_;
     std::uint64_t callsMade_ = 0;
     std::uint64_t stepsRun_ = 0;
+    int recordFd_ = -1;  // where a recording child writes its setup and steps
 };
 
 // The plug-in's records that must hold together whatever scripts do: both

@@ -7,6 +7,8 @@
 //   PGFX_FUZZ_SEED         a seed to run after the fixed one
 //   PGFX_FUZZ_EPISODE      run only this episode (of PGFX_FUZZ_SEED, or of
 //                          the fixed seed), as a failure report names it
+//   PGFX_FUZZ_SHRINK=1     with PGFX_FUZZ_EPISODE: run it in child processes
+//                          and shrink it, so that a crash shrinks too
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -56,13 +58,28 @@ TEST(RandomScriptCalls, NeverCrashOrBreakThePluginsRecords) {
     if (!onlyEpisode || !envSeed) seeds.push_back(kFixedSeed);
     if (envSeed) seeds.push_back(*envSeed);
 
+    if (onlyEpisode && std::getenv("PGFX_FUZZ_SHRINK")) {
+        const std::uint64_t seed = seeds.back();
+        SeededChoices choices = EpisodeChoices(seed, *onlyEpisode);
+        Failure failure;
+        if (driver.RecordInChild(choices, kStepsPerEpisode, failure)) {
+            std::printf("%s passes\n", Rerun(seed, *onlyEpisode).c_str());
+            return;
+        }
+        const EpisodeSetup setup = driver.setup();
+        const std::vector<Step> shrunk = driver.Shrink(setup, driver.steps(), failure, true);
+        FAIL() << failure.what << "\nafter step " << failure.step << " of this shortest failing sequence:\n"
+               << driver.Describe(setup, shrunk);
+    }
+
     const auto started = std::chrono::steady_clock::now();
     std::uint64_t episodes = 0;
     for (std::uint64_t seed : seeds) {
         const std::uint64_t target = driver.callsMade() + calls / seeds.size();
         for (std::uint64_t episode = onlyEpisode.value_or(0); driver.callsMade() < target; ++episode) {
             SeededChoices choices = EpisodeChoices(seed, episode);
-            PrintStepsOnDeath(&driver, "rerun with " + Rerun(seed, episode));
+            PrintStepsOnDeath(&driver, "rerun with " + Rerun(seed, episode) +
+                                           " (and PGFX_FUZZ_SHRINK=1 for the shortest sequence that fails)");
             Failure failure;
             ++episodes;
             if (!driver.RunEpisode(choices, kStepsPerEpisode, failure)) {
