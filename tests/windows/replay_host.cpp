@@ -136,6 +136,26 @@ struct Display {
     int width = 0;
     int height = 0;
 
+    // Everything is given back before the process ends: Wine's OpenGL
+    // driver threads otherwise may still be tearing the context down while
+    // the process exits.
+    ~Display() {
+        WaitUntilIdle();
+        if (readback) readback->Release();
+        if (device) device->Release();
+        if (d3d) d3d->Release();
+        if (window) DestroyWindow(window);
+    }
+
+    // Waits until the device has carried out every command given so far.
+    void WaitUntilIdle() {
+        IDirect3DQuery9* query = nullptr;
+        if (!device || FAILED(device->CreateQuery(D3DQUERYTYPE_EVENT, &query))) return;
+        query->Issue(D3DISSUE_END);
+        for (int i = 0; i < 10000 && query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE; ++i) Sleep(1);
+        query->Release();
+    }
+
     bool Create(int w, int h, std::string& error) {
         width = w;
         height = h;
@@ -396,8 +416,20 @@ int main(int argc, char** argv) {
         "usage: pgfx_replay play RECORDING DLL OUTDIR\n"
         "       pgfx_replay identity DLL OUTDIR\n";
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "play" && argc == 5) return pgfx::replay::Play(argv[2], argv[3], argv[4]);
-    if (command == "identity" && argc == 4) return pgfx::replay::Identity(argv[2], argv[3]);
-    std::fputs(usage.c_str(), stderr);
-    return 2;
+    int status = 2;
+    if (command == "play" && argc == 5) {
+        status = pgfx::replay::Play(argv[2], argv[3], argv[4]);
+    } else if (command == "identity" && argc == 4) {
+        status = pgfx::replay::Identity(argv[2], argv[3]);
+    } else {
+        std::fputs(usage.c_str(), stderr);
+    }
+    // Everything is written. End here, without the library detach handlers
+    // of an orderly exit: under Wine, Direct3D's teardown of a device whose
+    // resources the plug-in never releases sometimes crashes the process on
+    // its way out, which would turn a finished replay into a failed one.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    return status;
 }

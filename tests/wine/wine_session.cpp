@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 namespace pgfx::winecheck {
@@ -39,6 +40,8 @@ std::string WindowsBuildDir() { return PGFX_WINDOWS_BUILD_DIR; }
     _exit(127);
 }
 
+// The display the Wine runs use: the one that the ctest fixture started for
+// the whole run (display.sh), or else one of this process's own.
 class Xvfb {
 public:
     ~Xvfb() {
@@ -51,10 +54,10 @@ public:
     // The display name (":N"), or empty with *why on failure.
     std::string Display(std::string* why) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!display_.empty() || pid_ != 0) {
-            if (display_.empty()) *why = failure_;
-            return display_;
-        }
+        if (!display_.empty()) return display_;
+        display_ = Shared();
+        if (!display_.empty()) return display_;
+        if (!failure_.empty()) return *why = failure_, "";
         int fds[2];
         if (pipe(fds) != 0) return failure_ = *why = "pipe failed", "";
         pid_ = fork();
@@ -83,6 +86,17 @@ public:
     }
 
 private:
+    // The fixture's display, if its Xvfb is still running.
+    static std::string Shared() {
+        const std::string dir = std::string(PGFX_BINARY_DIR) + "/wine/";
+        std::ifstream displayFile(dir + "display"), pidFile(dir + "xvfb.pid");
+        std::string number;
+        long pid = 0;
+        if (!(displayFile >> number) || !(pidFile >> pid) || pid <= 0) return "";
+        if (kill(static_cast<pid_t>(pid), 0) != 0) return "";
+        return ":" + number;
+    }
+
     std::mutex mutex_;
     pid_t pid_ = 0;
     std::string display_;
@@ -103,6 +117,10 @@ std::map<std::string, std::string> WineEnvironment(const std::string& display) {
         // No Mono or Gecko installer at prefix creation: nothing here needs them.
         {"WINEDLLOVERRIDES", "mscoree=;mshtml="},
         {"DISPLAY", display},
+        // Mesa's software rasteriser under Wine's Direct3D: one thread per
+        // process is plenty for these frames and keeps parallel tests from
+        // starving each other.
+        {"LP_NUM_THREADS", "1"},
     };
 }
 
@@ -151,6 +169,7 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& directory
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     lseek(log, 0, SEEK_SET);
+    if (WIFSIGNALED(status)) result.output = argv[0] + " was killed by signal " + std::to_string(WTERMSIG(status)) + "\n";
     char buffer[4096];
     ssize_t n;
     while ((n = read(log, buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(n));
