@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -189,6 +191,45 @@ TEST_F(ResourceAccounting, AFailedPreloadKeepsTheFiveThatLoadedAndLetsNoEmitterL
         ASSERT_EQ(Held().vertexBuffers, kChannelSlotBuffers) << "frame " << frame;
     }
     EXPECT_EQ(Held().textures, 5);
+}
+
+TEST_F(ResourceAccounting, AFullTableAndAFullListOfParkedTexturesLoseNothing) {
+    Start(folders_.complete());
+    ASSERT_FALSE(HasFatalFailure());
+    // 4100 distinct tiny files: more than the 4090 slots the preload leaves.
+    const std::vector<std::uint8_t> tiny = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 32, 8, 1, 2, 3, 4};
+    std::vector<std::string> names;
+    std::filesystem::create_directories("many");
+    for (int i = 0; i < 4100; ++i) {
+        names.push_back("many\\t" + std::to_string(i) + ".tga");
+        std::ofstream("many/t" + std::to_string(i) + ".tga", std::ios::binary)
+            .write(reinterpret_cast<const char*>(tiny.data()), static_cast<std::streamsize>(tiny.size()));
+    }
+
+    std::vector<std::int32_t> handles;
+    for (int i = 0; i < 4090; ++i) {
+        handles.push_back(script::VELT_TEXTURE_Load(names[static_cast<std::size_t>(i)].c_str()));
+        ASSERT_NE(handles.back(), 0) << names[static_cast<std::size_t>(i)];
+    }
+    EXPECT_EQ(script::VELT_TEXTURE_Load(names[4090].c_str()), 0) << "all 4096 slots are in use";
+    EXPECT_EQ(LoadedTextureCount(), 4096u);
+    EXPECT_EQ(Held().textures, 4096);
+
+    // Released within one frame, they are all parked; the list holds 4096,
+    // and what comes after it is released at once rather than lost.
+    for (std::int32_t handle : handles) script::VELT_TEXTURE_Release(handle);
+    for (int i = 4090; i < 4100; ++i) {
+        const std::int32_t handle = script::VELT_TEXTURE_Load(names[static_cast<std::size_t>(i)].c_str());
+        ASSERT_NE(handle, 0) << "a released slot is free again";
+        script::VELT_TEXTURE_Release(handle);
+    }
+    EXPECT_EQ(PendingTextureCount(), 4096u);
+    EXPECT_EQ(Held().textures, 6 + 4096);
+    EXPECT_EQ(LoadedTextureCount(), 6u);
+
+    Frame();
+    EXPECT_EQ(PendingTextureCount(), 0u);
+    EXPECT_EQ(Held().textures, 6);
 }
 
 }  // namespace
