@@ -835,11 +835,13 @@ bool CallDriver::RunEpisode(Choices& choices, std::size_t maxSteps, Failure& fai
     }
     const EpisodeSetup setup = DrawSetup(choices);
     steps_.clear();
+    if (trace_) std::fputs(Describe(setup, {}).c_str(), stderr);
     if (recordFd_ >= 0 && write(recordFd_, &setup, sizeof setup) != sizeof setup) return false;
     BeginEpisode(setup);
 
     const auto run = [&](const Step& step) {
         if (recordFd_ >= 0 && write(recordFd_, &step, sizeof step) != sizeof step) return false;
+        if (trace_) std::fprintf(stderr, "  %zu: %s\n", steps_.size(), DescribeStep(step).c_str());
         steps_.push_back(step);
         Execute(step);
         std::string why;

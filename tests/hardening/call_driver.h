@@ -102,6 +102,8 @@ public:
     CallDriver& operator=(const CallDriver&) = delete;
 
     bool ready() const { return error_.empty(); }
+    // Prints every step to stderr before it runs (to follow a fuzzer's input).
+    void SetTrace(bool on) { trace_ = on; }
     const std::string& error() const { return error_; }
 
     // Draws a setup and up to `maxSteps` steps from `choices` (fewer when
@@ -158,6 +160,7 @@ private:
     std::uint64_t callsMade_ = 0;
     std::uint64_t stepsRun_ = 0;
     int recordFd_ = -1;  // where a recording child writes its setup and steps
+    bool trace_ = false;
 };
 
 // The plug-in's records that must hold together whatever scripts do: both

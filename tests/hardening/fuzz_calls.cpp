@@ -1,7 +1,9 @@
 // libFuzzer target: the random-call driver with the input bytes making
 // every decision (the host's setup, which step comes next, every argument).
 // Each input runs on a plug-in started afresh; a broken record aborts with
-// the steps that led to it, a crash is caught by the sanitizers.
+// the steps that led to it, a crash is caught by the sanitizers and the
+// input saved by libFuzzer. To see the steps of a saved input, run
+//   PGFX_FUZZ_TRACE=1 fuzz_calls <input>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +23,9 @@ CallDriver& Driver() {
             std::fprintf(stderr, "fuzz_calls: %s\n", made->error().c_str());
             std::abort();
         }
-        PrintStepsOnDeath(made, "the steps of the fuzzer's input");
+        // libFuzzer keeps the sanitizers' death callback for itself (it saves
+        // the input there), so the steps are printed on request instead.
+        made->SetTrace(std::getenv("PGFX_FUZZ_TRACE") != nullptr);
         return made;
     }();
     return *driver;
