@@ -10,6 +10,7 @@
 #include "d3d9/software_device.h"
 #include "display/display.h"
 #include "particles/emitters.h"
+#include "particles/particle_store.h"
 #include "plugin/script_functions.h"
 #include "render/particle_buffer.h"
 #include "render/renderer.h"
@@ -130,9 +131,10 @@ void BM_ParticlesWriteBound(benchmark::State& state) {
 }
 BENCHMARK(BM_ParticlesWriteBound)->Unit(benchmark::kMicrosecond);
 
-// The least a step over these records can do: read and write every particle
-// record (120 bytes each) and write its vertices, with next to no arithmetic.
-// It shows how much of the step's cost the record traffic alone sets.
+// The least a step over these particles can do: read every value of every
+// block of four, write back the four values a step changes, and write the
+// vertices, with next to no arithmetic. It shows how much of the step's cost
+// the memory traffic alone sets.
 void BM_ParticlesRecordBound(benchmark::State& state) {
     ParticleScene scene;
     for (auto _ : state) {
@@ -141,18 +143,23 @@ void BM_ParticlesRecordBound(benchmark::State& state) {
             void* data = nullptr;
             e->Buffer->VertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD);
             auto* vertices = static_cast<QuadVertex*>(data);
-            for (std::uint32_t i = 0; i < e->LiveCount; ++i) {
-                Particle& p = e->Particles[i];
-                p.TimeLeft -= kFrameSeconds;
-                p.Position.x += p.StartVelocity.x * kFrameSeconds;
-                p.Colour.R = p.EndColour.R;
-                for (std::uint32_t c = 0; c < 4; ++c) {
-                    QuadVertex& v = vertices[4 * i + c];
-                    v.x = p.Position.x;
-                    v.y = p.Position.y;
-                    v.z = 0.0f;
-                    v.rhw = 1.0f;
-                    v.diffuse = c;
+            for (std::uint32_t first = 0; first < e->LiveCount; first += kParticleLanes) {
+                ParticleBlock& block = e->Particles[first / kParticleLanes];
+                for (std::uint32_t lane = 0; lane < kParticleLanes; ++lane) {
+                    float sum = 0.0f;
+                    for (std::uint32_t f = kLife; f < kParticleFieldCount; ++f) sum += block.Lane[f][lane];
+                    block.Lane[kTimeLeft][lane] -= kFrameSeconds;
+                    block.Lane[kAngle][lane] += sum;
+                    block.Lane[kPositionX][lane] += kFrameSeconds;
+                    block.Lane[kPositionY][lane] -= kFrameSeconds;
+                    for (std::uint32_t c = 0; c < 4; ++c) {
+                        QuadVertex& v = vertices[4 * (first + lane) + c];
+                        v.x = block.Lane[kPositionX][lane];
+                        v.y = block.Lane[kPositionY][lane];
+                        v.z = 0.0f;
+                        v.rhw = 1.0f;
+                        v.diffuse = c;
+                    }
                 }
             }
             e->Buffer->VertexBuffer->Unlock();

@@ -3,6 +3,7 @@
 // particles and the release of spent emitters.
 #include "display/display.h"
 #include "particles/emitters.h"
+#include "particles/particle_store.h"
 #include "support/linked_list.h"
 #include "support/random.h"
 
@@ -60,7 +61,8 @@ Point2 BirthPoint(const ParticleEmitter* emitter) {
 
 // The values are drawn one statement at a time: their order is the order in
 // which they take numbers from the shared generator.
-void BirthParticle(const ParticleEmitter* e, Particle& p, Point2 position) {
+Particle BirthParticle(const ParticleEmitter* e, Point2 position) {
+    Particle p;
     p.Position = position;
     DrawColour(p.StartColour, e->StartColour, e->StartColourMax);
     DrawColour(p.EndColour, e->EndColour, e->EndColourMax);
@@ -76,12 +78,7 @@ void BirthParticle(const ParticleEmitter* e, Particle& p, Point2 position) {
     p.EndWidth = DrawBetween(e->EndWidth, e->EndWidthMax);
     p.StartHeight = DrawBetween(e->StartHeight, e->StartHeightMax);
     p.EndHeight = DrawBetween(e->EndHeight, e->EndHeightMax);
-    // Computed by the particle step before any use; cleared so that a record
-    // never holds stale values of an earlier particle.
-    p.Width = 0.0f;
-    p.Height = 0.0f;
-    p.Colour = {0.0f, 0.0f, 0.0f, 0.0f};
-    p.Velocity = {0.0f, 0.0f};
+    return p;
 }
 
 bool CanEmit(const ParticleEmitter* emitter) {
@@ -156,7 +153,7 @@ void EmitParticles(ParticleEmitter* emitter) {
     // Unsigned, so that a negative count fills the emitter up.
     auto remaining = static_cast<std::uint32_t>(emitter->ParticlesPerEmittion);
     while (remaining != 0 && emitter->LiveCount < emitter->MaxParticles) {
-        BirthParticle(emitter, emitter->Particles[emitter->LiveCount], position);
+        WriteParticle(emitter, emitter->LiveCount, BirthParticle(emitter, position));
         ++emitter->LiveCount;
         --remaining;
     }
@@ -167,15 +164,27 @@ void EmitRepeatedly(ParticleEmitter* emitter, std::uint32_t count) {
     for (; count != 0 && CanEmit(emitter); --count) EmitParticles(emitter);
 }
 
-void RemoveDeadParticles(ParticleEmitter* emitter) {
-    if (!gEmitters.Ready || !emitter || emitter->LiveCount == 0) return;
-    Particle* particles = emitter->Particles;
-    // A particle moved into slot i is looked at only by the next call.
-    for (std::uint32_t i = 0; i < emitter->LiveCount; ++i) {
-        if (particles[i].TimeLeft > 0.0f) continue;
+void RemoveDeadInBlock(ParticleEmitter* emitter, std::uint32_t first) {
+    ParticleBlock* blocks = emitter->Particles;
+    const std::uint32_t end = first + kParticleLanes;
+    // A whole block of living particles, the common case, at one glance.
+    if (end <= emitter->LiveCount) {
+        const float* timeLeft = blocks[first / kParticleLanes].Lane[kTimeLeft];
+        if (timeLeft[0] > 0.0f && timeLeft[1] > 0.0f && timeLeft[2] > 0.0f && timeLeft[3] > 0.0f) return;
+    }
+    // A particle moved into slot i is looked at only by the next removal.
+    for (std::uint32_t i = first; i < end && i < emitter->LiveCount; ++i) {
+        if (ParticleValue(blocks, i, kTimeLeft) > 0.0f) continue;
         const std::uint32_t last = emitter->LiveCount - 1;
-        if (i != last) particles[i] = particles[last];
+        if (i != last) CopyParticle(blocks, last, i);
         emitter->LiveCount = last;
+    }
+}
+
+void RemoveDeadParticles(ParticleEmitter* emitter) {
+    if (!gEmitters.Ready || !emitter) return;
+    for (std::uint32_t first = 0; first < emitter->LiveCount; first += kParticleLanes) {
+        RemoveDeadInBlock(emitter, first);
     }
 }
 

@@ -1,9 +1,9 @@
 // The emitter system: the list of emitters, its set-up and tear-down, and the
 // creation, cloning, look-up and release of one emitter.
-#include <cstdlib>
 #include <cstring>
 
 #include "particles/emitters.h"
+#include "particles/particle_store.h"
 #include "render/particle_buffer.h"
 #include "support/linked_list.h"
 
@@ -14,8 +14,9 @@ EmitterSystem gEmitters;
 namespace {
 
 void FreeEmitterResources(ParticleEmitter* emitter) {
-    std::free(emitter->Particles);
+    FreeParticleBlocks(emitter->ParticleMemory);
     emitter->Particles = nullptr;
+    emitter->ParticleMemory = nullptr;
     if (emitter->Buffer) ReleaseParticleBuffer(emitter->Buffer);
     emitter->Buffer = nullptr;
 }
@@ -33,19 +34,18 @@ void FreeEveryEmitter() {
 // when any part cannot be had.
 ParticleEmitter* AddEmitterRecord(const ParticleEmitter* source, std::uint32_t capacity) {
     if (gEmitters.NextHandle == 0) return nullptr;  // every handle has been given out
-    if (capacity > SIZE_MAX / sizeof(Particle)) return nullptr;
-
-    auto* particles = static_cast<Particle*>(std::malloc(sizeof(Particle) * capacity));
+    void* memory = nullptr;
+    ParticleBlock* particles = AllocateParticleBlocks(capacity, memory);
     if (!particles) return nullptr;
     ParticleBuffer* buffer = CreateParticleBuffer(capacity);
     if (!buffer) {
-        std::free(particles);
+        FreeParticleBlocks(memory);
         return nullptr;
     }
     auto* emitter = static_cast<ParticleEmitter*>(ListAdd(gEmitters.List));
     if (!emitter) {
         ReleaseParticleBuffer(buffer);
-        std::free(particles);
+        FreeParticleBlocks(memory);
         return nullptr;
     }
 
@@ -56,6 +56,7 @@ ParticleEmitter* AddEmitterRecord(const ParticleEmitter* source, std::uint32_t c
     }
     emitter->Buffer = buffer;
     emitter->Particles = particles;
+    emitter->ParticleMemory = memory;
     emitter->Handle = gEmitters.NextHandle++;
     return emitter;
 }

@@ -17,6 +17,7 @@ namespace pgfx {
 
 struct LinkedList;
 struct ParticleBuffer;
+struct ParticleBlock;
 
 // Emitter flag bits.
 constexpr std::uint32_t kNoTimeOut = 1;
@@ -40,7 +41,11 @@ struct SpawnRect {
     float x1, y1, x2, y2;
 };
 
-// One particle: 30 single-precision floats.
+// One particle, as birth draws it and the particle step keeps it. The
+// emitter stores its particles in blocks of four (particles/particle_store.h);
+// this record is one of them unpacked. The current velocity, size and colour
+// are not kept: the step derives them from the age fraction each time, and
+// only the vertices show them.
 struct Particle {
     float Life;  // seconds, drawn at birth
     float StartWidth;
@@ -53,14 +58,9 @@ struct Particle {
     Point2 EndVelocity;
     float TimeLeft;  // dead when not above 0
     float Angle;     // radians
-    float Width;     // current size, set by the particle step
-    float Height;
-    ColourF Colour;
-    Point2 Velocity;  // without the emitter's force
     Point2 Position;  // centre of the quad, world units
     float RotationSpeed;  // radians per second
 };
-static_assert(sizeof(Particle) == 30 * sizeof(float));
 
 struct ParticleEmitter {
     std::int32_t Allocated;
@@ -118,7 +118,8 @@ struct ParticleEmitter {
     std::uint32_t Capacity;
     std::uint32_t LiveCount;  // live particles fill Particles[0 .. LiveCount - 1]
     ParticleBuffer* Buffer;  // owned
-    Particle* Particles;     // owned, Capacity records
+    ParticleBlock* Particles;  // owned, Capacity slots in blocks of four
+    void* ParticleMemory;      // the allocation that holds Particles
     // The script handle: never 0 and never given to another emitter in a
     // run, so a stale handle can be recognised instead of followed.
     std::uint32_t Handle;
@@ -161,6 +162,10 @@ void EmitParticles(ParticleEmitter* emitter);
 // particles per emission, when the rest would make nothing anyway.
 void EmitRepeatedly(ParticleEmitter* emitter, std::uint32_t count);
 void RemoveDeadParticles(ParticleEmitter* emitter);
+// The removal for the slots of one block of four, from `first` on, while
+// they are live: the part of RemoveDeadParticles that the step runs just
+// before stepping the block.
+void RemoveDeadInBlock(ParticleEmitter* emitter, std::uint32_t first);
 // Ages, moves and turns the particles and writes their quads.
 void UpdateParticles(ParticleEmitter* emitter, float dt);
 // RemoveDeadParticles and then UpdateParticles, in one pass over the particles.

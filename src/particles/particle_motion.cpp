@@ -1,11 +1,23 @@
 // The particle step of one emitter (ageing, interpolation over the life,
 // turning, moving and the quad of every live particle) and Evolve, which runs
 // an emitter ahead in fixed steps without building quads.
+//
+// The step works on a block of four particles at a time (the layout of
+// particles/particle_store.h) with SSE2, lane by lane the same single
+// precision operations as the formulas, so every value is the one that one
+// particle at a time would give. Lanes past the live count, and particles
+// that die in the step, are computed but masked off: nothing of theirs is
+// stored but the ageing of a particle in range, and they get no quad.
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cmath>
 
 #include "display/display.h"
 #include "particles/emitters.h"
+#include "particles/particle_store.h"
 #include "particles/sine_cosine.h"
+#include "particles/sine_cosine_sse2.h"
 #include "render/particle_buffer.h"
 #include "render/renderer.h"
 
@@ -16,191 +28,266 @@ namespace {
 constexpr float kEvolveStep = 0.1f;  // seconds
 constexpr float kHalfTurn = 3.141592654f;
 
-std::uint32_t PackColour(const ColourF& c, bool premultiplied) {
-    std::uint32_t a, r, g, b;
-    if (premultiplied) {
-        // Darkening: the colour scaled by its alpha, drawn opaque.
-        const float alpha = c.A / 255.0f;
-        a = 255;
-        r = static_cast<std::uint32_t>(static_cast<std::int32_t>(c.R * alpha)) & 255u;
-        g = static_cast<std::uint32_t>(static_cast<std::int32_t>(c.G * alpha)) & 255u;
-        b = static_cast<std::uint32_t>(static_cast<std::int32_t>(c.B * alpha)) & 255u;
-    } else {
-        a = static_cast<std::uint32_t>(static_cast<std::int32_t>(c.A)) & 255u;
-        r = static_cast<std::uint32_t>(static_cast<std::int32_t>(c.R)) & 255u;
-        g = static_cast<std::uint32_t>(static_cast<std::int32_t>(c.G)) & 255u;
-        b = static_cast<std::uint32_t>(static_cast<std::int32_t>(c.B)) & 255u;
-    }
-    return a << 24 | r << 16 | g << 8 | b;
+// The blocks start on a cache line, so each row of four values is aligned.
+inline __m128 Load(const ParticleBlock& b, ParticleField f) { return _mm_load_ps(b.Lane[f]); }
+inline void Store(ParticleBlock& b, ParticleField f, __m128 v) { _mm_store_ps(b.Lane[f], v); }
+inline __m128 Select(__m128 mask, __m128 yes, __m128 no) {
+    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+// All bits set in the first `lanes` lanes.
+inline __m128 FirstLanes(std::uint32_t lanes) {
+    return _mm_castsi128_ps(_mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(static_cast<int>(lanes))));
 }
 
-// A particle's velocity, size and colour at age fraction t, stored in the
-// particle. Almost every particle is strictly inside its life, so Lerp's
-// case for 0 < t < 1 is written out here where the compiler can keep it in
-// registers; the ends and out-of-range fractions go through Lerp itself.
-inline float Between(float a, float b, float t) { return a - (a - b) * t; }
+// The age fractions of a block and which case of Lerp each lane falls in.
+struct Ages {
+    __m128 t;
+    __m128 inside, atStart, atEnd;  // 0 < t < 1; t = 0; t = 1; none of them: 0
+    bool allInside;                 // every live lane strictly inside its life
 
-void Interpolate(Particle& p, float t) {
-    if (t > 0.0f && t < 1.0f) {
-        p.Velocity.x = Between(p.StartVelocity.x, p.EndVelocity.x, t);
-        p.Velocity.y = Between(p.StartVelocity.y, p.EndVelocity.y, t);
-        p.Width = Between(p.StartWidth, p.EndWidth, t);
-        p.Height = Between(p.StartHeight, p.EndHeight, t);
-        p.Colour.R = Between(p.StartColour.R, p.EndColour.R, t);
-        p.Colour.G = Between(p.StartColour.G, p.EndColour.G, t);
-        p.Colour.B = Between(p.StartColour.B, p.EndColour.B, t);
-        p.Colour.A = Between(p.StartColour.A, p.EndColour.A, t);
-        return;
-    }
-    p.Velocity.x = Lerp(p.StartVelocity.x, p.EndVelocity.x, t);
-    p.Velocity.y = Lerp(p.StartVelocity.y, p.EndVelocity.y, t);
-    p.Width = Lerp(p.StartWidth, p.EndWidth, t);
-    p.Height = Lerp(p.StartHeight, p.EndHeight, t);
-    p.Colour.R = Lerp(p.StartColour.R, p.EndColour.R, t);
-    p.Colour.G = Lerp(p.StartColour.G, p.EndColour.G, t);
-    p.Colour.B = Lerp(p.StartColour.B, p.EndColour.B, t);
-    p.Colour.A = Lerp(p.StartColour.A, p.EndColour.A, t);
-}
-
-// The four corners of the particle's quad, turned by the angle whose sine
-// and cosine are given, in back-buffer pixels.
-void WriteQuad(const Particle& p, float s, float k, std::uint32_t colour, const DisplayGeometry& view,
-               QuadVertex* quad) {
-    const float left = -p.Width / 2.0f;
-    const float top = -p.Height / 2.0f;
-    const float right = left + p.Width;
-    const float bottom = top + p.Height;
-    // Top-left, top-right, bottom-left, bottom-right.
-    float cx[4] = {left, right, left, right};
-    float cy[4] = {top, top, bottom, bottom};
-    if (p.Angle != 0.0f) {
-        // Clockwise on screen for a positive angle, as y grows downward.
-        for (int c = 0; c < 4; ++c) {
-            const float x = cx[c], y = cy[c];
-            cx[c] = x * k - y * s;
-            cy[c] = x * s + y * k;
-        }
-    }
-    for (int c = 0; c < 4; ++c) {
-        quad[c].x = (p.Position.x + cx[c] + view.ScrollOffsetX) * view.EmitterScaleX;
-        quad[c].y = (p.Position.y + cy[c] + view.ScrollOffsetY) * view.EmitterScaleY;
-        quad[c].z = 0.0f;
-        quad[c].rhw = 1.0f;
-        quad[c].diffuse = colour;
-    }
-}
-
-// Locks the emitter's vertex buffer when it is first needed and unlocks it
-// when done, and writes the quads of the particles handed to it, packed
-// from the start of the buffer. Quads are written a batch at a time, so that
-// the sines and cosines of a whole batch are taken together.
-// A failed lock gives no vertices: the particles still age and move, so the
-// emitter keeps its pace, and the quad count stays 0.
-class QuadWriter {
-public:
-    QuadWriter(ParticleBuffer* buffer, const DisplayGeometry& view, bool premultiplied)
-        : buffer_(buffer), view_(view), premultiplied_(premultiplied) {}
-    ~QuadWriter() {
-        Flush();
-        if (vertices_) buffer_->VertexBuffer->Unlock();
-    }
-    QuadWriter(const QuadWriter&) = delete;
-    QuadWriter& operator=(const QuadWriter&) = delete;
-
-    void Open() {
-        if (opened_) return;
-        opened_ = true;
-        void* data = nullptr;
-        if (!buffer_ || !buffer_->VertexBuffer) return;
-        if (FAILED(buffer_->VertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD))) return;
-        if (!data) {
-            buffer_->VertexBuffer->Unlock();
-            return;
-        }
-        vertices_ = static_cast<QuadVertex*>(data);
+    Ages(__m128 fraction, int liveBits) : t(fraction) {
+        inside = _mm_and_ps(_mm_cmpgt_ps(t, _mm_setzero_ps()), _mm_cmplt_ps(t, _mm_set1_ps(1.0f)));
+        atStart = _mm_cmpeq_ps(t, _mm_setzero_ps());
+        atEnd = _mm_cmpeq_ps(t, _mm_set1_ps(1.0f));
+        allInside = (_mm_movemask_ps(inside) & liveBits) == liveBits;
     }
 
-    // Queues the quad of a particle that stays as it is until the flush.
-    void Add(const Particle& p) {
-        if (!vertices_) return;
-        pending_[count_] = &p;
-        angles_[count_] = p.Angle;
-        colours_[count_] = PackColour(p.Colour, premultiplied_);
-        if (++count_ == kBatch) Flush();
+    // Lerp(a, b, t) in every lane.
+    __m128 Lerp(__m128 a, __m128 b) const {
+        const __m128 between = _mm_sub_ps(a, _mm_mul_ps(_mm_sub_ps(a, b), t));
+        if (allInside) return between;
+        return _mm_or_ps(_mm_or_ps(_mm_and_ps(inside, between), _mm_and_ps(atStart, a)), _mm_and_ps(atEnd, b));
     }
-
-    // Writes the queued quads.
-    void Flush() {
-        float sines[kBatch], cosines[kBatch];
-        SineCosineMany(angles_, sines, cosines, count_);
-        for (std::uint32_t j = 0; j < count_; ++j) {
-            WriteQuad(*pending_[j], sines[j], cosines[j], colours_[j], view_, vertices_ + 4 * quads_++);
-        }
-        count_ = 0;
-    }
-    std::uint32_t Quads() const { return quads_; }
-
-private:
-    static constexpr std::uint32_t kBatch = 64;
-    ParticleBuffer* buffer_;
-    const DisplayGeometry& view_;
-    bool premultiplied_;
-    QuadVertex* vertices_ = nullptr;
-    std::uint32_t quads_ = 0;
-    bool opened_ = false;
-    std::uint32_t count_ = 0;
-    const Particle* pending_[kBatch];
-    float angles_[kBatch];
-    std::uint32_t colours_[kBatch];
 };
 
-// The particle step, optionally preceded by the removal of dead particles in
-// the same pass. The removal only ever writes slot i while looking at slot
-// i, taking the last particle, which nothing has stepped yet, so stepping
-// slot i right after gives what the two passes one after the other give.
-// The buffer is locked once a slot is known to stay filled, exactly when the
-// removal leaves particles behind.
-void StepParticles(ParticleEmitter* e, float dt, bool removeDead) {
-    if (e->Buffer) e->Buffer->QuadCount = 0;
-    if (e->LiveCount == 0) return;
+// What the step of one emitter needs besides the particles.
+struct StepSettings {
+    __m128 dt, forceX, forceY, scrollX, scrollY, scaleX, scaleY;
+    float dtScalar, forceXScalar, forceYScalar;
+    bool alignToVelocity;
+    bool premultiplied;  // darkening: the colour scaled by its alpha, drawn opaque
+};
 
-    const DisplayGeometry view = gDisplay;
-    const float forceX = e->ForceX;
-    const float forceY = e->ForceY;
-    const bool alignToVelocity = (e->EmitterFlags & kUseVelocityParticles) != 0;
-    Particle* particles = e->Particles;
-    std::uint32_t live = e->LiveCount;
-    QuadWriter writer(e->Buffer, view, e->BlendMode == 2);
-
-    for (std::uint32_t i = 0; i < live; ++i) {
-        Particle& p = particles[i];
-        if (removeDead && !(p.TimeLeft > 0.0f)) {
-            --live;
-            if (i == live) break;
-            p = particles[live];  // looked at again only at the next removal
-        }
-        writer.Open();
-
-        p.TimeLeft -= dt;
-        if (!(p.TimeLeft > 0.0f)) continue;  // no quad; removed at the next step
-
-        const float t = (p.Life - p.TimeLeft) / p.Life;
-        Interpolate(p, t);
-        if (alignToVelocity) {
-            // The quad's top edge faces the way the particle moves.
-            p.Angle = kHalfTurn - std::atan2(10.0f * (p.Velocity.x + forceX), 10.0f * (p.Velocity.y + forceY));
-        } else {
-            p.Angle += p.RotationSpeed * dt;
-        }
-        p.Position.x += (p.Velocity.x + forceX) * dt;
-        p.Position.y += (p.Velocity.y + forceY) * dt;
-        // Slots before i are never written again in this pass, so the queued
-        // particle stays as it is until its quad is written.
-        writer.Add(p);
+// The vertex colour of four particles: A8R8G8B8 of the truncated channels,
+// each cut to its low 8 bits.
+__m128i PackColours(__m128 r, __m128 g, __m128 b, __m128 a, bool premultiplied) {
+    __m128i alpha;
+    if (premultiplied) {
+        const __m128 scale = _mm_div_ps(a, _mm_set1_ps(255.0f));
+        r = _mm_mul_ps(r, scale);
+        g = _mm_mul_ps(g, scale);
+        b = _mm_mul_ps(b, scale);
+        alpha = _mm_set1_epi32(255);
+    } else {
+        alpha = _mm_cvttps_epi32(a);
     }
-    e->LiveCount = live;
-    writer.Flush();
-    if (e->Buffer) e->Buffer->QuadCount = writer.Quads();
+    const __m128i low = _mm_set1_epi32(255);
+    __m128i colour = _mm_slli_epi32(_mm_and_si128(alpha, low), 24);
+    colour = _mm_or_si128(colour, _mm_slli_epi32(_mm_and_si128(_mm_cvttps_epi32(r), low), 16));
+    colour = _mm_or_si128(colour, _mm_slli_epi32(_mm_and_si128(_mm_cvttps_epi32(g), low), 8));
+    return _mm_or_si128(colour, _mm_and_si128(_mm_cvttps_epi32(b), low));
+}
+
+// Sines and cosines of four angles: four at once when all four can be
+// reduced, else one at a time by the same arithmetic or the library.
+void SinesAndCosines(__m128 angles, __m128& sines, __m128& cosines) {
+    if (sine_cosine::AllReducible(angles)) {
+        sine_cosine::SineCosineFour(angles, sines, cosines);
+        return;
+    }
+    alignas(16) float a[4], s[4], c[4];
+    _mm_store_ps(a, angles);
+    for (int lane = 0; lane < 4; ++lane) SineCosine(a[lane], s[lane], c[lane]);
+    sines = _mm_load_ps(s);
+    cosines = _mm_load_ps(c);
+}
+
+// Steps the first `lanes` particles of a block and, when `out` is there,
+// writes the quads of those still alive to it, packed. Returns the number
+// of quads written.
+std::uint32_t StepBlock(ParticleBlock& b, std::uint32_t lanes, const StepSettings& k, QuadVertex* out) {
+    const __m128 inRange = FirstLanes(lanes);
+    const __m128 oldTimeLeft = Load(b, kTimeLeft);
+    const __m128 timeLeft = _mm_sub_ps(oldTimeLeft, k.dt);
+    Store(b, kTimeLeft, Select(inRange, timeLeft, oldTimeLeft));
+    // A particle not above 0 is skipped: no quad, no other change.
+    const __m128 alive = _mm_and_ps(inRange, _mm_cmpgt_ps(timeLeft, _mm_setzero_ps()));
+    const int aliveBits = _mm_movemask_ps(alive);
+    if (aliveBits == 0) return 0;
+
+    const __m128 life = Load(b, kLife);
+    const Ages ages(_mm_div_ps(_mm_sub_ps(life, timeLeft), life), aliveBits);
+    const __m128 velocityX = ages.Lerp(Load(b, kStartVelocityX), Load(b, kEndVelocityX));
+    const __m128 velocityY = ages.Lerp(Load(b, kStartVelocityY), Load(b, kEndVelocityY));
+    const __m128 movingX = _mm_add_ps(velocityX, k.forceX);
+    const __m128 movingY = _mm_add_ps(velocityY, k.forceY);
+
+    __m128 angle = Load(b, kAngle);
+    if (k.alignToVelocity) {
+        // The quad's top edge faces the way the particle moves; rare enough
+        // to stay one lane at a time.
+        alignas(16) float vx[4], vy[4], turned[4];
+        _mm_store_ps(vx, velocityX);
+        _mm_store_ps(vy, velocityY);
+        _mm_store_ps(turned, angle);
+        for (int lane = 0; lane < 4; ++lane) {
+            if (!(aliveBits >> lane & 1)) continue;
+            turned[lane] = kHalfTurn - std::atan2(10.0f * (vx[lane] + k.forceXScalar), 10.0f * (vy[lane] + k.forceYScalar));
+        }
+        angle = _mm_load_ps(turned);
+    } else {
+        angle = Select(alive, _mm_add_ps(angle, _mm_mul_ps(Load(b, kRotationSpeed), k.dt)), angle);
+    }
+    Store(b, kAngle, angle);
+    const __m128 positionX = _mm_add_ps(Load(b, kPositionX), _mm_mul_ps(movingX, k.dt));
+    const __m128 positionY = _mm_add_ps(Load(b, kPositionY), _mm_mul_ps(movingY, k.dt));
+    Store(b, kPositionX, Select(alive, positionX, Load(b, kPositionX)));
+    Store(b, kPositionY, Select(alive, positionY, Load(b, kPositionY)));
+    if (!out) return 0;
+
+    const __m128 width = ages.Lerp(Load(b, kStartWidth), Load(b, kEndWidth));
+    const __m128 height = ages.Lerp(Load(b, kStartHeight), Load(b, kEndHeight));
+    alignas(16) std::uint32_t colours[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(colours),
+                    PackColours(ages.Lerp(Load(b, kStartR), Load(b, kEndR)), ages.Lerp(Load(b, kStartG), Load(b, kEndG)),
+                                ages.Lerp(Load(b, kStartB), Load(b, kEndB)), ages.Lerp(Load(b, kStartA), Load(b, kEndA)),
+                                k.premultiplied));
+
+    // Corners around the centre: top-left, top-right, bottom-left,
+    // bottom-right. -W/2 is exact as -(W * 0.5).
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 left = _mm_xor_ps(_mm_mul_ps(width, _mm_set1_ps(0.5f)), sign);
+    const __m128 top = _mm_xor_ps(_mm_mul_ps(height, _mm_set1_ps(0.5f)), sign);
+    const __m128 right = _mm_add_ps(left, width);
+    const __m128 bottom = _mm_add_ps(top, height);
+    __m128 cx[4] = {left, right, left, right};
+    __m128 cy[4] = {top, top, bottom, bottom};
+    // Only a particle whose angle is not exactly 0 is turned (NaN is).
+    const int turnedBits = _mm_movemask_ps(_mm_and_ps(alive, _mm_cmpneq_ps(angle, _mm_setzero_ps())));
+    if (turnedBits != 0) {
+        __m128 s, c;
+        SinesAndCosines(angle, s, c);
+        // (x, y) becomes (x k - y s, x s + y k): clockwise on screen for a
+        // positive angle, as y grows downward. Each product serves two corners.
+        const __m128 leftK = _mm_mul_ps(left, c), rightK = _mm_mul_ps(right, c);
+        const __m128 topK = _mm_mul_ps(top, c), bottomK = _mm_mul_ps(bottom, c);
+        const __m128 leftS = _mm_mul_ps(left, s), rightS = _mm_mul_ps(right, s);
+        const __m128 topS = _mm_mul_ps(top, s), bottomS = _mm_mul_ps(bottom, s);
+        const __m128 tx[4] = {_mm_sub_ps(leftK, topS), _mm_sub_ps(rightK, topS), _mm_sub_ps(leftK, bottomS),
+                              _mm_sub_ps(rightK, bottomS)};
+        const __m128 ty[4] = {_mm_add_ps(leftS, topK), _mm_add_ps(rightS, topK), _mm_add_ps(leftS, bottomK),
+                              _mm_add_ps(rightS, bottomK)};
+        if (turnedBits == aliveBits) {
+            for (int corner = 0; corner < 4; ++corner) {
+                cx[corner] = tx[corner];
+                cy[corner] = ty[corner];
+            }
+        } else {
+            const __m128 turned = _mm_cmpneq_ps(angle, _mm_setzero_ps());
+            for (int corner = 0; corner < 4; ++corner) {
+                cx[corner] = Select(turned, tx[corner], cx[corner]);
+                cy[corner] = Select(turned, ty[corner], cy[corner]);
+            }
+        }
+    }
+
+    // With all four alive, the quads go straight to `out`; otherwise to a
+    // scratch block from which the live ones are copied, packed.
+    const bool allAlive = aliveBits == 0xF;
+    QuadVertex scratch[16];
+    QuadVertex* quads = allAlive ? out : scratch;
+
+    // Back-buffer positions, then (x, y, 0, 1) of each lane and corner. Only
+    // x, y, z, rhw and the colour are written: the texture coordinates stay.
+    const __m128 zw = _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f);
+    for (int corner = 0; corner < 4; ++corner) {
+        const __m128 x = _mm_mul_ps(_mm_add_ps(_mm_add_ps(positionX, cx[corner]), k.scrollX), k.scaleX);
+        const __m128 y = _mm_mul_ps(_mm_add_ps(_mm_add_ps(positionY, cy[corner]), k.scrollY), k.scaleY);
+        const __m128 low = _mm_unpacklo_ps(x, y);
+        const __m128 high = _mm_unpackhi_ps(x, y);
+        _mm_storeu_ps(&quads[corner].x, _mm_movelh_ps(low, zw));
+        _mm_storeu_ps(&quads[4 + corner].x, _mm_movehl_ps(zw, low));
+        _mm_storeu_ps(&quads[8 + corner].x, _mm_movelh_ps(high, zw));
+        _mm_storeu_ps(&quads[12 + corner].x, _mm_movehl_ps(zw, high));
+        quads[corner].diffuse = colours[0];
+        quads[4 + corner].diffuse = colours[1];
+        quads[8 + corner].diffuse = colours[2];
+        quads[12 + corner].diffuse = colours[3];
+    }
+    if (allAlive) return 4;
+    std::uint32_t written = 0;
+    for (int lane = 0; lane < 4; ++lane) {
+        if (!(aliveBits >> lane & 1)) continue;
+        for (int corner = 0; corner < 4; ++corner) {
+            QuadVertex& v = out[4 * written + corner];
+            const QuadVertex& from = scratch[4 * lane + corner];
+            v.x = from.x;
+            v.y = from.y;
+            v.z = from.z;
+            v.rhw = from.rhw;
+            v.diffuse = from.diffuse;
+        }
+        ++written;
+    }
+    return written;
+}
+
+// The emitter's vertex buffer locked for writing, or null when it cannot be.
+QuadVertex* LockVertices(ParticleBuffer* buffer) {
+    if (!buffer || !buffer->VertexBuffer) return nullptr;
+    void* data = nullptr;
+    if (FAILED(buffer->VertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD))) return nullptr;
+    if (!data) {
+        buffer->VertexBuffer->Unlock();
+        return nullptr;
+    }
+    return static_cast<QuadVertex*>(data);
+}
+
+// The particle step, optionally preceded by the removal of dead particles
+// block by block in the same pass. The removal in a block only writes its
+// slots from the last live particle, which nothing has stepped yet, so
+// stepping the block right after gives what the two passes one after the
+// other give. The buffer is locked once a slot is known to stay filled,
+// exactly when the removal leaves particles behind.
+void StepParticles(ParticleEmitter* emitter, float dt, bool removeDead) {
+    ParticleBuffer* buffer = emitter->Buffer;
+    if (buffer) buffer->QuadCount = 0;
+    if (emitter->LiveCount == 0) return;
+
+    const DisplayGeometry& view = gDisplay;
+    const StepSettings settings{_mm_set1_ps(dt),
+                                _mm_set1_ps(emitter->ForceX),
+                                _mm_set1_ps(emitter->ForceY),
+                                _mm_set1_ps(view.ScrollOffsetX),
+                                _mm_set1_ps(view.ScrollOffsetY),
+                                _mm_set1_ps(view.EmitterScaleX),
+                                _mm_set1_ps(view.EmitterScaleY),
+                                dt,
+                                emitter->ForceX,
+                                emitter->ForceY,
+                                (emitter->EmitterFlags & kUseVelocityParticles) != 0,
+                                emitter->BlendMode == 2};
+    // A failed lock gives no vertices: the particles still age and move, so
+    // the emitter keeps its pace, and the quad count stays 0.
+    bool locked = false;
+    QuadVertex* vertices = nullptr;
+    std::uint32_t quads = 0;
+    for (std::uint32_t first = 0; first < emitter->LiveCount; first += kParticleLanes) {
+        if (removeDead) {
+            RemoveDeadInBlock(emitter, first);
+            if (first >= emitter->LiveCount) break;
+        }
+        if (!locked) {
+            locked = true;
+            vertices = LockVertices(buffer);
+        }
+        const std::uint32_t lanes = std::min(kParticleLanes, emitter->LiveCount - first);
+        quads += StepBlock(emitter->Particles[first / kParticleLanes], lanes, settings,
+                           vertices ? vertices + 4 * quads : nullptr);
+    }
+    if (vertices) buffer->VertexBuffer->Unlock();
+    if (buffer) buffer->QuadCount = quads;
 }
 
 // Saturating float-to-count conversion: negative or undefined values give 0.
@@ -226,16 +313,18 @@ void AdvanceParticles(ParticleEmitter* emitter, float dt) {
     if (!gEmitters.Ready || !emitter) return;
     if (emitter->Buffer) emitter->Buffer->QuadCount = 0;
     const bool alignToVelocity = (emitter->EmitterFlags & kUseVelocityParticles) != 0;
+    ParticleBlock* blocks = emitter->Particles;
     for (std::uint32_t i = 0; i < emitter->LiveCount; ++i) {
-        Particle& p = emitter->Particles[i];
-        p.TimeLeft -= dt;
-        if (!(p.TimeLeft > 0.0f)) continue;
-        const float t = (p.Life - p.TimeLeft) / p.Life;
-        p.Velocity.x = Lerp(p.StartVelocity.x, p.EndVelocity.x, t);
-        p.Velocity.y = Lerp(p.StartVelocity.y, p.EndVelocity.y, t);
-        if (!alignToVelocity) p.Angle += p.RotationSpeed * dt;
-        p.Position.x += (p.Velocity.x + emitter->ForceX) * dt;
-        p.Position.y += (p.Velocity.y + emitter->ForceY) * dt;
+        auto value = [&](ParticleField f) -> float& { return ParticleValue(blocks, i, f); };
+        float& timeLeft = value(kTimeLeft);
+        timeLeft -= dt;
+        if (!(timeLeft > 0.0f)) continue;
+        const float t = (value(kLife) - timeLeft) / value(kLife);
+        const float velocityX = Lerp(value(kStartVelocityX), value(kEndVelocityX), t);
+        const float velocityY = Lerp(value(kStartVelocityY), value(kEndVelocityY), t);
+        if (!alignToVelocity) value(kAngle) += value(kRotationSpeed) * dt;
+        value(kPositionX) += (velocityX + emitter->ForceX) * dt;
+        value(kPositionY) += (velocityY + emitter->ForceY) * dt;
     }
 }
 

@@ -78,7 +78,7 @@ TEST_F(Emission, ParticlesDrawTheirRangesInOrderFromTheSharedGenerator) {
     ResetRandom(12345);
     UpdateEmitters(1.0f);
     ASSERT_EQ(e.LiveCount, 1u);
-    const Particle& p = e.Particles[0];
+    const Particle p = Read(h, 0);
 
     ResetRandom(12345);
     std::vector<float> f(21);
@@ -102,9 +102,10 @@ TEST_F(Emission, ParticlesDrawTheirRangesInOrderFromTheSharedGenerator) {
     const float dt = 1.0f;
     const float t = (p.Life - p.TimeLeft) / p.Life;
     EXPECT_EQ(p.Angle, f[15] * e.StartAngleMax + p.RotationSpeed * dt);
-    EXPECT_EQ(p.Velocity.y, Lerp(p.StartVelocity.y, p.EndVelocity.y, t));
-    EXPECT_EQ(p.Position.x, (10.0f + f[0] * 100.0f) + p.Velocity.x * dt);
-    EXPECT_EQ(p.Position.y, (20.0f + f[1] * 200.0f) + p.Velocity.y * dt);
+    const float velocityX = Lerp(p.StartVelocity.x, p.EndVelocity.x, t);
+    const float velocityY = Lerp(p.StartVelocity.y, p.EndVelocity.y, t);
+    EXPECT_EQ(p.Position.x, (10.0f + f[0] * 100.0f) + velocityX * dt);
+    EXPECT_EQ(p.Position.y, (20.0f + f[1] * 200.0f) + velocityY * dt);
 }
 
 TEST_F(Emission, ALineEmitterGivesBirthOnItsSegmentWithOneFraction) {
@@ -118,8 +119,8 @@ TEST_F(Emission, ALineEmitterGivesBirthOnItsSegmentWithOneFraction) {
     ResetRandom(7);
     const float f = NextRandomFraction();
     ASSERT_EQ(E(h).LiveCount, 1u);
-    EXPECT_EQ(E(h).Particles[0].Position.x, Lerp(0.0f, 100.0f, f));
-    EXPECT_EQ(E(h).Particles[0].Position.y, Lerp(0.0f, 50.0f, f));
+    EXPECT_EQ(Read(h, 0).Position.x, Lerp(0.0f, 100.0f, f));
+    EXPECT_EQ(Read(h, 0).Position.y, Lerp(0.0f, 50.0f, f));
 }
 
 // The cull rectangle is (-128, -80)-(768, 480); with scale 2 and scroll
@@ -160,7 +161,7 @@ TEST_F(Emission, CullingByShapeAndTheSpawnAreaItLeaves) {
         EXPECT_FLOAT_EQ(e.SpawnArea.x2, c.spawn.x2);
         EXPECT_FLOAT_EQ(e.SpawnArea.y2, c.spawn.y2);
         if (c.type == 5 && e.LiveCount == 1) {
-            EXPECT_EQ(e.Particles[0].Position.x, -90000.0f) << "born at the first corner of the spawn area";
+            EXPECT_EQ(Read(h, 0).Position.x, -90000.0f) << "born at the first corner of the spawn area";
         }
         VELT_PARTICLE_EMITTER_Release(h);
     }
@@ -245,17 +246,21 @@ TEST_F(Emission, AnEmitterNeverStartedKeepsItsLifeAndMakesNothing) {
 
 TEST_F(Emission, ADeadParticleMovedIntoASlotWaitsForTheNextRemoval) {
     const std::int32_t h = VELT_PARTICLE_EMITTER_Create(4);
-    Place(h, 1.0f, {0, 0}).TimeLeft = 0.0f;
+    Particle dead = Fresh(1.0f, {0, 0});
+    dead.TimeLeft = 0.0f;
+    Place(h, dead);
     Place(h, 1.0f, {1, 0});
-    Place(h, 1.0f, {2, 0}).TimeLeft = -1.0f;
+    dead.TimeLeft = -1.0f;
+    dead.Position.x = 2.0f;
+    Place(h, dead);
     ParticleEmitter& e = E(h);
     RemoveDeadParticles(&e);
     ASSERT_EQ(e.LiveCount, 2u);
-    EXPECT_EQ(e.Particles[0].Position.x, 2.0f) << "the last one moved into slot 0 and stays";
-    EXPECT_EQ(e.Particles[1].Position.x, 1.0f);
+    EXPECT_EQ(Read(h, 0).Position.x, 2.0f) << "the last one moved into slot 0 and stays";
+    EXPECT_EQ(Read(h, 1).Position.x, 1.0f);
     RemoveDeadParticles(&e);
     ASSERT_EQ(e.LiveCount, 1u);
-    EXPECT_EQ(e.Particles[0].Position.x, 1.0f);
+    EXPECT_EQ(Read(h, 0).Position.x, 1.0f);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "particles/emitters.h"
+#include "particles/particle_store.h"
 #include "plugin/script_functions.h"
 #include "render/particle_buffer.h"
 #include "render/render_fixture.h"
@@ -58,17 +59,27 @@ protected:
         return *emitter;
     }
 
-    // Places a particle in the next free slot; the rest of the record is the
-    // caller's to set through the returned reference.
-    static Particle& Place(std::int32_t handle, float life, Point2 position) {
-        ParticleEmitter& e = E(handle);
-        Particle& p = e.Particles[e.LiveCount++];
-        p = Particle{};
+    // A particle of the given life and position, everything else 0.
+    static Particle Fresh(float life, Point2 position) {
+        Particle p{};
         p.Life = life;
         p.TimeLeft = life;
         p.Position = position;
         return p;
     }
+
+    // Places a particle in the next free slot and returns the slot.
+    static std::uint32_t Place(std::int32_t handle, const Particle& particle) {
+        ParticleEmitter& e = E(handle);
+        WriteParticle(&e, e.LiveCount, particle);
+        return e.LiveCount++;
+    }
+    static std::uint32_t Place(std::int32_t handle, float life, Point2 position) {
+        return Place(handle, Fresh(life, position));
+    }
+
+    // The particle in a slot, unpacked.
+    static Particle Read(std::int32_t handle, std::uint32_t slot) { return ReadParticle(&E(handle), slot); }
 
     static std::int32_t EmitterCount() { return gEmitters.List ? gEmitters.List->Count : 0; }
     static std::int32_t BufferCount() { return gRenderer.ParticleBuffers ? gRenderer.ParticleBuffers->Count : 0; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <numbers>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "particles/emitter_fixture.h"
+#include "particles/sine_cosine.h"
+#include "support/random.h"
 
 namespace {
 
@@ -31,17 +34,18 @@ protected:
 
 TEST_F(ParticleMotion, ALifeOfTwoAtHalfSecondStepsIsDrawnThreeTimes) {
     const std::int32_t h = Idle();
-    Particle& p = Place(h, 2.0f, {0, 0});
+    Particle p = Fresh(2.0f, {0, 0});
     p.EndWidth = 4.0f;
+    Place(h, p);
     std::vector<float> widths;
     for (int step = 0; step < 3; ++step) {
         UpdateParticles(&E(h), 0.5f);
         ASSERT_EQ(E(h).Buffer->QuadCount, 1u);
-        widths.push_back(p.Width);  // EndWidth x t
+        widths.push_back(Quad(h, 0)[1].x - Quad(h, 0)[0].x);  // EndWidth x t
     }
     EXPECT_EQ(widths, (std::vector<float>{1.0f, 2.0f, 3.0f}));
     UpdateParticles(&E(h), 0.5f);
-    EXPECT_EQ(p.TimeLeft, 0.0f);
+    EXPECT_EQ(Read(h, 0).TimeLeft, 0.0f);
     EXPECT_EQ(E(h).Buffer->QuadCount, 0u);
 }
 
@@ -55,9 +59,10 @@ TEST_F(ParticleMotion, VertexColourByBlendMode) {
         SCOPED_TRACE(c.blendMode);
         const std::int32_t h = Idle();
         VELT_PARTICLE_EMITTER_SetBlendMode(h, c.blendMode);
-        Particle& p = Place(h, 2.0f, {0, 0});
+        Particle p = Fresh(2.0f, {0, 0});
         p.StartColour = {255, 0, 0, 255};
         p.EndColour = {255, 0, 0, 0};
+        Place(h, p);
         UpdateParticles(&E(h), 1.0f);  // t = 0.5
         for (const QuadVertex& v : Quad(h, 0)) EXPECT_EQ(v.diffuse, c.colour);
     }
@@ -78,9 +83,10 @@ TEST_F(ParticleMotion, VerticesAreScaledScrolledAndKeepTheirTextureCoordinates) 
         SCOPED_TRACE(c.name);
         SetView(c.sx, c.sx, c.scrollX, c.scrollY);
         const std::int32_t h = Idle();
-        Particle& p = Place(h, 10.0f, {10, 20});
+        Particle p = Fresh(10.0f, {10, 20});
         p.StartWidth = 4.0f;
         p.StartHeight = 2.0f;
+        Place(h, p);
         UpdateParticles(&E(h), 0.0f);
         const std::vector<QuadVertex> v = Quad(h, 0);
         const float u[4] = {0, 1, 0, 1}, w[4] = {0, 0, 1, 1};
@@ -97,9 +103,11 @@ TEST_F(ParticleMotion, VerticesAreScaledScrolledAndKeepTheirTextureCoordinates) 
 
 TEST_F(ParticleMotion, LiveQuadsArePackedAndDeadParticlesSkipped) {
     const std::int32_t h = Idle();
-    Place(h, 10.0f, {1, 0}).StartWidth = 2.0f;
-    Place(h, 0.0f, {2, 0}).StartWidth = 2.0f;  // dead at its first step
-    Place(h, 10.0f, {3, 0}).StartWidth = 2.0f;
+    for (float life : {10.0f, 0.0f, 10.0f}) {  // the second is dead at its first step
+        Particle p = Fresh(life, {E(h).LiveCount + 1.0f, 0});
+        p.StartWidth = 2.0f;
+        Place(h, p);
+    }
     UpdateParticles(&E(h), 0.0f);
     EXPECT_EQ(E(h).Buffer->QuadCount, 2u);
     EXPECT_EQ(Quad(h, 0)[0].x, 0.0f);
@@ -109,25 +117,30 @@ TEST_F(ParticleMotion, LiveQuadsArePackedAndDeadParticlesSkipped) {
 TEST_F(ParticleMotion, ForceDriftsAndRotationTurnsClockwise) {
     const std::int32_t h = Idle();
     VELT_PARTICLE_EMITTER_SetForce(h, Bits(2.0f), Bits(-1.0f));
-    Particle& p = Place(h, 100.0f, {100, 100});
+    Particle p = Fresh(100.0f, {100, 100});
     p.StartVelocity = p.EndVelocity = {10, 0};
     p.RotationSpeed = std::numbers::pi_v<float> / 2;
     p.StartWidth = p.EndWidth = 4.0f;
     p.StartHeight = p.EndHeight = 2.0f;
+    Place(h, p);
     UpdateParticles(&E(h), 1.0f);
-    EXPECT_EQ(p.Position.x, 112.0f);
-    EXPECT_EQ(p.Position.y, 99.0f);
-    EXPECT_EQ(p.Velocity.x, 10.0f) << "the force is not part of the velocity";
+    EXPECT_EQ(Read(h, 0).Position.x, 112.0f);
+    EXPECT_EQ(Read(h, 0).Position.y, 99.0f);
     // A quarter turn takes the top-left corner (-2, -1) to (1, -2).
     const std::vector<QuadVertex> v = Quad(h, 0);
     EXPECT_NEAR(v[0].x, 113.0f, 1e-4f);
     EXPECT_NEAR(v[0].y, 97.0f, 1e-4f);
     EXPECT_NEAR(v[3].x, 111.0f, 1e-4f);
     EXPECT_NEAR(v[3].y, 101.0f, 1e-4f);
+    UpdateParticles(&E(h), 1.0f);
+    EXPECT_EQ(Read(h, 0).Position.x, 124.0f) << "the force is not added into the velocity";
 }
 
-// The step writes Lerp's inside case out for speed; at every age fraction
-// it must still give what Lerp gives, the ends and outside values included.
+// The step computes Lerp's cases four lanes at a time; at every age fraction
+// the size, colour and velocity it uses must still be what Lerp gives, the
+// ends and outside values included. With no turn, scale 1 and the particle
+// at the origin, the corners show the size exactly and the move shows the
+// velocity.
 TEST_F(ParticleMotion, InterpolationAgreesWithLerpAtEveryAge) {
     struct Case {
         float life, timeLeft, dt;
@@ -144,7 +157,7 @@ TEST_F(ParticleMotion, InterpolationAgreesWithLerpAtEveryAge) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.life);
         const std::int32_t h = Idle();
-        Particle& p = Place(h, c.life, {0, 0});
+        Particle p = Fresh(c.life, {0, 0});
         p.TimeLeft = c.timeLeft;
         p.StartVelocity = {0.1f, -3.3f};
         p.EndVelocity = {0.3f, 7.1f};
@@ -154,14 +167,23 @@ TEST_F(ParticleMotion, InterpolationAgreesWithLerpAtEveryAge) {
         p.EndHeight = 1.0f;
         p.StartColour = {255, 10, 33.3f, 200};
         p.EndColour = {0, 250, 66.6f, 1};
+        Place(h, p);
         UpdateParticles(&E(h), c.dt);
-        const float t = (p.Life - p.TimeLeft) / p.Life;
-        EXPECT_EQ(p.Velocity.x, Lerp(0.1f, 0.3f, t));
-        EXPECT_EQ(p.Velocity.y, Lerp(-3.3f, 7.1f, t));
-        EXPECT_EQ(p.Width, Lerp(0.1f, 0.3f, t));
-        EXPECT_EQ(p.Height, Lerp(5.0f, 1.0f, t));
-        EXPECT_EQ(p.Colour.B, Lerp(33.3f, 66.6f, t));
-        EXPECT_EQ(p.Colour.A, Lerp(200.0f, 1.0f, t));
+        const Particle after = Read(h, 0);
+        const float t = (after.Life - after.TimeLeft) / after.Life;
+        EXPECT_EQ(after.Position.x, Lerp(0.1f, 0.3f, t) * c.dt);
+        EXPECT_EQ(after.Position.y, Lerp(-3.3f, 7.1f, t) * c.dt);
+        const float width = Lerp(0.1f, 0.3f, t), height = Lerp(5.0f, 1.0f, t);
+        const std::vector<QuadVertex> v = Quad(h, 0);
+        EXPECT_EQ(v[0].x, after.Position.x + -width / 2.0f);
+        EXPECT_EQ(v[3].x, after.Position.x + (-width / 2.0f + width));
+        EXPECT_EQ(v[0].y, after.Position.y + -height / 2.0f);
+        EXPECT_EQ(v[3].y, after.Position.y + (-height / 2.0f + height));
+        const auto channel = [&](float a, float b) {
+            return static_cast<std::uint32_t>(static_cast<std::int32_t>(Lerp(a, b, t))) & 255u;
+        };
+        EXPECT_EQ(v[0].diffuse, channel(200.0f, 1.0f) << 24 | channel(255.0f, 0.0f) << 16 | channel(10.0f, 250.0f) << 8 |
+                                    channel(33.3f, 66.6f));
     }
 }
 
@@ -175,7 +197,7 @@ TEST_F(ParticleMotion, TheFramePassEqualsRemovalThenStep) {
         ResetRandom(99);
         for (int i = 0; i < (oneDead ? 1 : 40); ++i) {
             const float r = NextRandomFraction();
-            Particle& p = Place(h, 1.0f + r, {r * 100, 50 - r * 30});
+            Particle p = Fresh(1.0f + r, {r * 100, 50 - r * 30});
             if (oneDead || r < 0.3f) p.TimeLeft = r < 0.15f ? 0.0f : -r;  // dead before the step
             if (!oneDead && r > 0.8f) p.TimeLeft = 0.05f;                 // dies in the step
             p.StartWidth = 4 + r;
@@ -187,6 +209,7 @@ TEST_F(ParticleMotion, TheFramePassEqualsRemovalThenStep) {
             p.EndColour = {10, 200 * r, 40, 0};
             p.StartVelocity = {r * 10, -20};
             p.EndVelocity = {-5, 30 * r};
+            Place(h, p);
         }
     };
     for (bool oneDead : {false, true}) {
@@ -203,7 +226,10 @@ TEST_F(ParticleMotion, TheFramePassEqualsRemovalThenStep) {
         const ParticleEmitter& a = E(twoPass);
         const ParticleEmitter& b = E(onePass);
         ASSERT_EQ(a.LiveCount, b.LiveCount);
-        EXPECT_EQ(std::memcmp(a.Particles, b.Particles, a.LiveCount * sizeof(Particle)), 0);
+        for (std::uint32_t slot = 0; slot < a.LiveCount; ++slot) {
+            const Particle pa = Read(twoPass, slot), pb = Read(onePass, slot);
+            EXPECT_EQ(std::memcmp(&pa, &pb, sizeof(Particle)), 0) << "slot " << slot;
+        }
         ASSERT_EQ(a.Buffer->QuadCount, b.Buffer->QuadCount);
         const auto va = BufferVertices(a.Buffer), vb = BufferVertices(b.Buffer);
         EXPECT_EQ(std::memcmp(va.data(), vb.data(), 4 * a.Buffer->QuadCount * sizeof(QuadVertex)), 0);
@@ -216,6 +242,133 @@ TEST_F(ParticleMotion, TheFramePassEqualsRemovalThenStep) {
         }
         VELT_PARTICLE_EMITTER_Release(twoPass);
         VELT_PARTICLE_EMITTER_Release(onePass);
+    }
+}
+
+// The particles one at a time, straight from the formulas, for the step to
+// be compared with bit for bit: the step works on four at a time, and must
+// give the same whatever lanes the particles share, dead ones, dying ones,
+// unturned ones and a partly filled last block among them.
+struct ReferenceEmitter {
+    std::vector<Particle> particles;
+    Point2 force;
+    bool premultiplied, alignToVelocity;
+    float sx, sy, scrollX, scrollY;
+
+    void RemoveDead() {
+        for (std::size_t i = 0; i < particles.size(); ++i) {
+            if (particles[i].TimeLeft > 0.0f) continue;
+            particles[i] = particles.back();
+            particles.pop_back();
+        }
+    }
+
+    std::vector<QuadVertex> Step(float dt) {
+        std::vector<QuadVertex> quads;
+        for (Particle& p : particles) {
+            p.TimeLeft -= dt;
+            if (!(p.TimeLeft > 0.0f)) continue;
+            const float t = (p.Life - p.TimeLeft) / p.Life;
+            const float vx = Lerp(p.StartVelocity.x, p.EndVelocity.x, t);
+            const float vy = Lerp(p.StartVelocity.y, p.EndVelocity.y, t);
+            if (alignToVelocity) {
+                p.Angle = 3.141592654f - std::atan2(10.0f * (vx + force.x), 10.0f * (vy + force.y));
+            } else {
+                p.Angle += p.RotationSpeed * dt;
+            }
+            const float w = Lerp(p.StartWidth, p.EndWidth, t), h = Lerp(p.StartHeight, p.EndHeight, t);
+            float r = Lerp(p.StartColour.R, p.EndColour.R, t), g = Lerp(p.StartColour.G, p.EndColour.G, t);
+            float b = Lerp(p.StartColour.B, p.EndColour.B, t), a = Lerp(p.StartColour.A, p.EndColour.A, t);
+            auto byte = [](float v) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) & 255u; };
+            std::uint32_t colour;
+            if (premultiplied) {
+                const float alpha = a / 255.0f;
+                colour = 255u << 24 | byte(r * alpha) << 16 | byte(g * alpha) << 8 | byte(b * alpha);
+            } else {
+                colour = byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
+            }
+            p.Position.x += (vx + force.x) * dt;
+            p.Position.y += (vy + force.y) * dt;
+            float cx[4] = {-w / 2.0f, -w / 2.0f + w, -w / 2.0f, -w / 2.0f + w};
+            float cy[4] = {-h / 2.0f, -h / 2.0f, -h / 2.0f + h, -h / 2.0f + h};
+            if (p.Angle != 0.0f) {
+                float sine, cosine;
+                SineCosine(p.Angle, sine, cosine);
+                for (int c = 0; c < 4; ++c) {
+                    const float x = cx[c], y = cy[c];
+                    cx[c] = x * cosine - y * sine;
+                    cy[c] = x * sine + y * cosine;
+                }
+            }
+            for (int c = 0; c < 4; ++c) {
+                quads.push_back({(p.Position.x + cx[c] + scrollX) * sx, (p.Position.y + cy[c] + scrollY) * sy, 0.0f,
+                                 1.0f, colour, 0.0f, 0.0f});
+            }
+        }
+        return quads;
+    }
+};
+
+TEST_F(ParticleMotion, TheStepGivesTheBitsOfOneParticleAtATime) {
+    struct Case {
+        std::uint32_t count;
+        std::int32_t blendMode;
+        bool alignToVelocity;
+    };
+    const Case cases[] = {{1, 0, false}, {3, 2, false}, {4, 0, false}, {5, 1, true}, {13, 2, false}, {40, 0, false},
+                          {40, 2, true}};
+    ResetRandom(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.count << " particles, blend mode " << c.blendMode);
+        SetView(2.0f, 1.5f, 3.25f, -7.5f);
+        const std::int32_t h = Idle(static_cast<std::int32_t>(c.count));
+        VELT_PARTICLE_EMITTER_SetBlendMode(h, c.blendMode);
+        VELT_PARTICLE_EMITTER_SetUseVelocityParticles(h, c.alignToVelocity ? 1 : 0);
+        VELT_PARTICLE_EMITTER_SetForce(h, Bits(1.5f), Bits(-2.25f));
+        ReferenceEmitter want{{}, {1.5f, -2.25f}, c.blendMode == 2, c.alignToVelocity, 2.0f, 1.5f, 3.25f, -7.5f};
+        auto draw = [](float lo, float hi) { return lo + NextRandomFraction() * (hi - lo); };
+        for (std::uint32_t i = 0; i < c.count; ++i) {
+            Particle p = Fresh(draw(0.05f, 3.0f), {draw(-50, 400), draw(-50, 300)});
+            const float kind = NextRandomFraction();
+            if (kind < 0.1f) p.TimeLeft = kind < 0.05f ? 0.0f : -1.0f;  // dead before the step
+            else if (kind < 0.2f) p.TimeLeft = 0.1f;                    // dies in the first steps
+            else if (kind < 0.25f) p.Life = 0.0f;                      // never alive
+            else p.TimeLeft = draw(0.1f, p.Life);
+            p.StartColour = {draw(0, 255), draw(0, 255), draw(0, 255), draw(0, 255)};
+            p.EndColour = {draw(0, 255), draw(0, 255), draw(0, 255), draw(0, 255)};
+            p.StartVelocity = {draw(-30, 30), draw(-30, 30)};
+            p.EndVelocity = {draw(-30, 30), draw(-30, 30)};
+            p.StartWidth = draw(1, 20);
+            p.EndWidth = draw(1, 40);
+            p.StartHeight = draw(1, 20);
+            p.EndHeight = draw(1, 40);
+            // Unturned particles, slow and fast turns, an angle grown large
+            // over a long life, and one past the reduction of the sine.
+            const float turn = NextRandomFraction();
+            p.Angle = turn < 0.2f ? 0.0f : turn < 0.25f ? 5000.0f + turn : turn < 0.27f ? 3.0e6f : draw(-7, 7);
+            p.RotationSpeed = turn < 0.15f ? 0.0f : draw(-20, 20);
+            Place(h, p);
+            want.particles.push_back(p);
+        }
+        for (float dt : {0.0f, 0.05f, 0.25f}) {
+            SCOPED_TRACE(dt);
+            RemoveDeadAndUpdateParticles(&E(h), dt);
+            want.RemoveDead();
+            const std::vector<QuadVertex> quads = want.Step(dt);
+            ASSERT_EQ(E(h).LiveCount, want.particles.size());
+            for (std::uint32_t slot = 0; slot < E(h).LiveCount; ++slot) {
+                const Particle got = Read(h, slot);
+                EXPECT_EQ(std::memcmp(&got, &want.particles[slot], sizeof(Particle)), 0) << "slot " << slot;
+            }
+            ASSERT_EQ(E(h).Buffer->QuadCount * 4, quads.size());
+            const std::vector<QuadVertex> v = BufferVertices(E(h).Buffer);
+            for (std::size_t i = 0; i < quads.size(); ++i) {
+                EXPECT_EQ(std::memcmp(&v[i], &quads[i], offsetof(QuadVertex, u)), 0) << "vertex " << i;
+                EXPECT_EQ(v[i].u, static_cast<float>(i % 2)) << "vertex " << i;
+                EXPECT_EQ(v[i].v, static_cast<float>(i % 4 / 2)) << "vertex " << i;
+            }
+        }
+        VELT_PARTICLE_EMITTER_Release(h);
     }
 }
 
@@ -233,25 +386,28 @@ TEST_F(ParticleMotion, VelocityParticlesFaceTheWayTheyMove) {
         const std::int32_t h = Idle();
         VELT_PARTICLE_EMITTER_SetUseVelocityParticles(h, 1);
         VELT_PARTICLE_EMITTER_SetForce(h, Bits(c.force.x), Bits(c.force.y));
-        Particle& p = Place(h, 10.0f, {0, 0});
+        Particle p = Fresh(10.0f, {0, 0});
         p.StartVelocity = p.EndVelocity = c.velocity;
         p.RotationSpeed = 100.0f;  // ignored
+        Place(h, p);
         UpdateParticles(&E(h), 0.1f);
-        EXPECT_NEAR(p.Angle, c.angle, 1e-6f);
+        EXPECT_NEAR(Read(h, 0).Angle, c.angle, 1e-6f);
     }
 }
 
 TEST_F(ParticleMotion, ANegativeFrameTimeZeroesTheInterpolatedValues) {
     const std::int32_t h = Idle();
-    Particle& p = Place(h, 2.0f, {50, 50});
+    Particle p = Fresh(2.0f, {50, 50});
     p.StartVelocity = p.EndVelocity = {10, 10};
     p.StartWidth = p.EndWidth = 4.0f;
     p.StartColour = p.EndColour = {255, 255, 255, 255};
+    Place(h, p);
     UpdateParticles(&E(h), -0.5f);
-    EXPECT_EQ(p.TimeLeft, 2.5f);
-    EXPECT_EQ(p.Velocity.x, 0.0f);
-    EXPECT_EQ(p.Width, 0.0f);
-    EXPECT_EQ(p.Colour.A, 0.0f);
+    const Particle after = Read(h, 0);
+    EXPECT_EQ(after.TimeLeft, 2.5f);
+    EXPECT_EQ(after.Position.x, 50.0f) << "no velocity";
+    EXPECT_EQ(Quad(h, 0)[0].x, 50.0f) << "no width";
+    EXPECT_EQ(Quad(h, 0)[3].x, 50.0f);
     EXPECT_EQ(Quad(h, 0)[0].diffuse, 0u);
 }
 
@@ -265,13 +421,14 @@ TEST_F(ParticleMotion, AnEmptyEmitterDoesNotLockItsBuffer) {
 
 TEST_F(ParticleMotion, AFailedLockDrawsNothingButTheParticlesStillMove) {
     const std::int32_t h = Idle();
-    Particle& p = Place(h, 10.0f, {0, 0});
+    Particle p = Fresh(10.0f, {0, 0});
     p.StartVelocity = p.EndVelocity = {4, 0};
+    Place(h, p);
     device->Faults().failVertexBufferLocks = 1;
     UpdateParticles(&E(h), 0.5f);
     EXPECT_EQ(E(h).Buffer->QuadCount, 0u);
-    EXPECT_EQ(p.TimeLeft, 9.5f);
-    EXPECT_EQ(p.Position.x, 2.0f);
+    EXPECT_EQ(Read(h, 0).TimeLeft, 9.5f);
+    EXPECT_EQ(Read(h, 0).Position.x, 2.0f);
     UpdateParticles(&E(h), 0.5f);
     EXPECT_EQ(E(h).Buffer->QuadCount, 1u);
 }
@@ -285,14 +442,16 @@ TEST_F(ParticleMotion, EvolveRunsWholeStepsOfATenthWhileTimeIsLeft) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
         const std::int32_t h = Idle();
-        Particle& p = Place(h, 100.0f, {0, 0});
+        Particle p = Fresh(100.0f, {0, 0});
         p.StartVelocity = p.EndVelocity = {10, 0};
         p.RotationSpeed = 1.0f;
+        Place(h, p);
         E(h).Buffer->QuadCount = 1;
         VELT_PARTICLE_EMITTER_Evolve(h, Bits(c.seconds));
-        EXPECT_NEAR(p.TimeLeft, 100.0f - 0.1f * c.steps, 1e-4f);
-        EXPECT_NEAR(p.Position.x, 1.0f * c.steps, 1e-4f);
-        EXPECT_NEAR(p.Angle, 0.1f * c.steps, 1e-5f);
+        const Particle after = Read(h, 0);
+        EXPECT_NEAR(after.TimeLeft, 100.0f - 0.1f * c.steps, 1e-4f);
+        EXPECT_NEAR(after.Position.x, 1.0f * c.steps, 1e-4f);
+        EXPECT_NEAR(after.Angle, 0.1f * c.steps, 1e-5f);
         EXPECT_EQ(E(h).LiveCount, 1u) << "nothing to emit";
         EXPECT_EQ(E(h).Buffer->QuadCount, c.steps ? 0u : 1u) << "no quads until the next frame";
     }
@@ -319,21 +478,21 @@ TEST_F(ParticleMotion, EvolveCullsWithoutTheEmitterScale) {
     SetView(2.0f, 2.0f, 0.0f, 0.0f);
     const std::int32_t offScreen = Idle();
     VELT_PARTICLE_EMITTER_SetPosition1(offScreen, Bits(-5000.0f), Bits(100.0f));
-    Particle& still = Place(offScreen, 10.0f, {0, 0});
+    Place(offScreen, 10.0f, {0, 0});
     // At x 500 the frame step (scale 2: 1000) culls, Evolve (500) does not.
     const std::int32_t unscaled = Idle();
     VELT_PARTICLE_EMITTER_SetPosition1(unscaled, Bits(500.0f), Bits(100.0f));
-    Particle& moved = Place(unscaled, 10.0f, {0, 0});
+    Place(unscaled, 10.0f, {0, 0});
 
     VELT_PARTICLE_EMITTER_Evolve(offScreen, Bits(1.0f));
     VELT_PARTICLE_EMITTER_Evolve(unscaled, Bits(1.0f));
-    EXPECT_EQ(still.TimeLeft, 10.0f);
-    EXPECT_LT(moved.TimeLeft, 10.0f);
+    EXPECT_EQ(Read(offScreen, 0).TimeLeft, 10.0f);
+    EXPECT_LT(Read(unscaled, 0).TimeLeft, 10.0f);
     EXPECT_TRUE(IsEmitterOffScreen(&E(unscaled), true));
 
     VELT_PARTICLE_EMITTER_SetProcessWhenOffScreen(offScreen, 1);
     VELT_PARTICLE_EMITTER_Evolve(offScreen, Bits(1.0f));
-    EXPECT_LT(still.TimeLeft, 10.0f);
+    EXPECT_LT(Read(offScreen, 0).TimeLeft, 10.0f);
 }
 
 TEST_F(ParticleMotion, EvolveOfAnAbsurdTimeEnds) {
