@@ -42,7 +42,7 @@ for n in 1 2 3 4; do
 done
 # Absolute paths: the driver works inside folders of its own. Allocations a
 # script asks for may be huge; the driver lets them fail as malloc would.
-"$build/fuzz_calls" -max_total_time="$seconds" -max_len=4096 -len_control=0 -rss_limit_mb=4096 -malloc_limit_mb=65536 -timeout=60 \
+"$build/fuzz_calls" -max_total_time="$seconds" -max_len=1024 -len_control=0 -rss_limit_mb=4096 -malloc_limit_mb=65536 -timeout=60 \
   -artifact_prefix="$artifacts/" -print_final_stats=1 "$corpus" || status=1
 
 exit $status

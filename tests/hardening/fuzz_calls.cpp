@@ -26,6 +26,11 @@ CallDriver& Driver() {
         // libFuzzer keeps the sanitizers' death callback for itself (it saves
         // the input there), so the steps are printed on request instead.
         made->SetTrace(std::getenv("PGFX_FUZZ_TRACE") != nullptr);
+        std::atexit([] {
+            std::fprintf(stderr, "fuzz_calls: %llu script calls in %llu steps\n",
+                         static_cast<unsigned long long>(Driver().callsMade()),
+                         static_cast<unsigned long long>(Driver().stepsRun()));
+        });
         return made;
     }();
     return *driver;
