@@ -32,8 +32,9 @@ constexpr int kTolerance = 8;
 // such scenes are compared pixel for pixel. Turned quads have edges whose
 // coverage depends on the rasteriser's sub-pixel precision; there pixels on
 // primitive edges are left out (EdgeMask).
-// Our scenes under tests/wine/scenes/ play in full; the examples that
-// game makers are shown play their first 40 frames.
+//
+// Our scenes under tests/wine/scenes/ play in full; the examples that game
+// makers are shown play their first 40 frames.
 struct Scene {
     const char* name;
     const char* folder;  // relative to the source tree
