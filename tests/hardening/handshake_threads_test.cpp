@@ -22,6 +22,7 @@
 #include "hardening/plugin_session.h"
 #include "plugin/handshake.h"
 #include "render/renderer.h"
+#include "textures/texture_cache.h"
 
 namespace {
 
@@ -71,13 +72,23 @@ TEST_F(HandshakeThreads, GuardedWorkNeverOverlapsAndEveryQuadIsBuiltOnceOrNotAtA
 
     // The script thread. Only it writes the channels (fades are idle), so
     // it can see exactly what each of its calls built.
-    int built = 0, gaveUp = 0, calls = 0;
+    int built = 0, gaveUp = 0, loadsGaveUp = 0, calls = 0;
     std::string fault;
     std::vector<std::int32_t> textures, emitters;
     const char* const files[] = {"hardening\\valid32_rle.tga", "hardening\\valid.png", "hardening\\wide.tga"};
     for (std::int32_t i = 0; !eventsDone.load() && fault.empty(); ++i, ++calls) {
         switch (i % 8) {
-            case 0: textures.push_back(script::VELT_TEXTURE_Load(files[(i / 8) % 3])); break;
+            case 0: {
+                // The cache's count is the script side's alone to change (the
+                // preload is over), so a load that gave up must leave it as it was.
+                const std::uint32_t before = LoadedTextureCount();
+                const std::int32_t texture = script::VELT_TEXTURE_Load(files[(i / 8) % 3]);
+                if (texture == 0 && LoadedTextureCount() != before)
+                    fault = "a texture load that gave up changed the cache's count";
+                if (texture == 0) ++loadsGaveUp;
+                textures.push_back(texture);
+                break;
+            }
             case 1:
                 if (!textures.empty()) {
                     script::VELT_TEXTURE_Release(textures.back());
@@ -129,9 +140,9 @@ TEST_F(HandshakeThreads, GuardedWorkNeverOverlapsAndEveryQuadIsBuiltOnceOrNotAtA
     EXPECT_TRUE(CheckPluginRecords(why)) << why;
     EXPECT_GT(built, 0) << "no guarded call ever got through";
     EXPECT_GT(gaveUp + preScreenDrawsDropped, 0) << "the two sides never met";
-    std::printf("handshake: %d script calls, %d quads built, %d draw-list calls gave up; %d of %d pre-screen draws "
-                "dropped\n",
-                calls, built, gaveUp, preScreenDrawsDropped, kFrames);
+    std::printf("handshake: %d script calls, %d quads built, %d draw-list calls and %d texture loads gave up; "
+                "%d of %d pre-screen draws dropped\n",
+                calls, built, gaveUp, loadsGaveUp, preScreenDrawsDropped, kFrames);
 }
 
 }  // namespace
