@@ -25,17 +25,22 @@ namespace pgfx {
 
 namespace {
 
+// The step's helpers take and give several vectors; left to itself the
+// compiler calls some of them, passing the vectors through memory.
+#define PGFX_ALWAYS_INLINE inline __attribute__((always_inline))
+#define PGFX_LAMBDA_INLINE __attribute__((always_inline))
+
 constexpr float kEvolveStep = 0.1f;  // seconds
 constexpr float kHalfTurn = 3.141592654f;
 
 // The blocks start on a cache line, so each row of four values is aligned.
-inline __m128 Load(const ParticleBlock& b, ParticleField f) { return _mm_load_ps(b.Lane[f]); }
-inline void Store(ParticleBlock& b, ParticleField f, __m128 v) { _mm_store_ps(b.Lane[f], v); }
-inline __m128 Select(__m128 mask, __m128 yes, __m128 no) {
+PGFX_ALWAYS_INLINE __m128 Load(const ParticleBlock& b, ParticleField f) { return _mm_load_ps(b.Lane[f]); }
+PGFX_ALWAYS_INLINE void Store(ParticleBlock& b, ParticleField f, __m128 v) { _mm_store_ps(b.Lane[f], v); }
+PGFX_ALWAYS_INLINE __m128 Select(__m128 mask, __m128 yes, __m128 no) {
     return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
 }
 // All bits set in the first `lanes` lanes.
-inline __m128 FirstLanes(std::uint32_t lanes) {
+PGFX_ALWAYS_INLINE __m128 FirstLanes(std::uint32_t lanes) {
     return _mm_castsi128_ps(_mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(static_cast<int>(lanes))));
 }
 
@@ -47,13 +52,13 @@ struct Ages {
 
     Ages(__m128 fraction, int liveBits) : t(fraction) {
         inside = _mm_and_ps(_mm_cmpgt_ps(t, _mm_setzero_ps()), _mm_cmplt_ps(t, _mm_set1_ps(1.0f)));
-        atStart = _mm_cmpeq_ps(t, _mm_setzero_ps());
-        atEnd = _mm_cmpeq_ps(t, _mm_set1_ps(1.0f));
         allInside = (_mm_movemask_ps(inside) & liveBits) == liveBits;
+        atStart = allInside ? _mm_setzero_ps() : _mm_cmpeq_ps(t, _mm_setzero_ps());
+        atEnd = allInside ? _mm_setzero_ps() : _mm_cmpeq_ps(t, _mm_set1_ps(1.0f));
     }
 
     // Lerp(a, b, t) in every lane.
-    __m128 Lerp(__m128 a, __m128 b) const {
+    PGFX_ALWAYS_INLINE __m128 Lerp(__m128 a, __m128 b) const {
         const __m128 between = _mm_sub_ps(a, _mm_mul_ps(_mm_sub_ps(a, b), t));
         if (allInside) return between;
         return _mm_or_ps(_mm_or_ps(_mm_and_ps(inside, between), _mm_and_ps(atStart, a)), _mm_and_ps(atEnd, b));
@@ -70,7 +75,7 @@ struct StepSettings {
 
 // The vertex colour of four particles: A8R8G8B8 of the truncated channels,
 // each cut to its low 8 bits.
-__m128i PackColours(__m128 r, __m128 g, __m128 b, __m128 a, bool premultiplied) {
+PGFX_ALWAYS_INLINE __m128i PackColours(__m128 r, __m128 g, __m128 b, __m128 a, bool premultiplied) {
     __m128i alpha;
     if (premultiplied) {
         const __m128 scale = _mm_div_ps(a, _mm_set1_ps(255.0f));
@@ -102,25 +107,43 @@ void SinesAndCosines(__m128 angles, __m128& sines, __m128& cosines) {
     cosines = _mm_load_ps(c);
 }
 
+// Writes corner `corner` of the quads of a block's four lanes, whose
+// quads start at quads[0], quads[4], quads[8] and quads[12]: x, y, z, rhw
+// and the colour only, so that the texture coordinates stay.
+PGFX_ALWAYS_INLINE void WriteCorner(QuadVertex* quads, int corner, __m128 x, __m128 y, const std::uint32_t* colours) {
+    const __m128 zw = _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f);
+    const __m128 low = _mm_unpacklo_ps(x, y);
+    const __m128 high = _mm_unpackhi_ps(x, y);
+    _mm_storeu_ps(&quads[corner].x, _mm_movelh_ps(low, zw));
+    _mm_storeu_ps(&quads[4 + corner].x, _mm_movehl_ps(zw, low));
+    _mm_storeu_ps(&quads[8 + corner].x, _mm_movelh_ps(high, zw));
+    _mm_storeu_ps(&quads[12 + corner].x, _mm_movehl_ps(zw, high));
+    quads[corner].diffuse = colours[0];
+    quads[4 + corner].diffuse = colours[1];
+    quads[8 + corner].diffuse = colours[2];
+    quads[12 + corner].diffuse = colours[3];
+}
+
 // Steps the first `lanes` particles of a block and, when `out` is there,
 // writes the quads of those still alive to it, packed. Returns the number
 // of quads written.
 std::uint32_t StepBlock(ParticleBlock& b, std::uint32_t lanes, const StepSettings& k, QuadVertex* out) {
+    const bool full = lanes == kParticleLanes;
     const __m128 inRange = FirstLanes(lanes);
     const __m128 oldTimeLeft = Load(b, kTimeLeft);
     const __m128 timeLeft = _mm_sub_ps(oldTimeLeft, k.dt);
-    Store(b, kTimeLeft, Select(inRange, timeLeft, oldTimeLeft));
+    Store(b, kTimeLeft, full ? timeLeft : Select(inRange, timeLeft, oldTimeLeft));
     // A particle not above 0 is skipped: no quad, no other change.
     const __m128 alive = _mm_and_ps(inRange, _mm_cmpgt_ps(timeLeft, _mm_setzero_ps()));
     const int aliveBits = _mm_movemask_ps(alive);
     if (aliveBits == 0) return 0;
+    const bool allAlive = aliveBits == 0xF;
+    auto keepDead = [&](__m128 updated, __m128 old) PGFX_LAMBDA_INLINE { return allAlive ? updated : Select(alive, updated, old); };
 
     const __m128 life = Load(b, kLife);
     const Ages ages(_mm_div_ps(_mm_sub_ps(life, timeLeft), life), aliveBits);
     const __m128 velocityX = ages.Lerp(Load(b, kStartVelocityX), Load(b, kEndVelocityX));
     const __m128 velocityY = ages.Lerp(Load(b, kStartVelocityY), Load(b, kEndVelocityY));
-    const __m128 movingX = _mm_add_ps(velocityX, k.forceX);
-    const __m128 movingY = _mm_add_ps(velocityY, k.forceY);
 
     __m128 angle = Load(b, kAngle);
     if (k.alignToVelocity) {
@@ -136,17 +159,16 @@ std::uint32_t StepBlock(ParticleBlock& b, std::uint32_t lanes, const StepSetting
         }
         angle = _mm_load_ps(turned);
     } else {
-        angle = Select(alive, _mm_add_ps(angle, _mm_mul_ps(Load(b, kRotationSpeed), k.dt)), angle);
+        angle = keepDead(_mm_add_ps(angle, _mm_mul_ps(Load(b, kRotationSpeed), k.dt)), angle);
     }
     Store(b, kAngle, angle);
-    const __m128 positionX = _mm_add_ps(Load(b, kPositionX), _mm_mul_ps(movingX, k.dt));
-    const __m128 positionY = _mm_add_ps(Load(b, kPositionY), _mm_mul_ps(movingY, k.dt));
-    Store(b, kPositionX, Select(alive, positionX, Load(b, kPositionX)));
-    Store(b, kPositionY, Select(alive, positionY, Load(b, kPositionY)));
+    const __m128 oldX = Load(b, kPositionX), oldY = Load(b, kPositionY);
+    const __m128 positionX = keepDead(_mm_add_ps(oldX, _mm_mul_ps(_mm_add_ps(velocityX, k.forceX), k.dt)), oldX);
+    const __m128 positionY = keepDead(_mm_add_ps(oldY, _mm_mul_ps(_mm_add_ps(velocityY, k.forceY), k.dt)), oldY);
+    Store(b, kPositionX, positionX);
+    Store(b, kPositionY, positionY);
     if (!out) return 0;
 
-    const __m128 width = ages.Lerp(Load(b, kStartWidth), Load(b, kEndWidth));
-    const __m128 height = ages.Lerp(Load(b, kStartHeight), Load(b, kEndHeight));
     alignas(16) std::uint32_t colours[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(colours),
                     PackColours(ages.Lerp(Load(b, kStartR), Load(b, kEndR)), ages.Lerp(Load(b, kStartG), Load(b, kEndG)),
@@ -155,72 +177,62 @@ std::uint32_t StepBlock(ParticleBlock& b, std::uint32_t lanes, const StepSetting
 
     // Corners around the centre: top-left, top-right, bottom-left,
     // bottom-right. -W/2 is exact as -(W * 0.5).
+    const __m128 width = ages.Lerp(Load(b, kStartWidth), Load(b, kEndWidth));
+    const __m128 height = ages.Lerp(Load(b, kStartHeight), Load(b, kEndHeight));
     const __m128 sign = _mm_set1_ps(-0.0f);
     const __m128 left = _mm_xor_ps(_mm_mul_ps(width, _mm_set1_ps(0.5f)), sign);
     const __m128 top = _mm_xor_ps(_mm_mul_ps(height, _mm_set1_ps(0.5f)), sign);
     const __m128 right = _mm_add_ps(left, width);
     const __m128 bottom = _mm_add_ps(top, height);
-    __m128 cx[4] = {left, right, left, right};
-    __m128 cy[4] = {top, top, bottom, bottom};
+
+    // With all four alive, the quads go straight to `out`; otherwise to a
+    // scratch block from which the live ones are copied, packed.
+    QuadVertex scratch[16];
+    QuadVertex* quads = allAlive ? out : scratch;
+    auto corner = [&](int index, __m128 x, __m128 y) PGFX_LAMBDA_INLINE {
+        WriteCorner(quads, index, _mm_mul_ps(_mm_add_ps(_mm_add_ps(positionX, x), k.scrollX), k.scaleX),
+                    _mm_mul_ps(_mm_add_ps(_mm_add_ps(positionY, y), k.scrollY), k.scaleY), colours);
+    };
+
     // Only a particle whose angle is not exactly 0 is turned (NaN is).
-    const int turnedBits = _mm_movemask_ps(_mm_and_ps(alive, _mm_cmpneq_ps(angle, _mm_setzero_ps())));
-    if (turnedBits != 0) {
+    const __m128 turned = _mm_cmpneq_ps(angle, _mm_setzero_ps());
+    const int turnedBits = _mm_movemask_ps(turned) & aliveBits;
+    if (turnedBits == 0) {
+        corner(0, left, top);
+        corner(1, right, top);
+        corner(2, left, bottom);
+        corner(3, right, bottom);
+    } else {
         __m128 s, c;
         SinesAndCosines(angle, s, c);
         // (x, y) becomes (x k - y s, x s + y k): clockwise on screen for a
         // positive angle, as y grows downward. Each product serves two corners.
+        const bool allTurned = turnedBits == aliveBits;
+        auto turn = [&](int index, __m128 x, __m128 y, __m128 xk, __m128 ys, __m128 xs, __m128 yk) PGFX_LAMBDA_INLINE {
+            const __m128 tx = _mm_sub_ps(xk, ys), ty = _mm_add_ps(xs, yk);
+            if (allTurned) {
+                corner(index, tx, ty);
+            } else {
+                corner(index, Select(turned, tx, x), Select(turned, ty, y));
+            }
+        };
         const __m128 leftK = _mm_mul_ps(left, c), rightK = _mm_mul_ps(right, c);
-        const __m128 topK = _mm_mul_ps(top, c), bottomK = _mm_mul_ps(bottom, c);
         const __m128 leftS = _mm_mul_ps(left, s), rightS = _mm_mul_ps(right, s);
-        const __m128 topS = _mm_mul_ps(top, s), bottomS = _mm_mul_ps(bottom, s);
-        const __m128 tx[4] = {_mm_sub_ps(leftK, topS), _mm_sub_ps(rightK, topS), _mm_sub_ps(leftK, bottomS),
-                              _mm_sub_ps(rightK, bottomS)};
-        const __m128 ty[4] = {_mm_add_ps(leftS, topK), _mm_add_ps(rightS, topK), _mm_add_ps(leftS, bottomK),
-                              _mm_add_ps(rightS, bottomK)};
-        if (turnedBits == aliveBits) {
-            for (int corner = 0; corner < 4; ++corner) {
-                cx[corner] = tx[corner];
-                cy[corner] = ty[corner];
-            }
-        } else {
-            const __m128 turned = _mm_cmpneq_ps(angle, _mm_setzero_ps());
-            for (int corner = 0; corner < 4; ++corner) {
-                cx[corner] = Select(turned, tx[corner], cx[corner]);
-                cy[corner] = Select(turned, ty[corner], cy[corner]);
-            }
-        }
-    }
-
-    // With all four alive, the quads go straight to `out`; otherwise to a
-    // scratch block from which the live ones are copied, packed.
-    const bool allAlive = aliveBits == 0xF;
-    QuadVertex scratch[16];
-    QuadVertex* quads = allAlive ? out : scratch;
-
-    // Back-buffer positions, then (x, y, 0, 1) of each lane and corner. Only
-    // x, y, z, rhw and the colour are written: the texture coordinates stay.
-    const __m128 zw = _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f);
-    for (int corner = 0; corner < 4; ++corner) {
-        const __m128 x = _mm_mul_ps(_mm_add_ps(_mm_add_ps(positionX, cx[corner]), k.scrollX), k.scaleX);
-        const __m128 y = _mm_mul_ps(_mm_add_ps(_mm_add_ps(positionY, cy[corner]), k.scrollY), k.scaleY);
-        const __m128 low = _mm_unpacklo_ps(x, y);
-        const __m128 high = _mm_unpackhi_ps(x, y);
-        _mm_storeu_ps(&quads[corner].x, _mm_movelh_ps(low, zw));
-        _mm_storeu_ps(&quads[4 + corner].x, _mm_movehl_ps(zw, low));
-        _mm_storeu_ps(&quads[8 + corner].x, _mm_movelh_ps(high, zw));
-        _mm_storeu_ps(&quads[12 + corner].x, _mm_movehl_ps(zw, high));
-        quads[corner].diffuse = colours[0];
-        quads[4 + corner].diffuse = colours[1];
-        quads[8 + corner].diffuse = colours[2];
-        quads[12 + corner].diffuse = colours[3];
+        const __m128 topK = _mm_mul_ps(top, c), topS = _mm_mul_ps(top, s);
+        turn(0, left, top, leftK, topS, leftS, topK);
+        turn(1, right, top, rightK, topS, rightS, topK);
+        const __m128 bottomK = _mm_mul_ps(bottom, c), bottomS = _mm_mul_ps(bottom, s);
+        turn(2, left, bottom, leftK, bottomS, leftS, bottomK);
+        turn(3, right, bottom, rightK, bottomS, rightS, bottomK);
     }
     if (allAlive) return 4;
+
     std::uint32_t written = 0;
     for (int lane = 0; lane < 4; ++lane) {
         if (!(aliveBits >> lane & 1)) continue;
-        for (int corner = 0; corner < 4; ++corner) {
-            QuadVertex& v = out[4 * written + corner];
-            const QuadVertex& from = scratch[4 * lane + corner];
+        for (int c = 0; c < 4; ++c) {
+            QuadVertex& v = out[4 * written + c];
+            const QuadVertex& from = scratch[4 * lane + c];
             v.x = from.x;
             v.y = from.y;
             v.z = from.z;
@@ -274,7 +286,10 @@ void StepParticles(ParticleEmitter* emitter, float dt, bool removeDead) {
     QuadVertex* vertices = nullptr;
     std::uint32_t quads = 0;
     for (std::uint32_t first = 0; first < emitter->LiveCount; first += kParticleLanes) {
-        if (removeDead) {
+        // Most blocks hold four living particles, which the removal leaves.
+        if (removeDead && (first + kParticleLanes > emitter->LiveCount ||
+                           _mm_movemask_ps(_mm_cmpgt_ps(Load(emitter->Particles[first / kParticleLanes], kTimeLeft),
+                                                        _mm_setzero_ps())) != 0xF)) {
             RemoveDeadInBlock(emitter, first);
             if (first >= emitter->LiveCount) break;
         }

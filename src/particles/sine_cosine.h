@@ -1,13 +1,13 @@
 // Sines and cosines of many particle angles at once, single precision.
 //
-// The particle step turns every quad by its own angle each frame, and one
-// C-library sincosf call per particle was the largest part of the step. This
-// computes each value in double precision (a two-part reduction by pi/2 and
-// series good to 5e-17 on the quarter turn) and rounds it to single
-// precision once: the correctly rounded sine and cosine for all but
-// vanishingly rare angles, the same on every platform and C library, two
-// angles per instruction where SSE2 is there. Angles of a million radians
-// or more, infinities and NaN go to the C library.
+// The particle step turns every quad by its own angle each frame, and the
+// sine and cosine were the largest part of the step. These reduce the angle
+// by pi/2 in double precision (a two-part pi/2, exact enough for every angle
+// below a million radians) and evaluate single-precision minimax polynomials
+// on the quarter turn: within 2 ulp of the correctly rounded values (1 ulp
+// measured), the same on every platform and C library, four angles per
+// instruction where SSE2 is there. Angles of a million radians or more,
+// infinities and NaN go to the C library.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,9 @@
 namespace pgfx {
 
 void SineCosineMany(const float* angles, float* sines, float* cosines, std::uint32_t count);
+
+// Exactly four angles, as the particle step takes them.
+void SineCosineLanes(const float* angles, float* sines, float* cosines);
 
 // One angle, by the same arithmetic.
 void SineCosine(float angle, float& sine, float& cosine);

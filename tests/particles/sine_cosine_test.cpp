@@ -1,9 +1,12 @@
-// The particle step's sine and cosine: correctly rounded against the double
-// precision library functions, the same two at a time as one at a time, and
-// the library's own values where the reduction does not reach.
+// The particle step's sine and cosine: within 2 ulp of the correctly rounded
+// values of the double precision library functions, the same four at a time
+// as one at a time, and the library's own values where the reduction does
+// not reach.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -24,24 +27,54 @@ std::vector<float> SweptAngles() {
         angles.push_back(x);
         angles.push_back(-x);
     }
+    // Every float near a few multiples of pi/2, where the reduced angle is
+    // smallest and its rounding counts most.
+    for (double k : {1.0, 2.0, 3.0, 4.0, 101.0, 4097.0, 654321.0}) {
+        float x = static_cast<float>(k * 1.5707963267948966);
+        for (int i = 0; i < 200; ++i) x = std::nextafter(x, 0.0f);
+        for (int i = 0; i < 400; ++i, x = std::nextafter(x, 2.0e6f)) angles.push_back(x);
+    }
+    // Angles that a turning particle reaches frame after frame.
+    for (float speed : {0.37f, -3.3f, 12.5f}) {
+        float angle = 0.1f;
+        for (int frame = 0; frame < 200000; ++frame) {
+            angle += speed * (1.0f / 60.0f);
+            if (frame % 7 == 0) angles.push_back(angle);
+        }
+    }
     for (float tiny : {1e-30f, -1e-20f, 1e-8f, 3.0e-4f}) angles.push_back(tiny);
     return angles;
 }
 
-TEST(SineCosine, IsCorrectlyRoundedAcrossTheReducibleRange) {
+// How many floats lie between a and b.
+std::int64_t UlpsApart(float a, float b) {
+    auto ordered = [](float f) {
+        std::int32_t i;
+        std::memcpy(&i, &f, sizeof i);
+        return i < 0 ? -static_cast<std::int64_t>(i & 0x7FFFFFFF) : static_cast<std::int64_t>(i);
+    };
+    const std::int64_t d = ordered(a) - ordered(b);
+    return d < 0 ? -d : d;
+}
+
+TEST(SineCosine, IsWithinTwoUlpOfTheCorrectlyRoundedValuesAcrossTheReducibleRange) {
     const std::vector<float> angles = SweptAngles();
     std::vector<float> sines(angles.size()), cosines(angles.size());
     SineCosineMany(angles.data(), sines.data(), cosines.data(), static_cast<std::uint32_t>(angles.size()));
+    std::int64_t worst = 0;
     int wrong = 0;
     for (size_t i = 0; i < angles.size() && wrong < 10; ++i) {
         const float wantSine = static_cast<float>(std::sin(static_cast<double>(angles[i])));
         const float wantCosine = static_cast<float>(std::cos(static_cast<double>(angles[i])));
-        if (sines[i] != wantSine || cosines[i] != wantCosine) {
+        const std::int64_t apart = std::max(UlpsApart(sines[i], wantSine), UlpsApart(cosines[i], wantCosine));
+        worst = std::max(worst, apart);
+        if (apart > 2) {
             ++wrong;
             ADD_FAILURE() << "angle " << angles[i] << ": " << sines[i] << ", " << cosines[i] << " instead of "
                           << wantSine << ", " << wantCosine;
         }
     }
+    RecordProperty("worst_ulps", static_cast<int>(worst));
 }
 
 TEST(SineCosine, ManyAtOnceGiveTheBitsOfOneAtATime) {
