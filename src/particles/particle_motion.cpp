@@ -109,19 +109,30 @@ void SinesAndCosines(__m128 angles, __m128& sines, __m128& cosines) {
 
 // Writes corner `corner` of the quads of a block's four lanes, whose
 // quads start at quads[0], quads[4], quads[8] and quads[12]: x, y, z, rhw
-// and the colour only, so that the texture coordinates stay.
+// and the colour only, so that the texture coordinates stay. Two lanes' x
+// and y go out in one 16-byte store, whose second pair the z and rhw of the
+// first vertex then overwrite; this spares the shuffles that would build
+// (x, y, 0, 1) in a register.
 PGFX_ALWAYS_INLINE void WriteCorner(QuadVertex* quads, int corner, __m128 x, __m128 y, const std::uint32_t* colours) {
+    const __m128 low = _mm_unpacklo_ps(x, y);   // x0 y0 x1 y1
+    const __m128 high = _mm_unpackhi_ps(x, y);  // x2 y2 x3 y3
     const __m128 zw = _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f);
-    const __m128 low = _mm_unpacklo_ps(x, y);
-    const __m128 high = _mm_unpackhi_ps(x, y);
-    _mm_storeu_ps(&quads[corner].x, _mm_movelh_ps(low, zw));
-    _mm_storeu_ps(&quads[4 + corner].x, _mm_movehl_ps(zw, low));
-    _mm_storeu_ps(&quads[8 + corner].x, _mm_movelh_ps(high, zw));
-    _mm_storeu_ps(&quads[12 + corner].x, _mm_movehl_ps(zw, high));
-    quads[corner].diffuse = colours[0];
-    quads[4 + corner].diffuse = colours[1];
-    quads[8 + corner].diffuse = colours[2];
-    quads[12 + corner].diffuse = colours[3];
+    QuadVertex& v0 = quads[corner];
+    QuadVertex& v1 = quads[4 + corner];
+    QuadVertex& v2 = quads[8 + corner];
+    QuadVertex& v3 = quads[12 + corner];
+    _mm_storeu_ps(&v0.x, low);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&v1.x), low);
+    _mm_storeu_ps(&v2.x, high);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&v3.x), high);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&v0.z), zw);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&v1.z), zw);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&v2.z), zw);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&v3.z), zw);
+    v0.diffuse = colours[0];
+    v1.diffuse = colours[1];
+    v2.diffuse = colours[2];
+    v3.diffuse = colours[3];
 }
 
 // Steps the first `lanes` particles of a block and, when `out` is there,
