@@ -4,6 +4,7 @@
 // buffers), so that the step's cost can be read as a multiple of the cost of
 // merely writing its output. items_per_second counts particles.
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 
 #include <cstdint>
 
@@ -145,17 +146,23 @@ void BM_ParticlesRecordBound(benchmark::State& state) {
             auto* vertices = static_cast<QuadVertex*>(data);
             for (std::uint32_t first = 0; first < e->LiveCount; first += kParticleLanes) {
                 ParticleBlock& block = e->Particles[first / kParticleLanes];
+                // Every value read, folded by one-cycle operations so that the
+                // fold itself costs next to nothing.
+                __m128 fold = _mm_setzero_ps();
+                for (std::uint32_t f = kLife; f < kParticleFieldCount; ++f) {
+                    fold = _mm_xor_ps(fold, _mm_load_ps(block.Lane[f]));
+                }
+                const __m128 dt = _mm_set1_ps(kFrameSeconds);
+                _mm_store_ps(block.Lane[kTimeLeft], _mm_sub_ps(_mm_load_ps(block.Lane[kTimeLeft]), dt));
+                _mm_store_ps(block.Lane[kAngle], _mm_xor_ps(_mm_load_ps(block.Lane[kAngle]), fold));
+                _mm_store_ps(block.Lane[kPositionX], _mm_add_ps(_mm_load_ps(block.Lane[kPositionX]), dt));
+                _mm_store_ps(block.Lane[kPositionY], _mm_sub_ps(_mm_load_ps(block.Lane[kPositionY]), dt));
                 for (std::uint32_t lane = 0; lane < kParticleLanes; ++lane) {
-                    float sum = 0.0f;
-                    for (std::uint32_t f = kLife; f < kParticleFieldCount; ++f) sum += block.Lane[f][lane];
-                    block.Lane[kTimeLeft][lane] -= kFrameSeconds;
-                    block.Lane[kAngle][lane] += sum;
-                    block.Lane[kPositionX][lane] += kFrameSeconds;
-                    block.Lane[kPositionY][lane] -= kFrameSeconds;
+                    const float x = block.Lane[kPositionX][lane], y = block.Lane[kPositionY][lane];
                     for (std::uint32_t c = 0; c < 4; ++c) {
                         QuadVertex& v = vertices[4 * (first + lane) + c];
-                        v.x = block.Lane[kPositionX][lane];
-                        v.y = block.Lane[kPositionY][lane];
+                        v.x = x;
+                        v.y = y;
                         v.z = 0.0f;
                         v.rhw = 1.0f;
                         v.diffuse = c;
