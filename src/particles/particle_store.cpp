@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "particles/emitters.h"
 
@@ -21,17 +20,17 @@ ParticleBlock* AllocateParticleBlocks(std::uint32_t capacity, void*& memory) {
     const std::size_t blocks = (static_cast<std::size_t>(capacity) + kParticleLanes - 1) / kParticleLanes;
     if (blocks > (SIZE_MAX - kCacheLine) / sizeof(ParticleBlock)) return nullptr;
     const std::size_t bytes = blocks * sizeof(ParticleBlock);
-    // malloc aligns to 8 or 16 bytes only; the blocks start on a cache line so
-    // that the values a step writes share one line.
-    void* raw = std::malloc(bytes + kCacheLine);
+    // Zeroed, so that the unused lanes of the last block hold plain numbers;
+    // calloc rather than a fill, so that a large emitter's pages are only
+    // touched as its particles arrive. It aligns to 8 or 16 bytes only; the
+    // blocks start on a cache line so that the values a step writes share
+    // one line.
+    void* raw = std::calloc(bytes + kCacheLine, 1);
     if (!raw) return nullptr;
     const auto address = reinterpret_cast<std::uintptr_t>(raw);
     const std::uintptr_t aligned = (address + kCacheLine - 1) & ~static_cast<std::uintptr_t>(kCacheLine - 1);
-    auto* first = reinterpret_cast<ParticleBlock*>(aligned);
-    // Zeroed, so that the unused lanes of the last block hold plain numbers.
-    std::memset(first, 0, bytes);
     memory = raw;
-    return first;
+    return reinterpret_cast<ParticleBlock*>(aligned);
 }
 
 void FreeParticleBlocks(void* memory) { std::free(memory); }
