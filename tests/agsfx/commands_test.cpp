@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "agsfx_runner.h"
+#include "common/agsfx_runner.h"
+#include "common/test_folders.h"
 #include "plugin/script_table.h"
 
 namespace {
 
-using namespace agsfx_test;
+using namespace pgfx::testing;
 
 TEST(AgsfxCommands, HeaderIsTheRegisteredHeaderByteForByte) {
-    Outcome r = RunAgsfx({"header"}, FreshFolder("run"));
+    Outcome r = RunAgsfx({"header"}, ScratchFolderForTest().path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, std::string(pgfx::ScriptHeader(), pgfx::ScriptHeaderLength()));
     EXPECT_EQ(r.out.size(), 6620u);
@@ -28,7 +29,7 @@ TEST(AgsfxCommands, HeaderIsTheRegisteredHeaderByteForByte) {
 }
 
 TEST(AgsfxCommands, FunctionsListsTheRegistrationsInOrderWithTheirDeclarations) {
-    Outcome r = RunAgsfx({"functions"}, FreshFolder("run"));
+    Outcome r = RunAgsfx({"functions"}, ScratchFolderForTest().path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::istringstream lines(r.out);
     std::string line;
@@ -42,7 +43,7 @@ TEST(AgsfxCommands, FunctionsListsTheRegistrationsInOrderWithTheirDeclarations) 
 }
 
 TEST(AgsfxCommands, AboutPrintsTheAboutBoxCaptionAndText) {
-    Outcome r = RunAgsfx({"about"}, FreshFolder("run"));
+    Outcome r = RunAgsfx({"about"}, ScratchFolderForTest().path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "caption: About\ntext: Pellborn's VELT Graphics Library\n");
     EXPECT_EQ(r.err, "");
@@ -68,7 +69,7 @@ TEST(AgsfxCommands, BadCommandLinesExitWith2AndSayWhatIsWrong) {
         {{"header", "--sheet"}, "'--sheet' is not an option of header"},
     };
     for (const auto& c : cases) {
-        Outcome r = RunAgsfx(c.arguments, FreshFolder("run"));
+        Outcome r = RunAgsfx(c.arguments, ScratchFolderForTest().path());
         EXPECT_EQ(r.exitCode, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.err;
@@ -76,7 +77,7 @@ TEST(AgsfxCommands, BadCommandLinesExitWith2AndSayWhatIsWrong) {
 }
 
 TEST(AgsfxCommands, APluginThatWillNotLoadOrLacksAnExportIsAnError) {
-    std::filesystem::path folder = FreshFolder("run");
+    const ScratchFolder folder = ScratchFolderForTest();
     WriteFile(folder / "garbage.so", "not a library");
     const std::string partial = PGFX_PARTIAL_PLUGIN_PATH;
     const struct {

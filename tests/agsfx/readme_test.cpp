@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "agsfx_runner.h"
+#include "common/agsfx_runner.h"
+#include "common/test_folders.h"
 
 namespace {
 
-using namespace agsfx_test;
+using namespace pgfx::testing;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -33,13 +34,13 @@ TEST(Readme, ScriptApiSectionMatchesTheRegisteredFunctionsAndTheHeader) {
     for (const std::string& line : Lines(readme.substr(begin, end - begin)))
         if (line.rfind("import ", 0) == 0) documented.push_back(line);
 
-    Outcome functions = RunAgsfx({"functions"}, FreshFolder("run"));
+    Outcome functions = RunAgsfx({"functions"}, ScratchFolderForTest().path());
     ASSERT_EQ(functions.exitCode, 0) << functions.err;
     std::vector<std::string> registered;
     for (const std::string& line : Lines(functions.out)) registered.push_back(line.substr(line.find('\t') + 1));
     EXPECT_EQ(documented, registered) << "run tools/gen_readme_api.py to regenerate the section";
 
-    Outcome header = RunAgsfx({"header"}, FreshFolder("run"));
+    Outcome header = RunAgsfx({"header"}, ScratchFolderForTest().path());
     ASSERT_EQ(header.exitCode, 0) << header.err;
     std::vector<std::string> declared;
     for (const std::string& line : Lines(header.out))

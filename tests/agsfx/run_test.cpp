@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "agsfx_runner.h"
+#include "common/agsfx_runner.h"
+#include "common/test_folders.h"
 #include "image/image.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace agsfx_test;
+using namespace pgfx::testing;
 
 std::vector<std::string> FilesIn(const fs::path& folder) {
     std::vector<std::string> names;
@@ -55,7 +56,7 @@ TEST(AgsfxRun, ScriptErrorsExitWith1AndOneMessageNamingFileLineAndProblem) {
         {"function game_start()\n  os.exit(0)\nend\n", "scene.lua:2: os.exit is not available in a scene"},
     };
     for (const auto& c : cases) {
-        fs::path folder = FreshFolder("scene");
+        const ScratchFolder folder = ScratchFolderForTest();
         CopyBuiltInTextures(folder);
         WriteFile(folder / "scene.lua", std::string("scene = scene or { size = {32, 24}, frames = 2 }\n") + c.scene);
         // The first line moves every line down by one: expect that.
@@ -75,7 +76,7 @@ TEST(AgsfxRun, ScriptErrorsExitWith1AndOneMessageNamingFileLineAndProblem) {
 }
 
 TEST(AgsfxRun, ASceneThatIsNotAReadableFileIsAnError) {
-    fs::path folder = FreshFolder("run");
+    const ScratchFolder folder = ScratchFolderForTest();
     fs::create_directories(folder / "folder.lua");
     const struct {
         const char* scene;
@@ -90,7 +91,7 @@ TEST(AgsfxRun, ASceneThatIsNotAReadableFileIsAnError) {
 }
 
 TEST(AgsfxRun, FramesBeforeAnErrorStayAndNothingHalfWrittenIsLeft) {
-    fs::path folder = FreshFolder("run");
+    const ScratchFolder folder = ScratchFolderForTest();
     CopyBuiltInTextures(folder);
     WriteFile(folder / "scene.lua",
               "scene = { size = {32, 24}, frames = 6 }\n"
@@ -107,7 +108,7 @@ TEST(AgsfxRun, FramesBeforeAnErrorStayAndNothingHalfWrittenIsLeft) {
 }
 
 TEST(AgsfxRun, EveryKthFrameTheSheetAndTheSizeFromSceneOrOptions) {
-    fs::path folder = FreshFolder("run");
+    const ScratchFolder folder = ScratchFolderForTest();
     CopyBuiltInTextures(folder);
     WriteFile(folder / "scene.lua", "scene = { size = {64, 48}, frames = 7 }\nprint('hello', 3)\n");
     Outcome r = RunAgsfx({"run", "scene.lua", "--out", "out", "--every", "3", "--sheet"}, folder);
@@ -135,7 +136,7 @@ TEST(AgsfxRun, EveryKthFrameTheSheetAndTheSizeFromSceneOrOptions) {
 }
 
 TEST(AgsfxRun, OneScenePlayedTwiceGivesIdenticalFrames) {
-    fs::path folder = FreshFolder("run");
+    const ScratchFolder folder = ScratchFolderForTest();
     const std::string scene = std::string(PGFX_SOURCE_DIR) + "/examples/campfire.lua";
     for (const char* out : {"a", "b"}) {
         Outcome r = RunAgsfx({"run", scene, "--out", out, "--frames", "40", "--every", "3"}, folder);
@@ -149,7 +150,7 @@ TEST(AgsfxRun, OneScenePlayedTwiceGivesIdenticalFrames) {
 }
 
 TEST(AgsfxRun, TheRecordingListsEverythingThatCrossedInOrder) {
-    fs::path folder = FreshFolder("run");
+    const ScratchFolder folder = ScratchFolderForTest();
     CopyBuiltInTextures(folder);
     pgfx::image::Image background;
     background.width = background.height = 2;
@@ -196,7 +197,7 @@ TEST(AgsfxRun, TheRecordingListsEverythingThatCrossedInOrder) {
 }
 
 TEST(AgsfxRun, CallbacksAndTheHostTableFollowTheEnginesOrder) {
-    fs::path folder = FreshFolder("run");
+    const ScratchFolder folder = ScratchFolderForTest();
     CopyBuiltInTextures(folder);
     WriteFile(folder / "scene.lua",
               "scene = { size = {32, 24}, frames = 3 }\n"
@@ -232,7 +233,7 @@ TEST(AgsfxRun, CallbacksAndTheHostTableFollowTheEnginesOrder) {
 }
 
 TEST(AgsfxRun, AScenePlayingWithoutInitialiseIsWarnedThatNothingWasDrawn) {
-    fs::path folder = FreshFolder("run");
+    const ScratchFolder folder = ScratchFolderForTest();
     CopyBuiltInTextures(folder);
     WriteFile(folder / "scene.lua",
               "scene = { size = {32, 24}, frames = 2 }\n"
@@ -256,7 +257,7 @@ TEST(AgsfxRun, MissingBuiltInTexturesAreNamedBeforeTheFirstFrame) {
         {"", "Dust.tga", ""},
     };
     for (const auto& c : cases) {
-        fs::path folder = FreshFolder("scene");
+        const ScratchFolder folder = ScratchFolderForTest();
         CopyBuiltInTextures(folder);
         fs::path textures = folder / "DATA" / "TEXTURES" / "TGA";
         if (std::string(c.remove) == "*") fs::remove_all(folder / "DATA");

@@ -1,16 +1,16 @@
 // Writers for small image files in every variant the loader reads, so that
-// tests make their fixtures at run time, plus a temporary folder that
-// removes itself.
+// tests make their fixtures at run time (TGA files come from
+// common/tga_writer.h), plus a temporary folder that removes itself.
 #pragma once
 
 #include <stb/stb_image_write.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../common/scratch_folder.h"
+#include "../common/tga_writer.h"
 #include "image/image.h"
 
 namespace pgfx::testing {
@@ -39,64 +39,6 @@ inline image::Image GreyOf(const image::Image& image) {
     image::Image grey = image;
     for (std::uint32_t& c : grey.argb) c = 0xFF000000u | ((c >> 16) & 0xFFu) * 0x010101u;
     return grey;
-}
-
-struct TgaOptions {
-    int bits = 32;  // 8 (grey, takes the red channel), 24 or 32
-    bool rle = false;
-    bool topDown = false;
-    bool rightToLeft = false;
-};
-
-inline Bytes MakeTga(const image::Image& image, const TgaOptions& o) {
-    const int bpp = o.bits / 8;
-    Bytes out(18, 0);
-    out[2] = static_cast<std::uint8_t>((o.bits == 8 ? 3 : 2) + (o.rle ? 8 : 0));
-    out[12] = static_cast<std::uint8_t>(image.width);
-    out[13] = static_cast<std::uint8_t>(image.width >> 8);
-    out[14] = static_cast<std::uint8_t>(image.height);
-    out[15] = static_cast<std::uint8_t>(image.height >> 8);
-    out[16] = static_cast<std::uint8_t>(o.bits);
-    out[17] = static_cast<std::uint8_t>((o.bits == 32 ? 8 : 0) | (o.rightToLeft ? 0x10 : 0) | (o.topDown ? 0x20 : 0));
-
-    // Pixels in file order.
-    std::vector<std::uint32_t> stream;
-    for (int row = 0; row < image.height; ++row) {
-        const int y = o.topDown ? row : image.height - 1 - row;
-        for (int col = 0; col < image.width; ++col) {
-            const int x = o.rightToLeft ? image.width - 1 - col : col;
-            stream.push_back(image.at(x, y));
-        }
-    }
-    auto put = [&](std::uint32_t c) {
-        if (bpp == 1) {
-            out.push_back(static_cast<std::uint8_t>(c >> 16));
-            return;
-        }
-        out.push_back(static_cast<std::uint8_t>(c));
-        out.push_back(static_cast<std::uint8_t>(c >> 8));
-        out.push_back(static_cast<std::uint8_t>(c >> 16));
-        if (bpp == 4) out.push_back(static_cast<std::uint8_t>(c >> 24));
-    };
-    if (!o.rle) {
-        for (std::uint32_t c : stream) put(c);
-        return out;
-    }
-    // Runs of equal pixels become run packets, everything else raw packets
-    // of one pixel; packets run on across row ends.
-    for (std::size_t i = 0; i < stream.size();) {
-        std::size_t run = 1;
-        while (i + run < stream.size() && run < 128 && stream[i + run] == stream[i]) ++run;
-        if (run > 1) {
-            out.push_back(static_cast<std::uint8_t>(0x80 | (run - 1)));
-            put(stream[i]);
-        } else {
-            out.push_back(0);
-            put(stream[i]);
-        }
-        i += run;
-    }
-    return out;
 }
 
 // PNG, BMP and JPG through stb_image_write, with `components` channels
@@ -175,33 +117,7 @@ inline Bytes BmpHeaderOnly(std::int32_t width, std::int32_t height) {
     return out;
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pgfx-image-XXXXXX").string();
-        path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& relative) const { return path_ + "/" + relative; }
-
-    // Writes `bytes` at `relative`, creating folders on the way; returns the full path.
-    std::string write(const std::string& relative, const Bytes& bytes) const {
-        const std::filesystem::path full = file(relative);
-        std::filesystem::create_directories(full.parent_path());
-        std::ofstream(full, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-        return full.string();
-    }
-
-private:
-    std::string path_;
-};
+// The image tests' scratch folders.
+using TempDir = ScratchFolder;
 
 }  // namespace pgfx::testing
