@@ -4,8 +4,9 @@
 // numbers), so they agree to the bit.
 //
 //   product      Mul255(a, b) = a*b/255 rounded to nearest (exact)
-//   MODULATE     Mul255(arg1, arg2); MODULATE2X and 4X double or quadruple
-//                it and saturate at 255; ADD saturates at 255
+//   MODULATE     Mul255(arg1, arg2); MODULATE2X rounds 2*arg1*arg2/255 and
+//                saturates at 255 (Mul255Twice); 4X quadruples Mul255 and
+//                saturates; ADD saturates at 255
 //   POINT        texel floor(s), floor(t) (s, t in texels)
 //   LINEAR       texels around (s - 0.5, t - 0.5) with 8-bit weights fx, fy:
 //                row = (left*(256-fx) + right*fx + 128) >> 8 for the upper
@@ -29,6 +30,13 @@ namespace pgfx::sw {
 inline std::uint32_t Mul255(std::uint32_t a, std::uint32_t b) {
     std::uint32_t t = a * b + 128;
     return (t + (t >> 8)) >> 8;
+}
+
+// MODULATE2X: 2*a*b/255 rounded to nearest, then saturated. Direct3D 9
+// rounds the doubled product, not twice the rounded one (measured on Wine:
+// vertex alpha 77 with texel alpha 9 gives 5, not 6).
+inline std::uint32_t Mul255Twice(std::uint32_t a, std::uint32_t b) {
+    return std::min<std::uint32_t>((4 * a * b + 255) / 510, 255);
 }
 
 inline std::uint32_t Pack(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
@@ -89,7 +97,7 @@ inline std::uint32_t StageChannel(StageOp op, std::uint32_t x, std::uint32_t y) 
         case StageOp::SelectArg1: return x;
         case StageOp::SelectArg2: return y;
         case StageOp::Modulate: return Mul255(x, y);
-        case StageOp::Modulate2X: return std::min<std::uint32_t>(Mul255(x, y) * 2, 255);
+        case StageOp::Modulate2X: return Mul255Twice(x, y);
         case StageOp::Modulate4X: return std::min<std::uint32_t>(Mul255(x, y) * 4, 255);
         case StageOp::Add: return std::min<std::uint32_t>(x + y, 255);
     }

@@ -141,6 +141,24 @@ inline __m128i Mul255Sse(__m128i x, __m128i y) {
     return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
 }
 
+// Mul255Twice in each 16-bit lane (inputs 0..255). With p = x*y = 255k + r,
+// round(2p/255) = 2k + (r > 63) + (r > 191); p/255 is exact as p*0x8081 >> 23.
+inline __m128i Mul255TwiceSse(__m128i x, __m128i y) {
+    __m128i p = _mm_mullo_epi16(x, y);
+    __m128i k = _mm_srli_epi16(_mm_mulhi_epu16(p, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+    __m128i r = _mm_sub_epi16(p, _mm_mullo_epi16(k, _mm_set1_epi16(255)));
+    __m128i v = _mm_add_epi16(k, k);
+    v = _mm_sub_epi16(v, _mm_cmpgt_epi16(r, _mm_set1_epi16(63)));
+    v = _mm_sub_epi16(v, _mm_cmpgt_epi16(r, _mm_set1_epi16(191)));
+    return _mm_min_epi16(v, _mm_set1_epi16(255));
+}
+
+// Colour lanes times diffuse, alpha lanes twice: the plug-in's stage 0.
+inline __m128i ModulateAlpha2xSse(__m128i tex, __m128i dif, __m128i alphaLanes) {
+    __m128i colour = _mm_andnot_si128(alphaLanes, Mul255Sse(tex, dif));
+    return _mm_or_si128(colour, _mm_and_si128(alphaLanes, Mul255TwiceSse(tex, dif)));
+}
+
 inline __m128i Load2(const std::uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 inline __m128i Widen(__m128i packed) { return _mm_unpacklo_epi8(packed, _mm_setzero_si128()); }
 
@@ -148,20 +166,18 @@ inline __m128i Widen(__m128i packed) { return _mm_unpacklo_epi8(packed, _mm_setz
 // alpha x diffuse alpha, saturated.
 void CombineModulateAlpha2x(const Pipeline&, const std::uint32_t* dif, bool flat, const std::uint32_t* tex,
                             std::uint32_t* src, int n) {
-    // Lanes of one pixel: b, g, r, a. The alpha lanes are doubled by adding
-    // them to themselves; the final pack saturates at 255.
+    // Lanes of one pixel: b, g, r, a; the alpha lanes take the doubled product.
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     __m128i d = flat ? Widen(_mm_set1_epi32(int(dif[0]))) : _mm_setzero_si128();
     int i = 0;
     for (; i + 2 <= n; i += 2) {
         if (!flat) d = Widen(Load2(dif + i));
-        __m128i m = Mul255Sse(Widen(Load2(tex + i)), d);
-        m = _mm_add_epi16(m, _mm_and_si128(m, alphaLanes));
+        __m128i m = ModulateAlpha2xSse(Widen(Load2(tex + i)), d, alphaLanes);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(src + i), _mm_packus_epi16(m, m));
     }
     for (; i < n; ++i) {
         std::uint32_t dv = flat ? dif[0] : dif[i], tv = tex[i];
-        src[i] = Pack(std::min<std::uint32_t>(Mul255(tv >> 24, dv >> 24) * 2, 255),
+        src[i] = Pack(Mul255Twice(tv >> 24, dv >> 24),
                       Mul255((tv >> 16) & 0xFF, (dv >> 16) & 0xFF), Mul255((tv >> 8) & 0xFF, (dv >> 8) & 0xFF),
                       Mul255(tv & 0xFF, dv & 0xFF));
     }
@@ -306,8 +322,7 @@ std::uint64_t ModulateBlendSpan(const Pipeline& p, std::uint32_t diffuse, const 
     std::uint64_t drawn = 0;
     int i = 0;
     for (; i + 2 <= n; i += 2) {
-        __m128i m = Mul255Sse(Widen(Load2(tex + i)), d);
-        m = _mm_add_epi16(m, _mm_and_si128(m, alphaLanes));
+        __m128i m = ModulateAlpha2xSse(Widen(Load2(tex + i)), d, alphaLanes);
         __m128i src = _mm_packus_epi16(m, m);  // two source pixels, alpha saturated
         std::uint32_t s0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(src));
         std::uint32_t s1 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(src, 4)));

@@ -3,6 +3,7 @@
 // gives), sampling, the alpha test, Gouraud colour and degenerate input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -206,6 +207,27 @@ TEST_P(DevicePixels, TexturedQuadsAtOneToOne) {
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     ASSERT_EQ(DrawQuad(3, 2, 7, 6, 0x80FFFFFFu, 0.125f, 0.125f, 1.125f, 1.125f), D3D_OK);
     EXPECT_EQ(device->Pixel(3, 2) >> 24, 0xFFu);
+}
+
+TEST_P(DevicePixels, Modulate2XRoundsTheDoubledProductAsWineDoes) {
+    // Wine rounds 2 x texel alpha x vertex alpha / 255 once; doubling the
+    // rounded product is off by one for about half the texel alphas
+    // (vertex alpha 77: texel 9 gives 5, not 6; texel 18 gives 11, not 10).
+    PluginStages();
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    // All 256 texel alphas on a 16x16 texture drawn 1:1 with the half-texel offset.
+    std::vector<std::uint32_t> texels(256);
+    for (std::uint32_t t = 0; t < 256; ++t) texels[t] = t << 24 | 0xFFFFFFu;
+    device->SetTexture(0, MakeTexture(16, 16, texels));
+    const float half = 0.5f / 16;
+    for (std::uint32_t vertexAlpha : {77u, 128u, 200u}) {
+        ASSERT_EQ(DrawQuad(0, 0, 16, 16, vertexAlpha << 24 | 0xFFFFFFu, half, half, 1 + half, 1 + half), D3D_OK);
+        for (std::uint32_t t = 0; t < 256; ++t) {
+            const std::uint32_t expected = std::min<std::uint32_t>((4 * t * vertexAlpha + 255) / 510, 255);
+            EXPECT_EQ(device->Pixel(t % 16, t / 16) >> 24, expected)
+                << "texel alpha " << t << ", vertex alpha " << vertexAlpha;
+        }
+    }
 }
 
 TEST_P(DevicePixels, PointAndLinearOnATwoByTwoTexture) {
