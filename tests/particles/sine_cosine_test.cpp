@@ -57,7 +57,7 @@ std::int64_t UlpsApart(float a, float b) {
     return d < 0 ? -d : d;
 }
 
-TEST(SineCosine, IsWithinTwoUlpOfTheCorrectlyRoundedValuesAcrossTheReducibleRange) {
+TEST(SineCosine, IsWithinTwoUlpAndTheSameFourAtATimeAcrossTheReducibleRange) {
     const std::vector<float> angles = SweptAngles();
     std::vector<float> sines(angles.size()), cosines(angles.size());
     SineCosineMany(angles.data(), sines.data(), cosines.data(), static_cast<std::uint32_t>(angles.size()));
@@ -66,6 +66,13 @@ TEST(SineCosine, IsWithinTwoUlpOfTheCorrectlyRoundedValuesAcrossTheReducibleRang
     for (size_t i = 0; i < angles.size() && wrong < 10; ++i) {
         const float wantSine = static_cast<float>(std::sin(static_cast<double>(angles[i])));
         const float wantCosine = static_cast<float>(std::cos(static_cast<double>(angles[i])));
+        float oneSine, oneCosine;
+        SineCosine(angles[i], oneSine, oneCosine);
+        if (std::memcmp(&oneSine, &sines[i], sizeof oneSine) != 0 ||
+            std::memcmp(&oneCosine, &cosines[i], sizeof oneCosine) != 0) {
+            ++wrong;
+            ADD_FAILURE() << "angle " << angles[i] << ": four at a time differ from one at a time";
+        }
         const std::int64_t apart = std::max(UlpsApart(sines[i], wantSine), UlpsApart(cosines[i], wantCosine));
         worst = std::max(worst, apart);
         if (apart > 2) {
