@@ -5,20 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/agsfx_runner.h"
+#include "common/image_checks.h"
+#include "common/test_folders.h"
 #include "image/image.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace pgfx::testing;
 using pgfx::image::Image;
 
 struct Rgb {
@@ -54,14 +53,6 @@ protected:
 #ifndef PGFX_AGSFX_PATH
         GTEST_SKIP() << "agsfx is not part of this build";
 #endif
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir = fs::path(::testing::TempDir()) / ("pgfx_fades_e2e_" + name);
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        failures = fs::path(PGFX_BINARY_DIR) / "test_output" / "fades_e2e" / name;
-    }
-    void TearDown() override {
-        if (!dir.empty()) fs::remove_all(dir);
     }
 
     // Plays a scene of `frames` frames on a width x height back buffer over
@@ -77,67 +68,31 @@ protected:
         std::string error;
         EXPECT_TRUE(pgfx::image::WritePng((dir / "background.png").string(), background, &error)) << error;
 
-        std::ofstream scene(dir / "scene.lua");
+        std::ostringstream scene;
         scene << "function game_start()\n"
               << "  VELT_GRAPHICS_Initialise(" << width << ", " << height << ")\n"
               << "  host.background(\"background.png\")\n"
               << start << "\nend\n"
               << "function repeatedly_execute()\n"
               << everyFrame << "\nend\n";
-        scene.close();
-
-        std::vector<Image> images;
-#ifdef PGFX_AGSFX_PATH
-        const fs::path out = dir / "frames";
-        const fs::path log = dir / "agsfx.log";
-        std::ostringstream command;
-        command << '"' << PGFX_AGSFX_PATH << "\" run \"" << (dir / "scene.lua").string() << "\" --out \""
-                << out.string() << "\" --frames " << frames << " --size " << width << "x" << height << " > \""
-                << log.string() << "\" 2>&1";
-        const int status = std::system(command.str().c_str());
-        if (status != 0) {
-            std::ifstream in(log);
-            std::stringstream text;
-            text << in.rdbuf();
-            ADD_FAILURE() << "agsfx failed (" << status << "):\n" << text.str();
-            return images;
-        }
-        for (int k = 0; k < frames; ++k) {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame_%04d.png", k);
-            Image frame;
-            if (!pgfx::image::LoadImageFile((out / name).string(), frame, &error)) {
-                ADD_FAILURE() << name << ": " << error;
-                break;
-            }
-            images.push_back(std::move(frame));
-        }
-#endif
-        return images;
+        WriteFile(dir / "scene.lua", scene.str());
+        return PlayScene(dir, frames, {"--size", std::to_string(width) + "x" + std::to_string(height)},
+                         Warnings::Allowed);
     }
 
-    // Compares a frame with the expected colour of every pixel (RGB only: the
-    // blend also changes the back buffer's alpha).
+    // Compares a frame with the expected colour of every pixel (RGB only:
+    // the frames come back opaque, as the blend also changes the back
+    // buffer's alpha).
     void ExpectFrame(const Image& frame, int index, const std::function<Rgb(int x, int y)>& expected) {
         Image want;
         want.width = frame.width;
         want.height = frame.height;
-        Image got = frame;
         for (int y = 0; y < frame.height; ++y)
             for (int x = 0; x < frame.width; ++x) want.argb.push_back(ToArgb(expected(x, y)));
-        for (std::uint32_t& p : got.argb) p |= 0xFF000000u;
-        const auto result = pgfx::image::Compare(want, got, 1);
-        if (!result.same) {
-            fs::create_directories(failures);
-            pgfx::image::WriteComparisonImages((failures / ("frame_" + std::to_string(index))).string(), want, got);
-        }
-        EXPECT_TRUE(result.same) << "frame " << index << ": " << result.differingPixels
-                                 << " pixels differ, by up to " << result.largestDifference << "; images in "
-                                 << failures.string();
+        ExpectSameImage(want, frame, "frame_" + std::to_string(index), 1);
     }
 
-    fs::path dir;
-    fs::path failures;
+    const ScratchFolder dir = ScratchFolderForTest();
 };
 
 constexpr Rgb kBlack{0, 0, 0};

@@ -7,11 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/test_folders.h"
+#include "common/tga_writer.h"
 #include "d3d9/software_device.h"
 #include "display/display.h"
 #include "plugin/handshake.h"
@@ -23,26 +24,10 @@
 
 namespace pgfx::testing {
 
-// Writes an uncompressed 32-bit top-left-origin TGA of ARGB words.
-inline void WriteTga(const std::string& path, int width, int height, const std::vector<std::uint32_t>& argb) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                      static_cast<unsigned char>(width & 0xFF),
-                                      static_cast<unsigned char>(width >> 8),
-                                      static_cast<unsigned char>(height & 0xFF),
-                                      static_cast<unsigned char>(height >> 8), 32, 0x28};
-    std::fwrite(header, 1, sizeof header, file);
-    for (std::uint32_t p : argb) {
-        const unsigned char bgra[4] = {static_cast<unsigned char>(p), static_cast<unsigned char>(p >> 8),
-                                       static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 24)};
-        std::fwrite(bgra, 1, 4, file);
-    }
-    std::fclose(file);
-}
-
+// Writes a TGA of one colour.
 inline void WriteSolidTga(const std::string& path, int width, int height, std::uint32_t argb) {
-    WriteTga(path, width, height, std::vector<std::uint32_t>(static_cast<size_t>(width) * height, argb));
+    ASSERT_TRUE(WriteTga(path, width, height, std::vector<std::uint32_t>(static_cast<size_t>(width) * height, argb)))
+        << path;
 }
 
 // Puts every record of the cache, the renderer, the sprites, the handshake
@@ -68,16 +53,11 @@ protected:
         ASSERT_NE(device, nullptr);
         InitialiseRenderer(device, kChannelCount, kSlotsPerChannel);
         ASSERT_TRUE(gRenderer.Initialised);
-        dir = std::filesystem::path(::testing::TempDir()) /
-              ("pgfx_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
     }
 
     void TearDown() override {
         ResetRenderGlobals();
         if (device != nullptr) device->Release();
-        std::filesystem::remove_all(dir);
     }
 
     // A file in this test's own folder.
@@ -117,7 +97,8 @@ protected:
     }
 
     sw::SoftwareDevice* device = nullptr;
-    std::filesystem::path dir;
+    const ScratchFolder scratch = ScratchFolderForTest();
+    const std::filesystem::path dir = scratch;  // this test's own folder
 };
 
 }  // namespace pgfx::testing

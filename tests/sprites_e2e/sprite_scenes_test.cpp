@@ -6,36 +6,23 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/agsfx_runner.h"
+#include "common/image_checks.h"
+#include "common/test_folders.h"
+#include "common/tga_writer.h"
 #include "image/image.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace pgfx::testing;
 using pgfx::image::Image;
-
-// An uncompressed 32-bit top-left-origin TGA of ARGB words.
-void WriteTga(const fs::path& path, int width, int height, const std::vector<std::uint32_t>& argb) {
-    std::ofstream out(path, std::ios::binary);
-    const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                      static_cast<unsigned char>(width), static_cast<unsigned char>(width >> 8),
-                                      static_cast<unsigned char>(height), static_cast<unsigned char>(height >> 8),
-                                      32, 0x28};
-    out.write(reinterpret_cast<const char*>(header), sizeof header);
-    for (std::uint32_t p : argb) {
-        const char bgra[4] = {static_cast<char>(p), static_cast<char>(p >> 8), static_cast<char>(p >> 16),
-                              static_cast<char>(p >> 24)};
-        out.write(bgra, 4);
-    }
-}
 
 // A background in which neighbouring pixels differ, so a quad one pixel off shows.
 std::uint32_t BackgroundPixel(int x, int y) {
@@ -65,18 +52,11 @@ protected:
 #ifndef PGFX_AGSFX_PATH
         GTEST_SKIP() << "agsfx is not part of this build";
 #endif
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir = fs::path(::testing::TempDir()) / ("pgfx_sprites_e2e_" + name);
-        fs::remove_all(dir);
         fs::create_directories(dir / "DATA" / "TEXTURES" / "TGA");
-        failures = fs::path(PGFX_BINARY_DIR) / "test_output" / "sprites_e2e" / name;
         // The six built-in textures: without them channels 0 to 2 stay empty.
-        for (const char* file : {"WarehouseHoleOverlay", "Smoke", "RainParticle", "gradient", "gradient2", "Dust"}) {
-            WriteTga(dir / "DATA" / "TEXTURES" / "TGA" / (std::string(file) + ".tga"), 1, 1, {0xFFFFFFFFu});
+        for (const char* file : kBuiltInTextures) {
+            ASSERT_TRUE(WriteTga(dir / "DATA" / "TEXTURES" / "TGA" / (std::string(file) + ".tga"), 1, 1, {0xFFFFFFFFu}));
         }
-    }
-    void TearDown() override {
-        if (!dir.empty()) fs::remove_all(dir);
     }
 
     void WriteBackground(int width, int height) {
@@ -96,7 +76,7 @@ protected:
     std::vector<Image> Play(const std::string& setup, int frames, int width, int height, int nativeWidth,
                             int nativeHeight, const std::string& everyFrame = "") {
         WriteBackground(width, height);
-        std::ofstream scene(dir / "scene.lua");
+        std::ostringstream scene;
         scene << "sprites = {}\n"
               << "local function setup()\n" << setup << "\nend\n"
               << "function game_start()\n"
@@ -108,59 +88,12 @@ protected:
               << everyFrame << "\n"
               << "  for _, s in ipairs(sprites) do VELT_SPRITE_AddToDrawList(s) end\n"
               << "end\n";
-        scene.close();
-
-        std::vector<Image> images;
-#ifdef PGFX_AGSFX_PATH
-        const fs::path out = dir / "frames";
-        const fs::path log = dir / "agsfx.log";
-        // The plug-in keeps its device buffers and tables until the process
-        // ends, by design; a sanitizer build would report them as leaks.
-        std::ostringstream command;
-        command << "ASAN_OPTIONS=detect_leaks=0 \"" << PGFX_AGSFX_PATH << "\" run \"" << (dir / "scene.lua").string()
-                << "\" --out \"" << out.string() << "\" --frames " << frames << " --size " << width << "x" << height
-                << " > \"" << log.string() << "\" 2>&1";
-        const int status = std::system(command.str().c_str());
-        std::ifstream in(log);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (status != 0) {
-            ADD_FAILURE() << "agsfx failed (" << status << "):\n" << text.str();
-            return images;
-        }
-        EXPECT_EQ(text.str().find("warning"), std::string::npos) << text.str();
-        for (int k = 0; k < frames; ++k) {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame_%04d.png", k);
-            Image frame;
-            std::string error;
-            if (!pgfx::image::LoadImageFile((out / name).string(), frame, &error)) {
-                ADD_FAILURE() << name << ": " << error;
-                break;
-            }
-            for (std::uint32_t& p : frame.argb) p |= 0xFF000000u;  // the blends change alpha too
-            images.push_back(std::move(frame));
-        }
-#endif
-        return images;
+        WriteFile(dir / "scene.lua", scene.str());
+        return PlayScene(dir, frames, {"--size", std::to_string(width) + "x" + std::to_string(height)},
+                         Warnings::Fail);
     }
 
-    // Compares, writing expected/actual/difference images on failure.
-    void ExpectImage(const Image& want, const Image& got, const std::string& what, int tolerance,
-                     const std::vector<std::uint8_t>& ignore = {}) {
-        ASSERT_EQ(got.width, want.width);
-        ASSERT_EQ(got.height, want.height);
-        const auto result = pgfx::image::Compare(want, got, tolerance, ignore);
-        if (!result.same) {
-            fs::create_directories(failures);
-            pgfx::image::WriteComparisonImages((failures / what).string(), want, got);
-        }
-        EXPECT_TRUE(result.same) << what << ": " << result.differingPixels << " pixels differ, by up to "
-                                 << result.largestDifference << "; images in " << failures.string();
-    }
-
-    fs::path dir;
-    fs::path failures;
+    const ScratchFolder dir = ScratchFolderForTest();
 };
 
 // One sprite per blend mode, each 40x40 at whole pixels in its own channel,
@@ -207,7 +140,7 @@ TEST_F(SpriteScenes, EachBlendModeOverAKnownBackground) {
              return Rgb{d.r + 255 * as, d.g + 192 * as, d.b + 64 * as};
          }},
     };
-    WriteTga(dir / "texel.tga", 4, 4, std::vector<std::uint32_t>(16, kTexel));
+    ASSERT_TRUE(WriteTga(dir / "texel.tga", 4, 4, std::vector<std::uint32_t>(16, kTexel)));
 
     std::ostringstream setup;
     setup << "  local texture = VELT_TEXTURE_Load(\"texel.tga\")\n";
@@ -242,8 +175,8 @@ TEST_F(SpriteScenes, EachBlendModeOverAKnownBackground) {
         }
     }
     // Frames 2 and 3 are both drawn from a full draw list; compare both.
-    ExpectImage(want, frames[2], "frame_2", 2, edges);
-    ExpectImage(want, frames[3], "frame_3", 2, edges);
+    ExpectSameImage(want, frames[2], "frame_2", 2, edges);
+    ExpectSameImage(want, frames[3], "frame_3", 2, edges);
 }
 
 // Turned, flipped, tinted and clipped sprites of a four-colour texture in
@@ -258,7 +191,7 @@ TEST_F(SpriteScenes, TurnedFlippedAndTintedSpritesMatchTheGoldenImages) {
             quadrants[y * 8 + x] = colours[(y / 4) * 2 + (x / 4)];
         }
     }
-    WriteTga(dir / "quadrants.tga", 8, 8, quadrants);
+    ASSERT_TRUE(WriteTga(dir / "quadrants.tga", 8, 8, quadrants));
 
     const std::string setup = R"(
   local q = VELT_TEXTURE_Load("quadrants.tga")
@@ -296,26 +229,8 @@ TEST_F(SpriteScenes, TurnedFlippedAndTintedSpritesMatchTheGoldenImages) {
     const auto frames = Play(setup, 6, 640, 480, 320, 200, "  if host.frame == 4 then VELT_GRAPHICS_SetAnisotropicFilter(0) end");
     ASSERT_EQ(frames.size(), 6u);
 
-    const bool update = std::getenv("PGFX_UPDATE_GOLDEN") != nullptr;
-    const struct {
-        int frame;
-        const char* golden;
-    } checks[] = {{3, "sprites_anisotropic.png"}, {5, "sprites_point.png"}};
-    for (const auto& check : checks) {
-        const fs::path golden = fs::path(PGFX_SOURCE_DIR) / "tests" / "golden" / check.golden;
-        if (update) {
-            fs::create_directories(golden.parent_path());
-            std::string error;
-            ASSERT_TRUE(pgfx::image::WritePng(golden.string(), frames[check.frame], &error)) << error;
-            continue;
-        }
-        Image want;
-        std::string error;
-        ASSERT_TRUE(pgfx::image::LoadImageFile(golden.string(), want, &error))
-            << error << " (PGFX_UPDATE_GOLDEN=1 writes it)";
-        for (std::uint32_t& p : want.argb) p |= 0xFF000000u;
-        ExpectImage(want, frames[check.frame], fs::path(check.golden).stem().string(), 2);
-    }
+    ExpectMatchesGolden(frames[3], "sprites_anisotropic.png", 2);
+    ExpectMatchesGolden(frames[5], "sprites_point.png", 2);
     // Point sampling shows texels as whole blocks, anisotropic filtering blends them.
     EXPECT_NE(frames[3].argb, frames[5].argb);
 }
