@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/tga_writer.h"
 #include "d3d9/software_device.h"
 #include "fades/fades.h"
 #include "particles/emitters.h"
@@ -33,12 +33,9 @@ constexpr int kPreGui = ags::AGSE_PREGUIDRAW;
 constexpr int kPostScreen = ags::AGSE_POSTSCREENDRAW;
 constexpr int kEnterRoom = ags::AGSE_ENTERROOM;
 
-// A 2x2 32-bit TGA, top-left origin.
+// A 2x2 texture file.
 void WriteTga(const fs::path& path) {
-    const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 0x28};
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(header), sizeof header);
-    for (int i = 0; i < 4; ++i) file.write("\x40\x80\xC0\xFF", 4);
+    ASSERT_TRUE(pgfx::testing::WriteTga(path, 2, 2, std::vector<std::uint32_t>(4, 0xFFC08040u))) << path;
 }
 
 const char* const kPreloadNames[] = {"WarehouseHoleOverlay.tga", "Smoke.tga", "RainParticle.tga",
