@@ -4,37 +4,24 @@
 // Set PGFX_UPDATE_GOLDEN=1 to write the golden images from this build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/agsfx_runner.h"
+#include "common/image_checks.h"
+#include "common/test_folders.h"
+#include "common/tga_writer.h"
 #include "image/image.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace pgfx::testing;
 using pgfx::image::Image;
-
-// An uncompressed 32-bit top-left-origin TGA of ARGB words.
-void WriteTga(const fs::path& path, int width, int height, const std::vector<std::uint32_t>& argb) {
-    std::ofstream out(path, std::ios::binary);
-    const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                      static_cast<unsigned char>(width), static_cast<unsigned char>(width >> 8),
-                                      static_cast<unsigned char>(height), static_cast<unsigned char>(height >> 8),
-                                      32, 0x28};
-    out.write(reinterpret_cast<const char*>(header), sizeof header);
-    for (std::uint32_t p : argb) {
-        const char bgra[4] = {static_cast<char>(p), static_cast<char>(p >> 8), static_cast<char>(p >> 16),
-                              static_cast<char>(p >> 24)};
-        out.write(bgra, 4);
-    }
-}
 
 // A white texture whose alpha falls off from the centre: 1 inside `core`
 // (a fraction of the half size), 0 at the rim.
@@ -58,23 +45,16 @@ protected:
 #ifndef PGFX_AGSFX_PATH
         GTEST_SKIP() << "agsfx is not part of this build";
 #endif
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir = fs::path(::testing::TempDir()) / ("pgfx_particles_e2e_" + name);
-        fs::remove_all(dir);
         const fs::path textures = dir / "DATA" / "TEXTURES" / "TGA";
         fs::create_directories(textures);
-        failures = fs::path(PGFX_BINARY_DIR) / "test_output" / "particles_e2e" / name;
         // The six built-in textures, which the scenes use for their particles;
         // white, with alpha 127 so that twice the texture alpha is about 1.
-        WriteTga(textures / "Smoke.tga", 16, 16, Blob(16, 16, 0.2));
-        WriteTga(textures / "Dust.tga", 4, 4, Blob(4, 4, 0.5));
-        WriteTga(textures / "RainParticle.tga", 2, 8, std::vector<std::uint32_t>(16, 0x7FFFFFFFu));
+        ASSERT_TRUE(WriteTga(textures / "Smoke.tga", 16, 16, Blob(16, 16, 0.2)));
+        ASSERT_TRUE(WriteTga(textures / "Dust.tga", 4, 4, Blob(4, 4, 0.5)));
+        ASSERT_TRUE(WriteTga(textures / "RainParticle.tga", 2, 8, std::vector<std::uint32_t>(16, 0x7FFFFFFFu)));
         for (const char* file : {"WarehouseHoleOverlay", "gradient", "gradient2"}) {
-            WriteTga(textures / (std::string(file) + ".tga"), 1, 1, {0x7FFFFFFFu});
+            ASSERT_TRUE(WriteTga(textures / (std::string(file) + ".tga"), 1, 1, {0x7FFFFFFFu}));
         }
-    }
-    void TearDown() override {
-        if (!dir.empty()) fs::remove_all(dir);
     }
 
     void WriteBackground(int width, int height, bool plain) {
@@ -96,82 +76,25 @@ protected:
 
     // Plays `body` (Lua defining setup() and every_frame()) on a 640 x 480
     // back buffer for a 320 x 200 game: scale 2 and a letterbox band of 40
-    // lines. The room background is `backgroundWidth` pixels wide. setup() runs at frame 1, once the device is there; every_frame()
-    // at every frame. Returns the frames agsfx wrote.
+    // lines. The room background is `backgroundWidth` pixels wide. setup()
+    // runs at frame 1, once the device is there; every_frame() at every
+    // frame. Returns the frames agsfx wrote.
     std::vector<Image> Play(const std::string& body, int frames, int fps, bool plainBackground,
                             int backgroundWidth = 640) {
         WriteBackground(backgroundWidth, 480, plainBackground);
-        std::ofstream scene(dir / "scene.lua");
-        scene << body << "\n"
-              << "function game_start()\n"
-              << "  VELT_GRAPHICS_Initialise(320, 200)\n"
-              << "  host.background(\"background.png\")\n"
-              << "end\n"
-              << "function repeatedly_execute()\n"
-              << "  if host.frame == 1 then setup() end\n"
-              << "  every_frame()\n"
-              << "end\n";
-        scene.close();
-
-        std::vector<Image> images;
-#ifdef PGFX_AGSFX_PATH
-        const fs::path out = dir / "frames";
-        const fs::path log = dir / "agsfx.log";
-        std::ostringstream command;
-        command << '"' << PGFX_AGSFX_PATH << "\" run \"" << (dir / "scene.lua").string() << "\" --out \""
-                << out.string() << "\" --frames " << frames << " --fps " << fps << " --size 640x480 > \""
-                << log.string() << "\" 2>&1";
-        const int status = std::system(command.str().c_str());
-        std::ifstream in(log);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (status != 0) {
-            ADD_FAILURE() << "agsfx failed (" << status << "):\n" << text.str();
-            return images;
-        }
-        EXPECT_EQ(text.str().find("warning"), std::string::npos) << text.str();
-        for (int k = 0; k < frames; ++k) {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame_%04d.png", k);
-            Image frame;
-            std::string error;
-            if (!pgfx::image::LoadImageFile((out / name).string(), frame, &error)) {
-                ADD_FAILURE() << name << ": " << error;
-                break;
-            }
-            for (std::uint32_t& p : frame.argb) p |= 0xFF000000u;  // the blends change alpha too
-            images.push_back(std::move(frame));
-        }
-#endif
-        return images;
+        WriteFile(dir / "scene.lua", body + "\n"
+                                     "function game_start()\n"
+                                     "  VELT_GRAPHICS_Initialise(320, 200)\n"
+                                     "  host.background(\"background.png\")\n"
+                                     "end\n"
+                                     "function repeatedly_execute()\n"
+                                     "  if host.frame == 1 then setup() end\n"
+                                     "  every_frame()\n"
+                                     "end\n");
+        return PlayScene(dir, frames, {"--fps", std::to_string(fps), "--size", "640x480"}, Warnings::Fail);
     }
 
-    // Compares a frame with its golden image (or writes the golden image when
-    // PGFX_UPDATE_GOLDEN is set), writing expected/actual/difference images
-    // on a failure.
-    void ExpectGolden(const Image& frame, const std::string& golden) {
-        const fs::path path = fs::path(PGFX_SOURCE_DIR) / "tests" / "golden" / golden;
-        std::string error;
-        if (std::getenv("PGFX_UPDATE_GOLDEN") != nullptr) {
-            ASSERT_TRUE(pgfx::image::WritePng(path.string(), frame, &error)) << error;
-            return;
-        }
-        Image want;
-        ASSERT_TRUE(pgfx::image::LoadImageFile(path.string(), want, &error))
-            << error << " (PGFX_UPDATE_GOLDEN=1 writes it)";
-        ASSERT_EQ(frame.width, want.width);
-        ASSERT_EQ(frame.height, want.height);
-        const auto result = pgfx::image::Compare(want, frame, 2);
-        if (!result.same) {
-            fs::create_directories(failures);
-            pgfx::image::WriteComparisonImages((failures / path.stem()).string(), want, frame);
-        }
-        EXPECT_TRUE(result.same) << golden << ": " << result.differingPixels << " pixels differ, by up to "
-                                 << result.largestDifference << "; images in " << failures.string();
-    }
-
-    fs::path dir;
-    fs::path failures;
+    const ScratchFolder dir = ScratchFolderForTest();
 };
 
 // The bounding box of the pixels brighter than `threshold` in any channel.
@@ -333,9 +256,9 @@ function every_frame() end
 )";
     const std::vector<Image> frames = Play(body, 30, 20, false);
     ASSERT_EQ(frames.size(), 30u);
-    ExpectGolden(frames[2], "particles_weather_02.png");
-    ExpectGolden(frames[14], "particles_weather_14.png");
-    ExpectGolden(frames[29], "particles_weather_29.png");
+    ExpectMatchesGolden(frames[2], "particles_weather_02.png", 2);
+    ExpectMatchesGolden(frames[14], "particles_weather_14.png", 2);
+    ExpectMatchesGolden(frames[29], "particles_weather_29.png", 2);
 }
 
 // Rain spawned along a line twice as wide as the screen, over a room whose
@@ -372,8 +295,8 @@ end
 )";
     const std::vector<Image> frames = Play(body, 40, 20, false, 1280);
     ASSERT_EQ(frames.size(), 40u);
-    ExpectGolden(frames[20], "particles_scroll_20.png");
-    ExpectGolden(frames[39], "particles_scroll_39.png");
+    ExpectMatchesGolden(frames[20], "particles_scroll_20.png", 2);
+    ExpectMatchesGolden(frames[39], "particles_scroll_39.png", 2);
 }
 
 }  // namespace
