@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,12 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "common/agsfx_runner.h"
+#include "common/tga_writer.h"
 #include "image/image.h"
 #include "wine_session.h"
 
 namespace pgfx::winecheck {
 namespace {
 namespace fs = std::filesystem;
+using testing::ReadFile;
 
 // Per-channel tolerance. Neither a real driver nor our device is exact to the
 // last bit in filtering and blending: where a pixel mixes four texels the two
@@ -57,28 +61,6 @@ const Scene kScenes[] = {
     {"fades", "examples", true, 40},
 };
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Writes a 32-bit top-down TGA of ARGB words.
-void WriteTga(const fs::path& path, int width, int height, const std::vector<std::uint32_t>& argb) {
-    std::ofstream out(path, std::ios::binary);
-    const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                      static_cast<unsigned char>(width), static_cast<unsigned char>(width >> 8),
-                                      static_cast<unsigned char>(height), static_cast<unsigned char>(height >> 8),
-                                      32, 0x28};
-    out.write(reinterpret_cast<const char*>(header), sizeof header);
-    for (std::uint32_t p : argb) {
-        const char bgra[4] = {static_cast<char>(p), static_cast<char>(p >> 8), static_cast<char>(p >> 16),
-                              static_cast<char>(p >> 24)};
-        out.write(bgra, 4);
-    }
-}
-
 // Two small textures whose every texel is distinct from its neighbours, so
 // that sampling faults show: an 8x8 checker of 2x2 blocks in eight colours
 // and alphas (one of them fully transparent), and a 64x4 ramp of colour and
@@ -90,14 +72,14 @@ void WriteTestTextures(const fs::path& folder) {
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) checker[y * 8 + x] = palette[((x / 2) * 3 + (y / 2) * 5) % 8];
     }
-    WriteTga(folder / "checker.tga", 8, 8, checker);
+    ASSERT_TRUE(testing::WriteTga(folder / "checker.tga", 8, 8, checker));
     std::vector<std::uint32_t> ramp(64 * 4);
     for (int y = 0; y < 4; ++y) {
         for (std::uint32_t x = 0; x < 64; ++x) {
             ramp[y * 64 + x] = ((x * 4 + 3) << 24) | ((x * 4) << 16) | ((255 - x * 4) << 8) | (y * 64u + 32u);
         }
     }
-    WriteTga(folder / "ramp.tga", 64, 4, ramp);
+    ASSERT_TRUE(testing::WriteTga(folder / "ramp.tga", 64, 4, ramp));
 }
 
 // A fresh working folder for one scene, laid out like a game's folder: the
@@ -108,8 +90,7 @@ fs::path PrepareFolder(const Scene& scene) {
     fs::remove_all(work);
     fs::create_directories(work);
     fs::copy(fs::path(PGFX_SOURCE_DIR) / scene.folder, work, fs::copy_options::recursive);
-    const fs::path data = fs::path(PGFX_SOURCE_DIR) / "examples/DATA";
-    if (!fs::exists(work / "DATA") && fs::exists(data)) fs::copy(data, work / "DATA", fs::copy_options::recursive);
+    if (!fs::exists(work / "DATA")) testing::CopyBuiltInTextures(work);
     WriteTestTextures(work);
     return work;
 }
