@@ -12,6 +12,7 @@
 
 #include "common/agsfx_runner.h"
 #include "common/image_checks.h"
+#include "common/rgb.h"
 #include "common/test_folders.h"
 #include "image/image.h"
 
@@ -20,25 +21,8 @@ namespace {
 using namespace pgfx::testing;
 using pgfx::image::Image;
 
-struct Rgb {
-    double r, g, b;
-};
-
-Rgb RgbOf(std::uint32_t argb) {
-    return {static_cast<double>((argb >> 16) & 0xFF), static_cast<double>((argb >> 8) & 0xFF),
-            static_cast<double>(argb & 0xFF)};
-}
-
-std::uint32_t ToArgb(Rgb c) {
-    auto channel = [](double v) { return static_cast<std::uint32_t>(v + 0.5) & 0xFFu; };
-    return 0xFF000000u | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
-}
-
 // src over dst with source alpha `alpha` (0 to 255).
-Rgb Blend(Rgb src, Rgb dst, int alpha) {
-    const double as = alpha / 255.0;
-    return {src.r * as + dst.r * (1 - as), src.g * as + dst.g * (1 - as), src.b * as + dst.b * (1 - as)};
-}
+Rgb Blend(Rgb src, Rgb dst, int alpha) { return Over(src, dst, alpha / 255.0); }
 
 // A background in which neighbouring pixels differ, so that a quad that
 // misses a pixel or a row shows.

@@ -4,7 +4,6 @@
 // Set PGFX_UPDATE_GOLDEN=1 to write the golden images from this build.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -14,6 +13,7 @@
 
 #include "common/agsfx_runner.h"
 #include "common/image_checks.h"
+#include "common/rgb.h"
 #include "common/test_folders.h"
 #include "common/tga_writer.h"
 #include "image/image.h"
@@ -28,22 +28,6 @@ using pgfx::image::Image;
 std::uint32_t BackgroundPixel(int x, int y) {
     return 0xFF000000u | static_cast<std::uint32_t>((x * 3) & 0xFF) << 16 |
            static_cast<std::uint32_t>((y * 5) & 0xFF) << 8 | static_cast<std::uint32_t>(0x40 + ((x ^ y) & 0x7F));
-}
-
-struct Rgb {
-    double r, g, b;
-};
-
-Rgb RgbOf(std::uint32_t argb) {
-    return {static_cast<double>((argb >> 16) & 0xFF), static_cast<double>((argb >> 8) & 0xFF),
-            static_cast<double>(argb & 0xFF)};
-}
-
-std::uint32_t ToArgb(Rgb c) {
-    auto channel = [](double v) {
-        return static_cast<std::uint32_t>(std::clamp(v, 0.0, 255.0) + 0.5);
-    };
-    return 0xFF000000u | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
 }
 
 class SpriteScenes : public ::testing::Test {
@@ -110,10 +94,6 @@ struct BlendCase {
 };
 
 constexpr std::uint32_t kTexel = 0x80FFC040u;  // alpha 128, (255, 192, 64)
-
-Rgb Over(Rgb src, Rgb dst, double as) {
-    return {src.r * as + dst.r * (1 - as), src.g * as + dst.g * (1 - as), src.b * as + dst.b * (1 - as)};
-}
 
 TEST_F(SpriteScenes, EachBlendModeOverAKnownBackground) {
     const double texelAlpha = 128 / 255.0;
