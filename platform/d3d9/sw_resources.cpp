@@ -19,13 +19,23 @@ bool RectInside(const RECT* rect, UINT width, UINT height) {
            static_cast<std::uint64_t>(rect->right) <= width && static_cast<std::uint64_t>(rect->bottom) <= height;
 }
 
-// The byte range a buffer lock addresses: size 0 means up to the end.
-bool LockRange(UINT bufferSize, UINT offset, UINT size, UINT& begin) {
-    if (offset > bufferSize) return false;
-    std::uint64_t end = size == 0 ? bufferSize : static_cast<std::uint64_t>(offset) + size;
-    if (end > bufferSize) return false;
-    begin = offset;
-    return true;
+// Locks of vertex and index buffers: hands out the bytes the lock addresses
+// (size 0 means up to the end) and counts it. D3DLOCK_DISCARD keeps the
+// contents: the memory is the buffer's own and is never swapped for a fresh
+// block.
+HRESULT LockBytes(std::vector<std::uint8_t>& data, UINT offset, UINT size, void** out, int& locks) {
+    if (!out || offset > data.size()) return D3DERR_INVALIDCALL;
+    const std::uint64_t end = size == 0 ? data.size() : static_cast<std::uint64_t>(offset) + size;
+    if (end > data.size()) return D3DERR_INVALIDCALL;
+    *out = data.data() + offset;
+    ++locks;
+    return D3D_OK;
+}
+
+HRESULT UnlockBytes(int& locks) {
+    if (locks == 0) return D3DERR_INVALIDCALL;
+    --locks;
+    return D3D_OK;
 }
 
 template <class T>
@@ -145,20 +155,12 @@ HRESULT SwVertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData,
     if (Logging()) core_->Log(this, "Lock", {Num(OffsetToLock), Num(SizeToLock), Num(Flags)});
     if (ppbData) *ppbData = nullptr;
     if (TakeFault(core_->faults.failVertexBufferLocks)) return D3DERR_INVALIDCALL;
-    UINT begin = 0;
-    if (!ppbData || !LockRange(size(), OffsetToLock, SizeToLock, begin)) return D3DERR_INVALIDCALL;
-    // D3DLOCK_DISCARD keeps the contents: the memory is the buffer's own and
-    // is never swapped for a fresh block.
-    *ppbData = data_.data() + begin;
-    ++locks_;
-    return D3D_OK;
+    return LockBytes(data_, OffsetToLock, SizeToLock, ppbData, locks_);
 }
 
 HRESULT SwVertexBuffer::Unlock() {
     if (Logging()) core_->Log(this, "Unlock", {});
-    if (locks_ == 0) return D3DERR_INVALIDCALL;
-    --locks_;
-    return D3D_OK;
+    return UnlockBytes(locks_);
 }
 
 HRESULT SwVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
@@ -200,18 +202,12 @@ HRESULT SwIndexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, 
     if (Logging()) core_->Log(this, "Lock", {Num(OffsetToLock), Num(SizeToLock), Num(Flags)});
     if (ppbData) *ppbData = nullptr;
     if (TakeFault(core_->faults.failIndexBufferLocks)) return D3DERR_INVALIDCALL;
-    UINT begin = 0;
-    if (!ppbData || !LockRange(size(), OffsetToLock, SizeToLock, begin)) return D3DERR_INVALIDCALL;
-    *ppbData = data_.data() + begin;
-    ++locks_;
-    return D3D_OK;
+    return LockBytes(data_, OffsetToLock, SizeToLock, ppbData, locks_);
 }
 
 HRESULT SwIndexBuffer::Unlock() {
     if (Logging()) core_->Log(this, "Unlock", {});
-    if (locks_ == 0) return D3DERR_INVALIDCALL;
-    --locks_;
-    return D3D_OK;
+    return UnlockBytes(locks_);
 }
 
 HRESULT SwIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
