@@ -26,10 +26,10 @@ using testing::ReadFile;
 
 // Per-channel tolerance. Neither a real driver nor our device is exact to the
 // last bit in filtering and blending: where a pixel mixes four texels the two
-// differ by a few levels, and where translucent particles or fade layers lie
-// over each other each layer adds its own rounding. Differences beyond this
-// are faults.
-constexpr int kTolerance = 8;
+// differ by a level or two, and where translucent particles or fade layers lie
+// over each other each layer adds its own rounding (the largest seen is 4, in
+// the plain fade's ramp). Differences beyond this are faults.
+constexpr int kTolerance = 5;
 
 // How a scene's frames are compared. Axis-aligned quads at whole-pixel
 // positions cover the same pixels on every Direct3D 9 implementation, so
