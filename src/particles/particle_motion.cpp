@@ -8,6 +8,11 @@
 // particle at a time would give. Lanes past the live count, and particles
 // that die in the step, are computed but masked off: nothing of theirs is
 // stored but the ageing of a particle in range, and they get no quad.
+// The block step keeps more vectors alive than there are SSE registers. The
+// scheduling before register allocation, with an eye on register pressure,
+// orders it so that fewer of them are spilled to the stack (GCC leaves that
+// pass off on x86 by default).
+#pragma GCC optimize("schedule-insns", "sched-pressure")
 #include <emmintrin.h>
 
 #include <algorithm>
