@@ -260,6 +260,70 @@ std::uint32_t StepBlock(ParticleBlock& b, std::uint32_t lanes, const StepSetting
     return written;
 }
 
+// The usual block: four particles that all live on, none at the start or
+// end of its life, all turned by angles the four-at-a-time sine reduces,
+// no velocity alignment, no darkening. The same arithmetic as StepBlock, as
+// one straight run of code, which the compiler schedules and allocates
+// registers for far better than the many branches of the general case.
+// Nothing is stored until the block is known to be usual; any other block
+// goes to StepBlock whole.
+std::uint32_t StepUsualBlock(ParticleBlock& b, const StepSettings& k, QuadVertex* out) {
+    const __m128 timeLeft = _mm_sub_ps(Load(b, kTimeLeft), k.dt);
+    const __m128 life = Load(b, kLife);
+    const __m128 t = _mm_div_ps(_mm_sub_ps(life, timeLeft), life);
+    const __m128 alive = _mm_cmpgt_ps(timeLeft, _mm_setzero_ps());
+    const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(t, _mm_setzero_ps()), _mm_cmplt_ps(t, _mm_set1_ps(1.0f)));
+    const __m128 angle = _mm_add_ps(Load(b, kAngle), _mm_mul_ps(Load(b, kRotationSpeed), k.dt));
+    const __m128 turned = _mm_cmpneq_ps(angle, _mm_setzero_ps());
+    const __m128 reducible =
+        _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), angle), _mm_set1_ps(sine_cosine::kReducibleLimit));
+    if (_mm_movemask_ps(_mm_and_ps(_mm_and_ps(alive, inside), _mm_and_ps(turned, reducible))) != 0xF) {
+        return StepBlock(b, kParticleLanes, k, out);
+    }
+    auto lerp = [&](ParticleField from, ParticleField to) PGFX_LAMBDA_INLINE {
+        const __m128 a = Load(b, from);
+        return _mm_sub_ps(a, _mm_mul_ps(_mm_sub_ps(a, Load(b, to)), t));
+    };
+
+    Store(b, kTimeLeft, timeLeft);
+    Store(b, kAngle, angle);
+    const __m128 positionX =
+        _mm_add_ps(Load(b, kPositionX), _mm_mul_ps(_mm_add_ps(lerp(kStartVelocityX, kEndVelocityX), k.forceX), k.dt));
+    const __m128 positionY =
+        _mm_add_ps(Load(b, kPositionY), _mm_mul_ps(_mm_add_ps(lerp(kStartVelocityY, kEndVelocityY), k.forceY), k.dt));
+    Store(b, kPositionX, positionX);
+    Store(b, kPositionY, positionY);
+
+    alignas(16) std::uint32_t colours[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(colours),
+                    PackColours(lerp(kStartR, kEndR), lerp(kStartG, kEndG), lerp(kStartB, kEndB), lerp(kStartA, kEndA),
+                                false));
+
+    const __m128 width = lerp(kStartWidth, kEndWidth);
+    const __m128 height = lerp(kStartHeight, kEndHeight);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 left = _mm_xor_ps(_mm_mul_ps(width, _mm_set1_ps(0.5f)), sign);
+    const __m128 top = _mm_xor_ps(_mm_mul_ps(height, _mm_set1_ps(0.5f)), sign);
+    const __m128 right = _mm_add_ps(left, width);
+    const __m128 bottom = _mm_add_ps(top, height);
+
+    __m128 s, c;
+    sine_cosine::SineCosineFour(angle, s, c);
+    auto corner = [&](int index, __m128 xk, __m128 ys, __m128 xs, __m128 yk) PGFX_LAMBDA_INLINE {
+        WriteCorner(out, index, _mm_mul_ps(_mm_add_ps(_mm_add_ps(positionX, _mm_sub_ps(xk, ys)), k.scrollX), k.scaleX),
+                    _mm_mul_ps(_mm_add_ps(_mm_add_ps(positionY, _mm_add_ps(xs, yk)), k.scrollY), k.scaleY), colours);
+    };
+    const __m128 leftK = _mm_mul_ps(left, c), rightK = _mm_mul_ps(right, c);
+    const __m128 leftS = _mm_mul_ps(left, s), rightS = _mm_mul_ps(right, s);
+    const __m128 topK = _mm_mul_ps(top, c), topS = _mm_mul_ps(top, s);
+    corner(0, leftK, topS, leftS, topK);
+    corner(1, rightK, topS, rightS, topK);
+    const __m128 bottomK = _mm_mul_ps(bottom, c), bottomS = _mm_mul_ps(bottom, s);
+    corner(2, leftK, bottomS, leftS, bottomK);
+    corner(3, rightK, bottomS, rightS, bottomK);
+    return 4;
+}
+
 // The emitter's vertex buffer locked for writing, or null when it cannot be.
 QuadVertex* LockVertices(ParticleBuffer* buffer) {
     if (!buffer || !buffer->VertexBuffer) return nullptr;
@@ -296,6 +360,7 @@ void StepParticles(ParticleEmitter* emitter, float dt, bool removeDead) {
                                 emitter->ForceY,
                                 (emitter->EmitterFlags & kUseVelocityParticles) != 0,
                                 emitter->BlendMode == 2};
+    const bool usual = !settings.alignToVelocity && !settings.premultiplied;
     // A failed lock gives no vertices: the particles still age and move, so
     // the emitter keeps its pace, and the quad count stays 0.
     bool locked = false;
@@ -314,8 +379,12 @@ void StepParticles(ParticleEmitter* emitter, float dt, bool removeDead) {
             vertices = LockVertices(buffer);
         }
         const std::uint32_t lanes = std::min(kParticleLanes, emitter->LiveCount - first);
-        quads += StepBlock(emitter->Particles[first / kParticleLanes], lanes, settings,
-                           vertices ? vertices + 4 * quads : nullptr);
+        ParticleBlock& block = emitter->Particles[first / kParticleLanes];
+        if (usual && vertices && lanes == kParticleLanes) {
+            quads += StepUsualBlock(block, settings, vertices + 4 * quads);
+        } else {
+            quads += StepBlock(block, lanes, settings, vertices ? vertices + 4 * quads : nullptr);
+        }
     }
     if (vertices) buffer->VertexBuffer->Unlock();
     if (buffer) buffer->QuadCount = quads;

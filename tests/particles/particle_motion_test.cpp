@@ -314,9 +314,10 @@ TEST_F(ParticleMotion, TheStepGivesTheBitsOfOneParticleAtATime) {
         std::uint32_t count;
         std::int32_t blendMode;
         bool alignToVelocity;
+        bool ordinary;  // every particle alive, turned and amid its life: whole blocks of the usual kind
     };
-    const Case cases[] = {{1, 0, false}, {3, 2, false}, {4, 0, false}, {5, 1, true}, {13, 2, false}, {40, 0, false},
-                          {40, 2, true}};
+    const Case cases[] = {{1, 0, false, false},  {3, 2, false, false}, {4, 0, false, false}, {5, 1, true, false},
+                          {13, 2, false, false}, {40, 0, false, false}, {40, 2, true, false}, {40, 1, false, true}};
     ResetRandom(5);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.count << " particles, blend mode " << c.blendMode);
@@ -329,7 +330,7 @@ TEST_F(ParticleMotion, TheStepGivesTheBitsOfOneParticleAtATime) {
         auto draw = [](float lo, float hi) { return lo + NextRandomFraction() * (hi - lo); };
         for (std::uint32_t i = 0; i < c.count; ++i) {
             Particle p = Fresh(draw(0.05f, 3.0f), {draw(-50, 400), draw(-50, 300)});
-            const float kind = NextRandomFraction();
+            const float kind = c.ordinary ? 1.0f : NextRandomFraction();
             if (kind < 0.1f) p.TimeLeft = kind < 0.05f ? 0.0f : -1.0f;  // dead before the step
             else if (kind < 0.2f) p.TimeLeft = 0.1f;                    // dies in the first steps
             else if (kind < 0.25f) p.Life = 0.0f;                      // never alive
@@ -344,7 +345,7 @@ TEST_F(ParticleMotion, TheStepGivesTheBitsOfOneParticleAtATime) {
             p.EndHeight = draw(1, 40);
             // Unturned particles, slow and fast turns, an angle grown large
             // over a long life, and one past the reduction of the sine.
-            const float turn = NextRandomFraction();
+            const float turn = c.ordinary ? 0.5f + 0.5f * NextRandomFraction() : NextRandomFraction();
             p.Angle = turn < 0.2f ? 0.0f : turn < 0.25f ? 5000.0f + turn : turn < 0.27f ? 3.0e6f : draw(-7, 7);
             p.RotationSpeed = turn < 0.15f ? 0.0f : draw(-20, 20);
             Place(h, p);
