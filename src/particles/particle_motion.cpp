@@ -12,7 +12,9 @@
 // scheduling before register allocation, with an eye on register pressure,
 // orders it so that fewer of them are spilled to the stack (GCC leaves that
 // pass off on x86 by default).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("schedule-insns", "sched-pressure")
+#endif
 #include <emmintrin.h>
 
 #include <algorithm>
