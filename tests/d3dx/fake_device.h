@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/refusing_device.h"
 #include "pgfx_platform.h"
 
 namespace pgfx::testing {
@@ -77,7 +78,7 @@ struct FakeTexture final : IDirect3DTexture9 {
     ULONG references = 1;
 };
 
-struct FakeDevice final : IDirect3DDevice9 {
+struct FakeDevice final : pgfx::testing::RefusingDevice {
     struct CreateCall {
         UINT width = 0, height = 0, levels = 0;
         DWORD usage = 0;
@@ -85,9 +86,6 @@ struct FakeDevice final : IDirect3DDevice9 {
         D3DPOOL pool = D3DPOOL_DEFAULT;
     };
 
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
     HRESULT CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IDirect3DTexture9** out, HANDLE*) override {
         ++createCalls;
@@ -96,27 +94,6 @@ struct FakeDevice final : IDirect3DDevice9 {
         *out = lastTexture = new FakeTexture(w, h, format, &liveTextures, failLocks);
         return D3D_OK;
     }
-    HRESULT GetBackBuffer(UINT, UINT, D3DBACKBUFFER_TYPE, IDirect3DSurface9**) override { return D3DERR_INVALIDCALL; }
-    HRESULT CreateVertexBuffer(UINT, DWORD, DWORD, D3DPOOL, IDirect3DVertexBuffer9**, HANDLE*) override {
-        return D3DERR_INVALIDCALL;
-    }
-    HRESULT CreateIndexBuffer(UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DIndexBuffer9**, HANDLE*) override {
-        return D3DERR_INVALIDCALL;
-    }
-    HRESULT BeginScene() override { return D3DERR_INVALIDCALL; }
-    HRESULT EndScene() override { return D3DERR_INVALIDCALL; }
-    HRESULT Clear(DWORD, const D3DRECT*, DWORD, D3DCOLOR, float, DWORD) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetRenderState(D3DRENDERSTATETYPE, DWORD) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetRenderState(D3DRENDERSTATETYPE, DWORD*) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetTexture(DWORD, IDirect3DBaseTexture9*) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetSamplerState(DWORD, D3DSAMPLERSTATETYPE, DWORD) override { return D3DERR_INVALIDCALL; }
-    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE, INT, UINT, UINT, UINT, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetFVF(DWORD) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetFVF(DWORD*) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetStreamSource(UINT, IDirect3DVertexBuffer9*, UINT, UINT) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetIndices(IDirect3DIndexBuffer9*) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetPixelShader(IDirect3DPixelShader9*) override { return D3DERR_INVALIDCALL; }
 
     bool failCreate = false;
     bool failLocks = false;

@@ -3,6 +3,7 @@
 // on that surface, so a test can see that the geometry step gives its back.
 #pragma once
 
+#include "common/refusing_device.h"
 #include "pgfx_platform.h"
 
 namespace pgfx::testing {
@@ -34,7 +35,7 @@ public:
     HRESULT UnlockRect() override { return E_FAIL; }
 };
 
-class BackBufferDevice final : public IDirect3DDevice9 {
+class BackBufferDevice final : public RefusingDevice {
 public:
     BackBufferDevice(UINT width, UINT height, BackBufferFault fault = BackBufferFault::None) : fault_(fault) {
         surface.width = width;
@@ -52,33 +53,6 @@ public:
         *out = &surface;
         return S_OK;
     }
-
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    HRESULT CreateTexture(UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DTexture9**, HANDLE*) override {
-        return E_FAIL;
-    }
-    HRESULT CreateVertexBuffer(UINT, DWORD, DWORD, D3DPOOL, IDirect3DVertexBuffer9**, HANDLE*) override {
-        return E_FAIL;
-    }
-    HRESULT CreateIndexBuffer(UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DIndexBuffer9**, HANDLE*) override {
-        return E_FAIL;
-    }
-    HRESULT BeginScene() override { return E_FAIL; }
-    HRESULT EndScene() override { return E_FAIL; }
-    HRESULT Clear(DWORD, const D3DRECT*, DWORD, D3DCOLOR, float, DWORD) override { return E_FAIL; }
-    HRESULT SetRenderState(D3DRENDERSTATETYPE, DWORD) override { return E_FAIL; }
-    HRESULT GetRenderState(D3DRENDERSTATETYPE, DWORD*) override { return E_FAIL; }
-    HRESULT SetTexture(DWORD, IDirect3DBaseTexture9*) override { return E_FAIL; }
-    HRESULT SetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD) override { return E_FAIL; }
-    HRESULT SetSamplerState(DWORD, D3DSAMPLERSTATETYPE, DWORD) override { return E_FAIL; }
-    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE, INT, UINT, UINT, UINT, UINT) override { return E_FAIL; }
-    HRESULT SetFVF(DWORD) override { return E_FAIL; }
-    HRESULT GetFVF(DWORD*) override { return E_FAIL; }
-    HRESULT SetStreamSource(UINT, IDirect3DVertexBuffer9*, UINT, UINT) override { return E_FAIL; }
-    HRESULT SetIndices(IDirect3DIndexBuffer9*) override { return E_FAIL; }
-    HRESULT SetPixelShader(IDirect3DPixelShader9*) override { return E_FAIL; }
 
 private:
     BackBufferFault fault_;
