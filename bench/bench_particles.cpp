@@ -1,8 +1,9 @@
 // Benchmarks of the particle step: UpdateEmitters over 100 emitters of 1000
 // live, turning, coloured particles, beside a plain loop that writes the same
-// vertex bytes (positions and colours of the same quads in the same vertex
-// buffers), so that the step's cost can be read as a multiple of the cost of
-// merely writing its output. items_per_second counts particles.
+// vertex bytes (every field of the same quads in the same vertex buffers),
+// so that the step's cost can be read as a multiple of the cost of merely
+// writing its output. items_per_second counts particles; the program's main
+// (bench_main.cpp) prints the multiple.
 #include <benchmark/benchmark.h>
 #include <emmintrin.h>
 
@@ -104,8 +105,8 @@ void BM_ParticlesUpdate(benchmark::State& state) {
 BENCHMARK(BM_ParticlesUpdate)->Unit(benchmark::kMicrosecond);
 
 // The same vertex bytes as the step writes, with as little work as possible
-// per vertex: x, y, z, rhw and the colour of every quad, through one lock per
-// buffer.
+// per vertex: every field of every vertex of every quad, through one lock
+// per buffer.
 void BM_ParticlesWriteBound(benchmark::State& state) {
     ParticleScene scene;
     float base = 0.0f;
@@ -121,6 +122,8 @@ void BM_ParticlesWriteBound(benchmark::State& state) {
                 vertices[v].z = 0.0f;
                 vertices[v].rhw = 1.0f;
                 vertices[v].diffuse = v;
+                vertices[v].u = static_cast<float>(v & 1);
+                vertices[v].v = static_cast<float>(v >> 1 & 1);
             }
             buffer->VertexBuffer->Unlock();
             buffer->QuadCount = kParticlesPerEmitter;
@@ -166,6 +169,8 @@ void BM_ParticlesRecordBound(benchmark::State& state) {
                         v.z = 0.0f;
                         v.rhw = 1.0f;
                         v.diffuse = c;
+                        v.u = static_cast<float>(c & 1);
+                        v.v = static_cast<float>(c >> 1);
                     }
                 }
             }

@@ -114,32 +114,55 @@ void SinesAndCosines(__m128 angles, __m128& sines, __m128& cosines) {
     cosines = _mm_load_ps(c);
 }
 
-// Writes corner `corner` of the quads of a block's four lanes, whose
-// quads start at quads[0], quads[4], quads[8] and quads[12]: x, y, z, rhw
-// and the colour only, so that the texture coordinates stay. Two lanes' x
-// and y go out in one 16-byte store, whose second pair the z and rhw of the
-// first vertex then overwrite; this spares the shuffles that would build
-// (x, y, 0, 1) in a register.
-PGFX_ALWAYS_INLINE void WriteCorner(QuadVertex* quads, int corner, __m128 x, __m128 y, const std::uint32_t* colours) {
-    const __m128 low = _mm_unpacklo_ps(x, y);   // x0 y0 x1 y1
-    const __m128 high = _mm_unpackhi_ps(x, y);  // x2 y2 x3 y3
-    const __m128 zw = _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f);
-    QuadVertex& v0 = quads[corner];
-    QuadVertex& v1 = quads[4 + corner];
-    QuadVertex& v2 = quads[8 + corner];
-    QuadVertex& v3 = quads[12 + corner];
-    _mm_storeu_ps(&v0.x, low);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(&v1.x), low);
-    _mm_storeu_ps(&v2.x, high);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(&v3.x), high);
-    _mm_storel_pi(reinterpret_cast<__m64*>(&v0.z), zw);
-    _mm_storel_pi(reinterpret_cast<__m64*>(&v1.z), zw);
-    _mm_storel_pi(reinterpret_cast<__m64*>(&v2.z), zw);
-    _mm_storel_pi(reinterpret_cast<__m64*>(&v3.z), zw);
-    v0.diffuse = colours[0];
-    v1.diffuse = colours[1];
-    v2.diffuse = colours[2];
-    v3.diffuse = colours[3];
+// How a block's quads reach memory. The vertex buffer is written, never
+// read, by the step, so its quads go out with streaming stores that bypass
+// the cache: no line of it is read first only to be overwritten whole. A
+// buffer that is not 16-byte aligned, and the step's scratch block, take
+// ordinary stores.
+enum class QuadStores { kStreamed, kCached };
+
+template <QuadStores kStores>
+PGFX_ALWAYS_INLINE void Put(float* at, __m128 value) {
+    if constexpr (kStores == QuadStores::kStreamed) {
+        _mm_stream_ps(at, value);
+    } else {
+        _mm_storeu_ps(at, value);
+    }
+}
+
+// Writes the four quads of a block's four lanes whole, from quads[0]: the
+// corners' x and y (top-left, top-right, bottom-left, bottom-right), z 0,
+// rhw 1, the colour and the fixed texture coordinates. Four quads are 448
+// bytes, 28 rows of four floats; row k of each quad is a 4x4 transpose of
+// the lane vectors of floats 4k to 4k+3, most of them constants.
+template <QuadStores kStores>
+PGFX_ALWAYS_INLINE void WriteQuads(QuadVertex* quads, const __m128 (&x)[4], const __m128 (&y)[4], __m128i colours) {
+    static_assert(sizeof(QuadVertex) == 28 && kQuadBytes == 112);
+    float* const rows = &quads[0].x;
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 zeroOne = _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f);
+    const __m128 oneZero = _mm_setr_ps(1.0f, 0.0f, 1.0f, 0.0f);
+    const __m128 colour = _mm_castsi128_ps(colours);
+    // Row k of the four quads from the lane vectors a, b, c, d of its
+    // floats, given as unpacklo(a, b), unpacklo(c, d), unpackhi(a, b) and
+    // unpackhi(c, d).
+    auto row = [&](int k, __m128 ab01, __m128 cd01, __m128 ab23, __m128 cd23) PGFX_LAMBDA_INLINE {
+        Put<kStores>(rows + 4 * k, _mm_movelh_ps(ab01, cd01));
+        Put<kStores>(rows + 28 + 4 * k, _mm_movehl_ps(cd01, ab01));
+        Put<kStores>(rows + 56 + 4 * k, _mm_movelh_ps(ab23, cd23));
+        Put<kStores>(rows + 84 + 4 * k, _mm_movehl_ps(cd23, ab23));
+    };
+    auto low = [](__m128 a, __m128 b) PGFX_LAMBDA_INLINE { return _mm_unpacklo_ps(a, b); };
+    auto high = [](__m128 a, __m128 b) PGFX_LAMBDA_INLINE { return _mm_unpackhi_ps(a, b); };
+    const __m128 colourZero01 = low(colour, zero), colourZero23 = high(colour, zero);
+    const __m128 oneColour01 = low(one, colour), oneColour23 = high(one, colour);
+    row(0, low(x[0], y[0]), zeroOne, high(x[0], y[0]), zeroOne);                // x0 y0 z rhw
+    row(1, colourZero01, low(zero, x[1]), colourZero23, high(zero, x[1]));      // colour u0 v0 x1
+    row(2, low(y[1], zero), oneColour01, high(y[1], zero), oneColour23);        // y1 z rhw colour
+    row(3, oneZero, low(x[2], y[2]), oneZero, high(x[2], y[2]));                // u1 v1 x2 y2
+    row(4, zeroOne, colourZero01, zeroOne, colourZero23);                       // z rhw colour u2
+    row(5, low(one, x[3]), low(y[3], zero), high(one, x[3]), high(y[3], zero));  // v2 x3 y3 z
+    row(6, oneColour01, one, oneColour23, one);                                 // rhw colour u3 v3
 }
 
 // Steps the first `lanes` particles of a block and, when `out` is there,
@@ -187,11 +210,10 @@ std::uint32_t StepBlock(ParticleBlock& b, std::uint32_t lanes, const StepSetting
     Store(b, kPositionY, positionY);
     if (!out) return 0;
 
-    alignas(16) std::uint32_t colours[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(colours),
-                    PackColours(ages.Lerp(Load(b, kStartR), Load(b, kEndR)), ages.Lerp(Load(b, kStartG), Load(b, kEndG)),
-                                ages.Lerp(Load(b, kStartB), Load(b, kEndB)), ages.Lerp(Load(b, kStartA), Load(b, kEndA)),
-                                k.premultiplied));
+    const __m128i colours =
+        PackColours(ages.Lerp(Load(b, kStartR), Load(b, kEndR)), ages.Lerp(Load(b, kStartG), Load(b, kEndG)),
+                    ages.Lerp(Load(b, kStartB), Load(b, kEndB)), ages.Lerp(Load(b, kStartA), Load(b, kEndA)),
+                    k.premultiplied);
 
     // Corners around the centre: top-left, top-right, bottom-left,
     // bottom-right. -W/2 is exact as -(W * 0.5).
@@ -207,9 +229,10 @@ std::uint32_t StepBlock(ParticleBlock& b, std::uint32_t lanes, const StepSetting
     // scratch block from which the live ones are copied, packed.
     QuadVertex scratch[16];
     QuadVertex* quads = allAlive ? out : scratch;
+    __m128 cornerX[4], cornerY[4];
     auto corner = [&](int index, __m128 x, __m128 y) PGFX_LAMBDA_INLINE {
-        WriteCorner(quads, index, _mm_mul_ps(_mm_add_ps(_mm_add_ps(positionX, x), k.scrollX), k.scaleX),
-                    _mm_mul_ps(_mm_add_ps(_mm_add_ps(positionY, y), k.scrollY), k.scaleY), colours);
+        cornerX[index] = _mm_mul_ps(_mm_add_ps(_mm_add_ps(positionX, x), k.scrollX), k.scaleX);
+        cornerY[index] = _mm_mul_ps(_mm_add_ps(_mm_add_ps(positionY, y), k.scrollY), k.scaleY);
     };
 
     // Only a particle whose angle is not exactly 0 is turned (NaN is).
@@ -243,20 +266,13 @@ std::uint32_t StepBlock(ParticleBlock& b, std::uint32_t lanes, const StepSetting
         turn(2, left, bottom, leftK, bottomS, leftS, bottomK);
         turn(3, right, bottom, rightK, bottomS, rightS, bottomK);
     }
+    WriteQuads<QuadStores::kCached>(quads, cornerX, cornerY, colours);
     if (allAlive) return 4;
 
     std::uint32_t written = 0;
     for (int lane = 0; lane < 4; ++lane) {
         if (!(aliveBits >> lane & 1)) continue;
-        for (int c = 0; c < 4; ++c) {
-            QuadVertex& v = out[4 * written + c];
-            const QuadVertex& from = scratch[4 * lane + c];
-            v.x = from.x;
-            v.y = from.y;
-            v.z = from.z;
-            v.rhw = from.rhw;
-            v.diffuse = from.diffuse;
-        }
+        std::copy_n(scratch + 4 * lane, 4, out + 4 * written);
         ++written;
     }
     return written;
@@ -269,6 +285,7 @@ std::uint32_t StepBlock(ParticleBlock& b, std::uint32_t lanes, const StepSetting
 // registers for far better than the many branches of the general case.
 // Nothing is stored until the block is known to be usual; any other block
 // goes to StepBlock whole.
+template <QuadStores kStores>
 std::uint32_t StepUsualBlock(ParticleBlock& b, const StepSettings& k, QuadVertex* out) {
     const __m128 timeLeft = _mm_sub_ps(Load(b, kTimeLeft), k.dt);
     const __m128 life = Load(b, kLife);
@@ -296,10 +313,8 @@ std::uint32_t StepUsualBlock(ParticleBlock& b, const StepSettings& k, QuadVertex
     Store(b, kPositionX, positionX);
     Store(b, kPositionY, positionY);
 
-    alignas(16) std::uint32_t colours[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(colours),
-                    PackColours(lerp(kStartR, kEndR), lerp(kStartG, kEndG), lerp(kStartB, kEndB), lerp(kStartA, kEndA),
-                                false));
+    const __m128i colours =
+        PackColours(lerp(kStartR, kEndR), lerp(kStartG, kEndG), lerp(kStartB, kEndB), lerp(kStartA, kEndA), false);
 
     const __m128 width = lerp(kStartWidth, kEndWidth);
     const __m128 height = lerp(kStartHeight, kEndHeight);
@@ -311,9 +326,10 @@ std::uint32_t StepUsualBlock(ParticleBlock& b, const StepSettings& k, QuadVertex
 
     __m128 s, c;
     sine_cosine::SineCosineFour(angle, s, c);
+    __m128 cornerX[4], cornerY[4];
     auto corner = [&](int index, __m128 xk, __m128 ys, __m128 xs, __m128 yk) PGFX_LAMBDA_INLINE {
-        WriteCorner(out, index, _mm_mul_ps(_mm_add_ps(_mm_add_ps(positionX, _mm_sub_ps(xk, ys)), k.scrollX), k.scaleX),
-                    _mm_mul_ps(_mm_add_ps(_mm_add_ps(positionY, _mm_add_ps(xs, yk)), k.scrollY), k.scaleY), colours);
+        cornerX[index] = _mm_mul_ps(_mm_add_ps(_mm_add_ps(positionX, _mm_sub_ps(xk, ys)), k.scrollX), k.scaleX);
+        cornerY[index] = _mm_mul_ps(_mm_add_ps(_mm_add_ps(positionY, _mm_add_ps(xs, yk)), k.scrollY), k.scaleY);
     };
     const __m128 leftK = _mm_mul_ps(left, c), rightK = _mm_mul_ps(right, c);
     const __m128 leftS = _mm_mul_ps(left, s), rightS = _mm_mul_ps(right, s);
@@ -323,6 +339,7 @@ std::uint32_t StepUsualBlock(ParticleBlock& b, const StepSettings& k, QuadVertex
     const __m128 bottomK = _mm_mul_ps(bottom, c), bottomS = _mm_mul_ps(bottom, s);
     corner(2, leftK, bottomS, leftS, bottomK);
     corner(3, rightK, bottomS, rightS, bottomK);
+    WriteQuads<kStores>(out, cornerX, cornerY, colours);
     return 4;
 }
 
@@ -367,6 +384,7 @@ void StepParticles(ParticleEmitter* emitter, float dt, bool removeDead) {
     // the emitter keeps its pace, and the quad count stays 0.
     bool locked = false;
     QuadVertex* vertices = nullptr;
+    bool streamed = false;
     std::uint32_t quads = 0;
     for (std::uint32_t first = 0; first < emitter->LiveCount; first += kParticleLanes) {
         // Most blocks hold four living particles, which the removal leaves.
@@ -379,15 +397,20 @@ void StepParticles(ParticleEmitter* emitter, float dt, bool removeDead) {
         if (!locked) {
             locked = true;
             vertices = LockVertices(buffer);
+            // Quads are 112 bytes, so in an aligned buffer every quad is.
+            streamed = (reinterpret_cast<std::uintptr_t>(vertices) & 15) == 0;
         }
         const std::uint32_t lanes = std::min(kParticleLanes, emitter->LiveCount - first);
         ParticleBlock& block = emitter->Particles[first / kParticleLanes];
         if (usual && vertices && lanes == kParticleLanes) {
-            quads += StepUsualBlock(block, settings, vertices + 4 * quads);
+            quads += streamed ? StepUsualBlock<QuadStores::kStreamed>(block, settings, vertices + 4 * quads)
+                              : StepUsualBlock<QuadStores::kCached>(block, settings, vertices + 4 * quads);
         } else {
             quads += StepBlock(block, lanes, settings, vertices ? vertices + 4 * quads : nullptr);
         }
     }
+    // Streamed stores are weakly ordered: all of them land before the unlock.
+    if (streamed) _mm_sfence();
     if (vertices) buffer->VertexBuffer->Unlock();
     if (buffer) buffer->QuadCount = quads;
 }

@@ -26,6 +26,13 @@ protected:
     // An emitter that is not running, with nothing of its own to emit.
     std::int32_t Idle(std::int32_t capacity = 8) { return VELT_PARTICLE_EMITTER_Create(capacity); }
 
+    static void Scribble(ParticleBuffer* buffer) {
+        void* data = nullptr;
+        ASSERT_EQ(buffer->VertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+        std::memset(data, 0xA5, static_cast<std::size_t>(buffer->Capacity) * kQuadBytes);
+        buffer->VertexBuffer->Unlock();
+    }
+
     static std::vector<QuadVertex> Quad(std::int32_t handle, std::uint32_t quad) {
         const std::vector<QuadVertex> all = BufferVertices(E(handle).Buffer);
         return {all.begin() + 4 * quad, all.begin() + 4 * quad + 4};
@@ -327,6 +334,9 @@ TEST_F(ParticleMotion, TheStepGivesTheBitsOfOneParticleAtATime) {
         VELT_PARTICLE_EMITTER_SetUseVelocityParticles(h, c.alignToVelocity ? 1 : 0);
         VELT_PARTICLE_EMITTER_SetForce(h, Bits(1.5f), Bits(-2.25f));
         ReferenceEmitter want{{}, {1.5f, -2.25f}, c.blendMode == 2, c.alignToVelocity, 2.0f, 1.5f, 3.25f, -7.5f};
+        // A buffer whose contents did not survive: the step writes every byte
+        // of a quad it draws, the texture coordinates included.
+        Scribble(E(h).Buffer);
         auto draw = [](float lo, float hi) { return lo + NextRandomFraction() * (hi - lo); };
         for (std::uint32_t i = 0; i < c.count; ++i) {
             Particle p = Fresh(draw(0.05f, 3.0f), {draw(-50, 400), draw(-50, 300)});
