@@ -33,7 +33,9 @@ void FillParticleTexCoords(ParticleBuffer* buffer) {
     if (!gRenderer.Initialised || !buffer || !buffer->VertexBuffer) return;
     void* data = nullptr;
     if (FAILED(buffer->VertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD)) || !data) return;
-    // Only u and v are written: the per-frame fill writes the rest and keeps these.
+    // Only u and v: the rest is the per-frame fill's, which writes these same
+    // values again with every quad it draws, so a buffer that loses its
+    // contents across a discarding lock still draws right.
     constexpr float kU[4] = {0.0f, 1.0f, 0.0f, 1.0f};
     constexpr float kV[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     auto* vertices = static_cast<QuadVertex*>(data);
