@@ -12,6 +12,7 @@
 #include "d3d9/software_device.h"
 #include "display/display.h"
 #include "particles/emitters.h"
+#include "particles/particle_step_wide.h"
 #include "particles/particle_store.h"
 #include "plugin/script_functions.h"
 #include "render/particle_buffer.h"
@@ -28,6 +29,9 @@ using namespace pgfx::script;
 constexpr int kEmitters = 100;
 constexpr int kParticlesPerEmitter = 1000;
 constexpr float kFrameSeconds = 1.0f / 60.0f;
+// The texture coordinates of a quad's corners.
+constexpr float kCornerU[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+constexpr float kCornerV[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 
 // A device, the renderer and 100 full emitters whose particles turn, change
 // colour and size, and outlive the benchmark.
@@ -90,7 +94,7 @@ private:
     sw::SoftwareDevice* device_ = nullptr;
 };
 
-void BM_ParticlesUpdate(benchmark::State& state) {
+void RunUpdate(benchmark::State& state) {
     ParticleScene scene;
     if (!scene.Full()) {
         state.SkipWithError("the emitters did not fill up");
@@ -102,7 +106,18 @@ void BM_ParticlesUpdate(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kEmitters * kParticlesPerEmitter);
 }
+
+// The step as this processor runs it: eight particles at a time where AVX2 is.
+void BM_ParticlesUpdate(benchmark::State& state) { RunUpdate(state); }
 BENCHMARK(BM_ParticlesUpdate)->Unit(benchmark::kMicrosecond);
+
+// The step four particles at a time, as processors without AVX2 run it.
+void BM_ParticlesUpdateFourLanes(benchmark::State& state) {
+    SetWideParticleStep(false);
+    RunUpdate(state);
+    SetWideParticleStep(true);
+}
+BENCHMARK(BM_ParticlesUpdateFourLanes)->Unit(benchmark::kMicrosecond);
 
 // The same vertex bytes as the step writes, with as little work as possible
 // per vertex: every field of every vertex of every quad, through one lock
@@ -116,14 +131,18 @@ void BM_ParticlesWriteBound(benchmark::State& state) {
             void* data = nullptr;
             buffer->VertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD);
             auto* vertices = static_cast<QuadVertex*>(data);
-            for (std::uint32_t v = 0; v < 4u * kParticlesPerEmitter; ++v) {
-                vertices[v].x = base + static_cast<float>(v);
-                vertices[v].y = base;
-                vertices[v].z = 0.0f;
-                vertices[v].rhw = 1.0f;
-                vertices[v].diffuse = v;
-                vertices[v].u = static_cast<float>(v & 1);
-                vertices[v].v = static_cast<float>(v >> 1 & 1);
+            for (std::uint32_t quad = 0; quad < kParticlesPerEmitter; ++quad) {
+                const float x = base + static_cast<float>(quad);
+                for (std::uint32_t corner = 0; corner < 4; ++corner) {
+                    QuadVertex& v = vertices[4 * quad + corner];
+                    v.x = x;
+                    v.y = base;
+                    v.z = 0.0f;
+                    v.rhw = 1.0f;
+                    v.diffuse = quad;
+                    v.u = kCornerU[corner];
+                    v.v = kCornerV[corner];
+                }
             }
             buffer->VertexBuffer->Unlock();
             buffer->QuadCount = kParticlesPerEmitter;
@@ -169,8 +188,8 @@ void BM_ParticlesRecordBound(benchmark::State& state) {
                         v.z = 0.0f;
                         v.rhw = 1.0f;
                         v.diffuse = c;
-                        v.u = static_cast<float>(c & 1);
-                        v.v = static_cast<float>(c >> 1);
+                        v.u = kCornerU[c];
+                        v.v = kCornerV[c];
                     }
                 }
             }

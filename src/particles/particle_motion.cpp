@@ -7,7 +7,9 @@
 // precision operations as the formulas, so every value is the one that one
 // particle at a time would give. Lanes past the live count, and particles
 // that die in the step, are computed but masked off: nothing of theirs is
-// stored but the ageing of a particle in range, and they get no quad.
+// stored but the ageing of a particle in range, and they get no quad. Blocks
+// of the usual kind take the straight code of particles/particle_step_kernel.h,
+// two at a time where the processor has AVX2.
 // The block step keeps more vectors alive than there are SSE registers. The
 // scheduling before register allocation, with an eye on register pressure,
 // orders it so that fewer of them are spilled to the stack (GCC leaves that
@@ -22,9 +24,11 @@
 
 #include "display/display.h"
 #include "particles/emitters.h"
+#include "particles/particle_step_kernel.h"
+#include "particles/particle_step_wide.h"
 #include "particles/particle_store.h"
 #include "particles/sine_cosine.h"
-#include "particles/sine_cosine_sse2.h"
+#include "particles/sine_cosine_lanes.h"
 #include "render/particle_buffer.h"
 #include "render/renderer.h"
 
@@ -32,10 +36,20 @@ namespace pgfx {
 
 namespace {
 
-// The step's helpers take and give several vectors; left to itself the
-// compiler calls some of them, passing the vectors through memory.
-#define PGFX_ALWAYS_INLINE inline __attribute__((always_inline))
-#define PGFX_LAMBDA_INLINE __attribute__((always_inline))
+// True when this processor and operating system run AVX2 code. Asked for
+// while static objects are made, perhaps before the run-time library has
+// looked at the processor itself.
+bool WideParticleStepAvailable() {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+// Two usual blocks at a time where AVX2 runs (tests may turn it off).
+bool gWideStep = WideParticleStepAvailable();
 
 constexpr float kEvolveStep = 0.1f;  // seconds
 constexpr float kHalfTurn = 3.141592654f;
@@ -73,38 +87,18 @@ struct Ages {
 };
 
 // What the step of one emitter needs besides the particles.
-struct StepSettings {
-    __m128 dt, forceX, forceY, scrollX, scrollY, scaleX, scaleY;
-    float dtScalar, forceXScalar, forceYScalar;
+struct EmitterStep {
+    StepScalars scalars;
+    StepSettings<Four> lanes;
     bool alignToVelocity;
     bool premultiplied;  // darkening: the colour scaled by its alpha, drawn opaque
 };
 
-// The vertex colour of four particles: A8R8G8B8 of the truncated channels,
-// each cut to its low 8 bits.
-PGFX_ALWAYS_INLINE __m128i PackColours(__m128 r, __m128 g, __m128 b, __m128 a, bool premultiplied) {
-    __m128i alpha;
-    if (premultiplied) {
-        const __m128 scale = _mm_div_ps(a, _mm_set1_ps(255.0f));
-        r = _mm_mul_ps(r, scale);
-        g = _mm_mul_ps(g, scale);
-        b = _mm_mul_ps(b, scale);
-        alpha = _mm_set1_epi32(255);
-    } else {
-        alpha = _mm_cvttps_epi32(a);
-    }
-    const __m128i low = _mm_set1_epi32(255);
-    __m128i colour = _mm_slli_epi32(_mm_and_si128(alpha, low), 24);
-    colour = _mm_or_si128(colour, _mm_slli_epi32(_mm_and_si128(_mm_cvttps_epi32(r), low), 16));
-    colour = _mm_or_si128(colour, _mm_slli_epi32(_mm_and_si128(_mm_cvttps_epi32(g), low), 8));
-    return _mm_or_si128(colour, _mm_and_si128(_mm_cvttps_epi32(b), low));
-}
-
 // Sines and cosines of four angles: four at once when all four can be
 // reduced, else one at a time by the same arithmetic or the library.
 void SinesAndCosines(__m128 angles, __m128& sines, __m128& cosines) {
-    if (sine_cosine::AllReducible(angles)) {
-        sine_cosine::SineCosineFour(angles, sines, cosines);
+    if (sine_cosine::AllReducible<Four>(angles)) {
+        sine_cosine::SineCosineLanes<Four>(angles, sines, cosines);
         return;
     }
     alignas(16) float a[4], s[4], c[4];
@@ -114,61 +108,11 @@ void SinesAndCosines(__m128 angles, __m128& sines, __m128& cosines) {
     cosines = _mm_load_ps(c);
 }
 
-// How a block's quads reach memory. The vertex buffer is written, never
-// read, by the step, so its quads go out with streaming stores that bypass
-// the cache: no line of it is read first only to be overwritten whole. A
-// buffer that is not 16-byte aligned, and the step's scratch block, take
-// ordinary stores.
-enum class QuadStores { kStreamed, kCached };
-
-template <QuadStores kStores>
-PGFX_ALWAYS_INLINE void Put(float* at, __m128 value) {
-    if constexpr (kStores == QuadStores::kStreamed) {
-        _mm_stream_ps(at, value);
-    } else {
-        _mm_storeu_ps(at, value);
-    }
-}
-
-// Writes the four quads of a block's four lanes whole, from quads[0]: the
-// corners' x and y (top-left, top-right, bottom-left, bottom-right), z 0,
-// rhw 1, the colour and the fixed texture coordinates. Four quads are 448
-// bytes, 28 rows of four floats; row k of each quad is a 4x4 transpose of
-// the lane vectors of floats 4k to 4k+3, most of them constants.
-template <QuadStores kStores>
-PGFX_ALWAYS_INLINE void WriteQuads(QuadVertex* quads, const __m128 (&x)[4], const __m128 (&y)[4], __m128i colours) {
-    static_assert(sizeof(QuadVertex) == 28 && kQuadBytes == 112);
-    float* const rows = &quads[0].x;
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    const __m128 zeroOne = _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f);
-    const __m128 oneZero = _mm_setr_ps(1.0f, 0.0f, 1.0f, 0.0f);
-    const __m128 colour = _mm_castsi128_ps(colours);
-    // Row k of the four quads from the lane vectors a, b, c, d of its
-    // floats, given as unpacklo(a, b), unpacklo(c, d), unpackhi(a, b) and
-    // unpackhi(c, d).
-    auto row = [&](int k, __m128 ab01, __m128 cd01, __m128 ab23, __m128 cd23) PGFX_LAMBDA_INLINE {
-        Put<kStores>(rows + 4 * k, _mm_movelh_ps(ab01, cd01));
-        Put<kStores>(rows + 28 + 4 * k, _mm_movehl_ps(cd01, ab01));
-        Put<kStores>(rows + 56 + 4 * k, _mm_movelh_ps(ab23, cd23));
-        Put<kStores>(rows + 84 + 4 * k, _mm_movehl_ps(cd23, ab23));
-    };
-    auto low = [](__m128 a, __m128 b) PGFX_LAMBDA_INLINE { return _mm_unpacklo_ps(a, b); };
-    auto high = [](__m128 a, __m128 b) PGFX_LAMBDA_INLINE { return _mm_unpackhi_ps(a, b); };
-    const __m128 colourZero01 = low(colour, zero), colourZero23 = high(colour, zero);
-    const __m128 oneColour01 = low(one, colour), oneColour23 = high(one, colour);
-    row(0, low(x[0], y[0]), zeroOne, high(x[0], y[0]), zeroOne);                // x0 y0 z rhw
-    row(1, colourZero01, low(zero, x[1]), colourZero23, high(zero, x[1]));      // colour u0 v0 x1
-    row(2, low(y[1], zero), oneColour01, high(y[1], zero), oneColour23);        // y1 z rhw colour
-    row(3, oneZero, low(x[2], y[2]), oneZero, high(x[2], y[2]));                // u1 v1 x2 y2
-    row(4, zeroOne, colourZero01, zeroOne, colourZero23);                       // z rhw colour u2
-    row(5, low(one, x[3]), low(y[3], zero), high(one, x[3]), high(y[3], zero));  // v2 x3 y3 z
-    row(6, oneColour01, one, oneColour23, one);                                 // rhw colour u3 v3
-}
-
 // Steps the first `lanes` particles of a block and, when `out` is there,
 // writes the quads of those still alive to it, packed. Returns the number
 // of quads written.
-std::uint32_t StepBlock(ParticleBlock& b, std::uint32_t lanes, const StepSettings& k, QuadVertex* out) {
+std::uint32_t StepBlock(ParticleBlock& b, std::uint32_t lanes, const EmitterStep& step, QuadVertex* out) {
+    const StepSettings<Four>& k = step.lanes;
     const bool full = lanes == kParticleLanes;
     const __m128 inRange = FirstLanes(lanes);
     const __m128 oldTimeLeft = Load(b, kTimeLeft);
@@ -187,7 +131,7 @@ std::uint32_t StepBlock(ParticleBlock& b, std::uint32_t lanes, const StepSetting
     const __m128 velocityY = ages.Lerp(Load(b, kStartVelocityY), Load(b, kEndVelocityY));
 
     __m128 angle = Load(b, kAngle);
-    if (k.alignToVelocity) {
+    if (step.alignToVelocity) {
         // The quad's top edge faces the way the particle moves; rare enough
         // to stay one lane at a time.
         alignas(16) float vx[4], vy[4], turned[4];
@@ -196,7 +140,8 @@ std::uint32_t StepBlock(ParticleBlock& b, std::uint32_t lanes, const StepSetting
         _mm_store_ps(turned, angle);
         for (int lane = 0; lane < 4; ++lane) {
             if (!(aliveBits >> lane & 1)) continue;
-            turned[lane] = kHalfTurn - std::atan2(10.0f * (vx[lane] + k.forceXScalar), 10.0f * (vy[lane] + k.forceYScalar));
+            turned[lane] = kHalfTurn - std::atan2(10.0f * (vx[lane] + step.scalars.forceX),
+                                                 10.0f * (vy[lane] + step.scalars.forceY));
         }
         angle = _mm_load_ps(turned);
     } else {
@@ -211,9 +156,9 @@ std::uint32_t StepBlock(ParticleBlock& b, std::uint32_t lanes, const StepSetting
     if (!out) return 0;
 
     const __m128i colours =
-        PackColours(ages.Lerp(Load(b, kStartR), Load(b, kEndR)), ages.Lerp(Load(b, kStartG), Load(b, kEndG)),
+        PackColours<Four>(ages.Lerp(Load(b, kStartR), Load(b, kEndR)), ages.Lerp(Load(b, kStartG), Load(b, kEndG)),
                     ages.Lerp(Load(b, kStartB), Load(b, kEndB)), ages.Lerp(Load(b, kStartA), Load(b, kEndA)),
-                    k.premultiplied);
+                    step.premultiplied);
 
     // Corners around the centre: top-left, top-right, bottom-left,
     // bottom-right. -W/2 is exact as -(W * 0.5).
@@ -278,71 +223,6 @@ std::uint32_t StepBlock(ParticleBlock& b, std::uint32_t lanes, const StepSetting
     return written;
 }
 
-// The usual block: four particles that all live on, none at the start or
-// end of its life, all turned by angles the four-at-a-time sine reduces,
-// no velocity alignment, no darkening. The same arithmetic as StepBlock, as
-// one straight run of code, which the compiler schedules and allocates
-// registers for far better than the many branches of the general case.
-// Nothing is stored until the block is known to be usual; any other block
-// goes to StepBlock whole.
-template <QuadStores kStores>
-std::uint32_t StepUsualBlock(ParticleBlock& b, const StepSettings& k, QuadVertex* out) {
-    const __m128 timeLeft = _mm_sub_ps(Load(b, kTimeLeft), k.dt);
-    const __m128 life = Load(b, kLife);
-    const __m128 t = _mm_div_ps(_mm_sub_ps(life, timeLeft), life);
-    const __m128 alive = _mm_cmpgt_ps(timeLeft, _mm_setzero_ps());
-    const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(t, _mm_setzero_ps()), _mm_cmplt_ps(t, _mm_set1_ps(1.0f)));
-    const __m128 angle = _mm_add_ps(Load(b, kAngle), _mm_mul_ps(Load(b, kRotationSpeed), k.dt));
-    const __m128 turned = _mm_cmpneq_ps(angle, _mm_setzero_ps());
-    const __m128 reducible =
-        _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), angle), _mm_set1_ps(sine_cosine::kReducibleLimit));
-    if (_mm_movemask_ps(_mm_and_ps(_mm_and_ps(alive, inside), _mm_and_ps(turned, reducible))) != 0xF) {
-        return StepBlock(b, kParticleLanes, k, out);
-    }
-    auto lerp = [&](ParticleField from, ParticleField to) PGFX_LAMBDA_INLINE {
-        const __m128 a = Load(b, from);
-        return _mm_sub_ps(a, _mm_mul_ps(_mm_sub_ps(a, Load(b, to)), t));
-    };
-
-    Store(b, kTimeLeft, timeLeft);
-    Store(b, kAngle, angle);
-    const __m128 positionX =
-        _mm_add_ps(Load(b, kPositionX), _mm_mul_ps(_mm_add_ps(lerp(kStartVelocityX, kEndVelocityX), k.forceX), k.dt));
-    const __m128 positionY =
-        _mm_add_ps(Load(b, kPositionY), _mm_mul_ps(_mm_add_ps(lerp(kStartVelocityY, kEndVelocityY), k.forceY), k.dt));
-    Store(b, kPositionX, positionX);
-    Store(b, kPositionY, positionY);
-
-    const __m128i colours =
-        PackColours(lerp(kStartR, kEndR), lerp(kStartG, kEndG), lerp(kStartB, kEndB), lerp(kStartA, kEndA), false);
-
-    const __m128 width = lerp(kStartWidth, kEndWidth);
-    const __m128 height = lerp(kStartHeight, kEndHeight);
-    const __m128 sign = _mm_set1_ps(-0.0f);
-    const __m128 left = _mm_xor_ps(_mm_mul_ps(width, _mm_set1_ps(0.5f)), sign);
-    const __m128 top = _mm_xor_ps(_mm_mul_ps(height, _mm_set1_ps(0.5f)), sign);
-    const __m128 right = _mm_add_ps(left, width);
-    const __m128 bottom = _mm_add_ps(top, height);
-
-    __m128 s, c;
-    sine_cosine::SineCosineFour(angle, s, c);
-    __m128 cornerX[4], cornerY[4];
-    auto corner = [&](int index, __m128 xk, __m128 ys, __m128 xs, __m128 yk) PGFX_LAMBDA_INLINE {
-        cornerX[index] = _mm_mul_ps(_mm_add_ps(_mm_add_ps(positionX, _mm_sub_ps(xk, ys)), k.scrollX), k.scaleX);
-        cornerY[index] = _mm_mul_ps(_mm_add_ps(_mm_add_ps(positionY, _mm_add_ps(xs, yk)), k.scrollY), k.scaleY);
-    };
-    const __m128 leftK = _mm_mul_ps(left, c), rightK = _mm_mul_ps(right, c);
-    const __m128 leftS = _mm_mul_ps(left, s), rightS = _mm_mul_ps(right, s);
-    const __m128 topK = _mm_mul_ps(top, c), topS = _mm_mul_ps(top, s);
-    corner(0, leftK, topS, leftS, topK);
-    corner(1, rightK, topS, rightS, topK);
-    const __m128 bottomK = _mm_mul_ps(bottom, c), bottomS = _mm_mul_ps(bottom, s);
-    corner(2, leftK, bottomS, leftS, bottomK);
-    corner(3, rightK, bottomS, rightS, bottomK);
-    WriteQuads<kStores>(out, cornerX, cornerY, colours);
-    return 4;
-}
-
 // The emitter's vertex buffer locked for writing, or null when it cannot be.
 QuadVertex* LockVertices(ParticleBuffer* buffer) {
     if (!buffer || !buffer->VertexBuffer) return nullptr;
@@ -359,55 +239,76 @@ QuadVertex* LockVertices(ParticleBuffer* buffer) {
 // block by block in the same pass. The removal in a block only writes its
 // slots from the last live particle, which nothing has stepped yet, so
 // stepping the block right after gives what the two passes one after the
-// other give. The buffer is locked once a slot is known to stay filled,
-// exactly when the removal leaves particles behind.
+// other give; so does the removal in the next block before this one is
+// stepped, when the two are stepped together. The buffer is locked once a
+// slot is known to stay filled, exactly when the removal leaves particles
+// behind.
 void StepParticles(ParticleEmitter* emitter, float dt, bool removeDead) {
     ParticleBuffer* buffer = emitter->Buffer;
     if (buffer) buffer->QuadCount = 0;
     if (emitter->LiveCount == 0) return;
 
     const DisplayGeometry& view = gDisplay;
-    const StepSettings settings{_mm_set1_ps(dt),
-                                _mm_set1_ps(emitter->ForceX),
-                                _mm_set1_ps(emitter->ForceY),
-                                _mm_set1_ps(view.ScrollOffsetX),
-                                _mm_set1_ps(view.ScrollOffsetY),
-                                _mm_set1_ps(view.EmitterScaleX),
-                                _mm_set1_ps(view.EmitterScaleY),
-                                dt,
-                                emitter->ForceX,
-                                emitter->ForceY,
-                                (emitter->EmitterFlags & kUseVelocityParticles) != 0,
-                                emitter->BlendMode == 2};
-    const bool usual = !settings.alignToVelocity && !settings.premultiplied;
+    const StepScalars scalars{dt,
+                              emitter->ForceX,
+                              emitter->ForceY,
+                              view.ScrollOffsetX,
+                              view.ScrollOffsetY,
+                              view.EmitterScaleX,
+                              view.EmitterScaleY};
+    const EmitterStep step{scalars, StepSettings<Four>(scalars), (emitter->EmitterFlags & kUseVelocityParticles) != 0,
+                           emitter->BlendMode == 2};
+    const bool usual = !step.alignToVelocity && !step.premultiplied;
+
+    // Each block's removal runs once, before the block is stepped; most
+    // blocks hold four living particles, which it leaves as they are.
+    std::uint32_t prepared = 0;  // slots below this have had their removal
+    auto prepare = [&](std::uint32_t first) {
+        if (!removeDead || first < prepared) return;
+        prepared = first + kParticleLanes;
+        if (first + kParticleLanes > emitter->LiveCount ||
+            _mm_movemask_ps(_mm_cmpgt_ps(Load(emitter->Particles[first / kParticleLanes], kTimeLeft),
+                                         _mm_setzero_ps())) != 0xF) {
+            RemoveDeadInBlock(emitter, first);
+        }
+    };
+    auto full = [&](std::uint32_t first, std::uint32_t blocks) {
+        return first + blocks * kParticleLanes <= emitter->LiveCount;
+    };
+
     // A failed lock gives no vertices: the particles still age and move, so
     // the emitter keeps its pace, and the quad count stays 0.
     bool locked = false;
     QuadVertex* vertices = nullptr;
     bool streamed = false;
     std::uint32_t quads = 0;
-    for (std::uint32_t first = 0; first < emitter->LiveCount; first += kParticleLanes) {
-        // Most blocks hold four living particles, which the removal leaves.
-        if (removeDead && (first + kParticleLanes > emitter->LiveCount ||
-                           _mm_movemask_ps(_mm_cmpgt_ps(Load(emitter->Particles[first / kParticleLanes], kTimeLeft),
-                                                        _mm_setzero_ps())) != 0xF)) {
-            RemoveDeadInBlock(emitter, first);
-            if (first >= emitter->LiveCount) break;
-        }
+    for (std::uint32_t first = 0; first < emitter->LiveCount;) {
+        prepare(first);
+        if (first >= emitter->LiveCount) break;
         if (!locked) {
             locked = true;
             vertices = LockVertices(buffer);
             // Quads are 112 bytes, so in an aligned buffer every quad is.
-            streamed = (reinterpret_cast<std::uintptr_t>(vertices) & 15) == 0;
+            streamed = vertices && (reinterpret_cast<std::uintptr_t>(vertices) & 15) == 0;
         }
-        const std::uint32_t lanes = std::min(kParticleLanes, emitter->LiveCount - first);
-        ParticleBlock& block = emitter->Particles[first / kParticleLanes];
-        if (usual && vertices && lanes == kParticleLanes) {
-            quads += streamed ? StepUsualBlock<QuadStores::kStreamed>(block, settings, vertices + 4 * quads)
-                              : StepUsualBlock<QuadStores::kCached>(block, settings, vertices + 4 * quads);
-        } else {
-            quads += StepBlock(block, lanes, settings, vertices ? vertices + 4 * quads : nullptr);
+        ParticleBlock* block = emitter->Particles + first / kParticleLanes;
+        QuadVertex* out = vertices ? vertices + 4 * quads : nullptr;
+        std::uint32_t written = 0;
+        if (usual && vertices && gWideStep && full(first, 2)) {
+            prepare(first + kParticleLanes);
+            if (full(first, 2)) written = StepUsualBlockPair(block, scalars, out, streamed);
         }
+        if (written == 0 && usual && vertices && full(first, 1)) {
+            written = streamed ? StepUsualBlocks<Four, QuadStores::kStreamed>(block, step.lanes, out)
+                               : StepUsualBlocks<Four, QuadStores::kCached>(block, step.lanes, out);
+        }
+        if (written != 0) {
+            quads += written;
+            first += written;
+            continue;
+        }
+        quads += StepBlock(*block, std::min(kParticleLanes, emitter->LiveCount - first), step, out);
+        first += kParticleLanes;
     }
     // Streamed stores are weakly ordered: all of them land before the unlock.
     if (streamed) _mm_sfence();
@@ -423,6 +324,11 @@ std::uint32_t TruncatedCount(float value) {
 }
 
 }  // namespace
+
+bool SetWideParticleStep(bool wanted) {
+    gWideStep = wanted && WideParticleStepAvailable();
+    return gWideStep;
+}
 
 void UpdateParticles(ParticleEmitter* emitter, float dt) {
     if (!gEmitters.Ready || !emitter) return;

@@ -1,12 +1,12 @@
-// Sines and cosines, four at a time with SSE2 and one at a time otherwise;
-// both ways perform the same operations on the same values, so they give
-// the same bits.
+// Sines and cosines, four at a time with SSE2 or one at a time; both ways
+// perform the same operations on the same values, so they give the same
+// bits.
 #include "particles/sine_cosine.h"
 
 #include <bit>
 #include <cmath>
 
-#include "particles/sine_cosine_sse2.h"
+#include "particles/sine_cosine_lanes.h"
 
 namespace pgfx {
 
@@ -55,16 +55,14 @@ void SineCosine(float angle, float& sine, float& cosine) {
 }
 
 void SineCosineLanes(const float* angles, float* sines, float* cosines) {
-#ifdef PGFX_SINE_COSINE_SSE2
     const __m128 x = _mm_loadu_ps(angles);
-    if (AllReducible(x)) {
+    if (sine_cosine::AllReducible<Four>(x)) {
         __m128 s, c;
-        SineCosineFour(x, s, c);
+        sine_cosine::SineCosineLanes<Four>(x, s, c);
         _mm_storeu_ps(sines, s);
         _mm_storeu_ps(cosines, c);
         return;
     }
-#endif
     for (int lane = 0; lane < 4; ++lane) SineCosine(angles[lane], sines[lane], cosines[lane]);
 }
 
