@@ -29,9 +29,22 @@ using namespace pgfx::script;
 constexpr int kEmitters = 100;
 constexpr int kParticlesPerEmitter = 1000;
 constexpr float kFrameSeconds = 1.0f / 60.0f;
-// The texture coordinates of a quad's corners.
-constexpr float kCornerU[4] = {0.0f, 1.0f, 0.0f, 1.0f};
-constexpr float kCornerV[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+// A quad whose four corners sit at (x, y), written field by field with the
+// texture coordinates of its corners.
+inline void PlainQuad(QuadVertex* quad, float x, float y, std::uint32_t colour) {
+    constexpr float kCornerU[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    constexpr float kCornerV[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    for (std::uint32_t corner = 0; corner < 4; ++corner) {
+        QuadVertex& v = quad[corner];
+        v.x = x;
+        v.y = y;
+        v.z = 0.0f;
+        v.rhw = 1.0f;
+        v.diffuse = colour;
+        v.u = kCornerU[corner];
+        v.v = kCornerV[corner];
+    }
+}
 
 // A device, the renderer and 100 full emitters whose particles turn, change
 // colour and size, and outlive the benchmark.
@@ -132,17 +145,7 @@ void BM_ParticlesWriteBound(benchmark::State& state) {
             buffer->VertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD);
             auto* vertices = static_cast<QuadVertex*>(data);
             for (std::uint32_t quad = 0; quad < kParticlesPerEmitter; ++quad) {
-                const float x = base + static_cast<float>(quad);
-                for (std::uint32_t corner = 0; corner < 4; ++corner) {
-                    QuadVertex& v = vertices[4 * quad + corner];
-                    v.x = x;
-                    v.y = base;
-                    v.z = 0.0f;
-                    v.rhw = 1.0f;
-                    v.diffuse = quad;
-                    v.u = kCornerU[corner];
-                    v.v = kCornerV[corner];
-                }
+                PlainQuad(vertices + 4 * quad, base + static_cast<float>(quad), base, quad);
             }
             buffer->VertexBuffer->Unlock();
             buffer->QuadCount = kParticlesPerEmitter;
@@ -180,17 +183,8 @@ void BM_ParticlesRecordBound(benchmark::State& state) {
                 _mm_store_ps(block.Lane[kPositionX], _mm_add_ps(_mm_load_ps(block.Lane[kPositionX]), dt));
                 _mm_store_ps(block.Lane[kPositionY], _mm_sub_ps(_mm_load_ps(block.Lane[kPositionY]), dt));
                 for (std::uint32_t lane = 0; lane < kParticleLanes; ++lane) {
-                    const float x = block.Lane[kPositionX][lane], y = block.Lane[kPositionY][lane];
-                    for (std::uint32_t c = 0; c < 4; ++c) {
-                        QuadVertex& v = vertices[4 * (first + lane) + c];
-                        v.x = x;
-                        v.y = y;
-                        v.z = 0.0f;
-                        v.rhw = 1.0f;
-                        v.diffuse = c;
-                        v.u = kCornerU[c];
-                        v.v = kCornerV[c];
-                    }
+                    PlainQuad(vertices + 4 * (first + lane), block.Lane[kPositionX][lane], block.Lane[kPositionY][lane],
+                              lane);
                 }
             }
             e->Buffer->VertexBuffer->Unlock();
