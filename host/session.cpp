@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine_render_states.h"
 #include "win32/win32_types.h"
 
 namespace pgfx::host {
@@ -15,21 +16,6 @@ bool Fail(std::string* error, std::string message) {
 }
 
 std::string PathOrDefault(const std::string& path) { return path.empty() ? DefaultPluginPath() : path; }
-
-// What the engine's Direct3D 9 renderer sets when it creates its device; the
-// plug-in draws on top of these.
-void SetEngineRenderStates(IDirect3DDevice9* device) {
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->SetRenderState(D3DRS_LIGHTING, TRUE);
-    device->SetRenderState(D3DRS_ZENABLE, FALSE);
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-    device->SetRenderState(D3DRS_ALPHAREF, 0);
-}
 
 constexpr D3DCOLOR kClearColour = 0xFF000000u;
 

@@ -14,6 +14,8 @@
 
 #include <d3d9.h>
 
+#include "engine_render_states.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -187,16 +189,7 @@ struct Display {
                                                  D3DPOOL_SYSTEMMEM, &readback, nullptr);
         if (FAILED(hr)) return error = "CreateOffscreenPlainSurface failed", false;
 
-        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        device->SetRenderState(D3DRS_LIGHTING, TRUE);
-        device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-        device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-        device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-        device->SetRenderState(D3DRS_ALPHAREF, 0);
+        pgfx::host::SetEngineRenderStates(device);
         return true;
     }
 
