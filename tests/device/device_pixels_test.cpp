@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device/device_fixture.h"
+#include "render/renderer.h"
 
 namespace pgfx::sw::testing {
 namespace {
@@ -27,12 +28,7 @@ protected:
     // The stage setup the plug-in's draw passes use: colour = texture x
     // diffuse, alpha = 2 x texture alpha x diffuse alpha, blending on.
     void PluginStages() {
-        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
-        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE2X);
+        SetPassStageStates(device);
         device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     }
 

@@ -10,6 +10,7 @@
 
 #include "device/device_fixture.h"
 #include "image/image.h"
+#include "render/renderer.h"
 
 namespace pgfx::sw::testing {
 namespace {
@@ -59,20 +60,12 @@ TEST_F(DeviceScene, EveryBlendModeOverAGradient) {
     device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
     device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE2X);
+    SetPassStageStates(device);
     for (D3DSAMPLERSTATETYPE s : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER})
         device->SetSamplerState(0, s, D3DTEXF_ANISOTROPIC);
     device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
     device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
 
-    const DWORD blends[3][2] = {{D3DBLEND_BOTHSRCALPHA, D3DBLEND_INVSRCALPHA},
-                                {D3DBLEND_SRCALPHA, D3DBLEND_ONE},
-                                {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR}};
     std::uint32_t before[3];
     for (int mode = 0; mode < 3; ++mode) {
         float y = 45.0f + mode * 75.0f;
@@ -85,8 +78,9 @@ TEST_F(DeviceScene, EveryBlendModeOverAGradient) {
         std::vector<std::uint16_t> indices;
         for (std::uint16_t q = 0; q < 4; ++q)
             for (std::uint16_t k : {0, 1, 2, 2, 1, 3}) indices.push_back(static_cast<std::uint16_t>(q * 4 + k));
-        device->SetRenderState(D3DRS_SRCBLEND, blends[mode][0]);
-        device->SetRenderState(D3DRS_DESTBLEND, blends[mode][1]);
+        const BlendFactors blend = BlendFactorsFor(mode);
+        device->SetRenderState(D3DRS_SRCBLEND, blend.source);
+        device->SetRenderState(D3DRS_DESTBLEND, blend.destination);
         Bind(quads, indices);
         ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 16, 0, 8), D3D_OK);
     }
