@@ -3,6 +3,7 @@
 // images under the build tree when they differ.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,18 @@
 #include "image/image.h"
 
 namespace pgfx::testing {
+
+// A width x height image whose pixel (x, y) is pixel(x, y), A8R8G8B8.
+template <class Pixel>
+image::Image ImageOf(int width, int height, Pixel pixel) {
+    image::Image result;
+    result.width = width;
+    result.height = height;
+    result.argb.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) result.argb.push_back(pixel(x, y));
+    return result;
+}
 
 // Fails the running test unless `actual` has the size of `expected` and every
 // pixel not marked in `ignore` (one entry per pixel; empty: none) is within

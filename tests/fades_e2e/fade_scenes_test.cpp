@@ -44,11 +44,7 @@ protected:
     // repeatedly_execute. Returns the frames agsfx wrote.
     std::vector<Image> Play(const std::string& start, const std::string& everyFrame, int frames, int width,
                             int height) {
-        Image background;
-        background.width = width;
-        background.height = height;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) background.argb.push_back(BackgroundPixel(x, y));
+        const Image background = ImageOf(width, height, BackgroundPixel);
         std::string error;
         EXPECT_TRUE(pgfx::image::WritePng((dir / "background.png").string(), background, &error)) << error;
 
@@ -68,11 +64,7 @@ protected:
     // the frames come back opaque, as the blend also changes the back
     // buffer's alpha).
     void ExpectFrame(const Image& frame, int index, const std::function<Rgb(int x, int y)>& expected) {
-        Image want;
-        want.width = frame.width;
-        want.height = frame.height;
-        for (int y = 0; y < frame.height; ++y)
-            for (int x = 0; x < frame.width; ++x) want.argb.push_back(ToArgb(expected(x, y)));
+        const Image want = ImageOf(frame.width, frame.height, [&](int x, int y) { return ToArgb(expected(x, y)); });
         ExpectSameImage(want, frame, "frame_" + std::to_string(index), 1);
     }
 

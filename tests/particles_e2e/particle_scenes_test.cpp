@@ -58,18 +58,13 @@ protected:
     }
 
     void WriteBackground(int width, int height, bool plain) {
-        Image background;
-        background.width = width;
-        background.height = height;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                // A dusk gradient with a darker ground, or plain black.
-                const std::uint32_t r = plain ? 0 : static_cast<std::uint32_t>(40 + y * 60 / height);
-                const std::uint32_t g = plain ? 0 : static_cast<std::uint32_t>(50 + y * 40 / height);
-                const std::uint32_t b = plain ? 0 : static_cast<std::uint32_t>(y > height * 3 / 4 ? 60 : 120);
-                background.argb.push_back(0xFF000000u | r << 16 | g << 8 | b);
-            }
-        }
+        // A dusk gradient with a darker ground, or plain black.
+        const Image background = ImageOf(width, height, [&](int, int y) {
+            const std::uint32_t r = plain ? 0 : static_cast<std::uint32_t>(40 + y * 60 / height);
+            const std::uint32_t g = plain ? 0 : static_cast<std::uint32_t>(50 + y * 40 / height);
+            const std::uint32_t b = plain ? 0 : static_cast<std::uint32_t>(y > height * 3 / 4 ? 60 : 120);
+            return 0xFF000000u | r << 16 | g << 8 | b;
+        });
         std::string error;
         ASSERT_TRUE(pgfx::image::WritePng((dir / "background.png").string(), background, &error)) << error;
     }

@@ -44,11 +44,7 @@ protected:
     }
 
     void WriteBackground(int width, int height) {
-        Image background;
-        background.width = width;
-        background.height = height;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) background.argb.push_back(BackgroundPixel(x, y));
+        const Image background = ImageOf(width, height, BackgroundPixel);
         std::string error;
         ASSERT_TRUE(pgfx::image::WritePng((dir / "background.png").string(), background, &error)) << error;
     }
