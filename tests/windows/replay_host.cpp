@@ -281,7 +281,8 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
     HandleMap handles;
     std::string results;  // script results that differ from the recording
     std::string background;
-    bool inScene = false;
+    bool inScene = false;   // between BeginScene and EndScene
+    bool prepared = false;  // this frame's picture is cleared and has its background
     int captured = 0;
 
     for (const Record& record : recording.records) {
@@ -296,6 +297,14 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
                 plugin.EngineShutdown();
                 break;
             case Record::Type::Frame:
+                // The engine presents every frame, captured or not; the
+                // next one starts from a fresh picture.
+                if (inScene) {
+                    display.device->EndScene();
+                    display.device->Present(nullptr, nullptr, nullptr, nullptr);
+                    inScene = false;
+                }
+                prepared = false;
                 gTicks = static_cast<DWORD>(record.numbers[1]);
                 gViewport.x = static_cast<int>(record.numbers[2]);
                 gViewport.y = static_cast<int>(record.numbers[3]);
@@ -308,8 +317,11 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
                 plugin.EngineOnEvent(ags::AGSE_ENTERROOM, static_cast<intptr_t>(record.numbers[0]));
                 break;
             case Record::Type::Event: {
-                if (!inScene) {
+                if (!prepared) {
                     if (!display.Prepare(background, -gViewport.x, -gViewport.y, error)) return Fail(where + error);
+                    prepared = true;
+                }
+                if (!inScene) {
                     display.device->BeginScene();
                     inScene = true;
                 }
@@ -319,7 +331,10 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
                 break;
             }
             case Record::Type::Capture:
-                if (!inScene && !display.Prepare(background, -gViewport.x, -gViewport.y, error)) return Fail(where + error);
+                if (!prepared) {
+                    if (!display.Prepare(background, -gViewport.x, -gViewport.y, error)) return Fail(where + error);
+                    prepared = true;
+                }
                 if (inScene) display.device->EndScene();
                 inScene = false;
                 if (!display.Capture(FrameName(outDir, record.numbers[0]), error)) return Fail(where + error);

@@ -39,26 +39,34 @@ constexpr int kTolerance = 5;
 //
 // Our scenes under tests/wine/scenes/ play in full; the examples that game
 // makers are shown play their first 40 frames.
+//
+// A run with --every K writes only every K-th frame; the frames between are
+// still drawn, and the replay must prepare each of them as the engine does
+// (cleared, background) or the plug-in's drawing piles up until the next
+// written one.
 struct Scene {
-    const char* name;
+    const char* name;    // the test's name and its working folder
+    const char* script;  // the scene file's name without ".lua"
     const char* folder;  // relative to the source tree
     bool turned;
     int frames;          // 0: the scene's own count
+    int every = 1;       // agsfx --every
 };
 
 void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
 
 const Scene kScenes[] = {
-    {"sprites_blend", "tests/wine/scenes", false, 0},
-    {"fade_plain", "tests/wine/scenes", false, 0},
-    {"sprites_turned", "tests/wine/scenes", true, 0},
-    {"fade_layered", "tests/wine/scenes", true, 0},
-    {"emitters", "tests/wine/scenes", true, 0},
-    {"rooms", "tests/wine/scenes", false, 0},
-    {"campfire", "examples", true, 40},
-    {"rain", "examples", true, 40},
-    {"sprites", "examples", true, 40},
-    {"fades", "examples", true, 40},
+    {"sprites_blend", "sprites_blend", "tests/wine/scenes", false, 0},
+    {"fade_plain", "fade_plain", "tests/wine/scenes", false, 0},
+    {"sprites_turned", "sprites_turned", "tests/wine/scenes", true, 0},
+    {"fade_layered", "fade_layered", "tests/wine/scenes", true, 0},
+    {"emitters", "emitters", "tests/wine/scenes", true, 0},
+    {"rooms", "rooms", "tests/wine/scenes", false, 0},
+    {"rooms_every_4", "rooms", "tests/wine/scenes", false, 0, 4},
+    {"campfire", "campfire", "examples", true, 40},
+    {"rain", "rain", "examples", true, 40},
+    {"sprites", "sprites", "examples", true, 40},
+    {"fades", "fades", "examples", true, 40},
 };
 
 // Two small textures whose every texel is distinct from its neighbours, so
@@ -245,9 +253,10 @@ TEST_P(WineReplay, FramesMatchTheSoftwareDevice) {
     const fs::path work = PrepareFolder(GetParam());
     ASSERT_TRUE(fs::exists(PGFX_AGSFX_PATH)) << PGFX_AGSFX_PATH << " is missing: build agsfx first";
 
-    std::vector<std::string> agsfx = {PGFX_AGSFX_PATH, "run", (work / (scene + ".lua")).string(), "--out",
-                                      (work / "linux").string(), "--record", (work / "recording.txt").string()};
+    std::vector<std::string> agsfx = {PGFX_AGSFX_PATH, "run", (work / (std::string(GetParam().script) + ".lua")).string(),
+                                      "--out", (work / "linux").string(), "--record", (work / "recording.txt").string()};
     if (GetParam().frames > 0) agsfx.insert(agsfx.end(), {"--frames", std::to_string(GetParam().frames)});
+    if (GetParam().every > 1) agsfx.insert(agsfx.end(), {"--every", std::to_string(GetParam().every)});
     const RunResult recorded = winecheck::Run(agsfx, work.string());
     ASSERT_EQ(recorded.status, 0) << "agsfx failed:\n" << recorded.output;
 
