@@ -4,6 +4,7 @@
 #include "display/display.h"
 #include "particles/emitters.h"
 #include "particles/particle_store.h"
+#include "plugin/inspection.h"
 #include "support/linked_list.h"
 #include "support/random.h"
 
@@ -194,6 +195,7 @@ void UpdateEmitters(float dt) {
     for (auto* e = static_cast<ParticleEmitter*>(ListFirst(list)); e; e = static_cast<ParticleEmitter*>(ListNext(list))) {
         RunEmitter(e, dt);
     }
+    const ReleaseReasonScope reason(PGFX_RELEASED_LIFE_RAN_OUT);
     // Releasing leaves the list's cursor on the emitter after the released
     // one, so ListNext passes over it: that one is looked at next step.
     for (auto* e = static_cast<ParticleEmitter*>(ListFirst(list)); e; e = static_cast<ParticleEmitter*>(ListNext(list))) {

@@ -5,6 +5,7 @@
 
 #include "particles/emitters.h"
 #include "plugin/handshake.h"
+#include "plugin/inspection.h"
 #include "plugin/script_functions.h"
 #include "render/particle_buffer.h"
 #include "support/float_bits.h"
@@ -71,7 +72,10 @@ void VELT_PARTICLE_EMITTER_Release(std::int32_t ParticleEmitterHandle) {
 }
 
 void VELT_PARTICLE_EMITTER_ReleaseAll() {
-    RunGuarded([] { ReleaseAllEmitters(); });
+    RunGuarded([] {
+        const ReleaseReasonScope reason(PGFX_RELEASED_BY_RELEASE_ALL);
+        ReleaseAllEmitters();
+    });
 }
 
 void VELT_PARTICLE_EMITTER_Evolve(std::int32_t ParticleEmitterHandle, std::int32_t TimeToEvolveByBits) {

@@ -4,6 +4,7 @@
 
 #include "particles/emitters.h"
 #include "particles/particle_store.h"
+#include "plugin/inspection.h"
 #include "render/particle_buffer.h"
 #include "support/linked_list.h"
 
@@ -24,6 +25,7 @@ void FreeEmitterResources(ParticleEmitter* emitter) {
 void FreeEveryEmitter() {
     for (auto* emitter = static_cast<ParticleEmitter*>(ListFirst(gEmitters.List)); emitter;
          emitter = static_cast<ParticleEmitter*>(ListNext(gEmitters.List))) {
+        NoteEmitterReleased(*emitter);
         FreeEmitterResources(emitter);
     }
     ListClear(gEmitters.List);
@@ -129,6 +131,7 @@ std::int32_t CloneEmitter(std::int32_t sourceHandle) {
 
 void ReleaseEmitterRecord(ParticleEmitter* emitter) {
     if (!gEmitters.List || !emitter) return;
+    NoteEmitterReleased(*emitter);
     FreeEmitterResources(emitter);
     ListRemove(gEmitters.List, emitter);
 }

@@ -3,6 +3,7 @@
 // geometry, and the renderer and emitters must exist before scripts draw.
 #include "display/display.h"
 #include "particles/emitters.h"
+#include "plugin/inspection.h"
 #include "plugin/plugin_state.h"
 #include "render/renderer.h"
 #include "sprites/sprite_table.h"
@@ -15,7 +16,10 @@ void InitialiseDevice() {
     SetupDisplayGeometry(device);
     InitialiseTextureCache(device);
     InitialiseRenderer(device, kChannelCount, kSlotsPerChannel);
-    InitialiseEmitters();
+    {
+        const ReleaseReasonScope reason(PGFX_RELEASED_DEVICE_INITIALISED);
+        InitialiseEmitters();
+    }
     SetupEmitterView();
     // A filter choice made before the device existed does not survive.
     gAnisotropicFilterFlag = 1;

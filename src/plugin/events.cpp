@@ -10,6 +10,7 @@
 #include "plugin/ags_interface.h"
 #include "plugin/exports.h"
 #include "plugin/handshake.h"
+#include "plugin/inspection.h"
 #include "plugin/plugin_state.h"
 #include "render/renderer.h"
 #include "textures/texture_cache.h"
@@ -50,6 +51,7 @@ void OnPreScreenDraw(std::intptr_t data) {
     ReleasePendingTextures();
     if (!gPlugin.PreloadDone) RunPreload();
     if (gPlugin.PreloadFailed) {
+        const ReleaseReasonScope reason(PGFX_RELEASED_MISSING_TEXTURE);
         ReleaseAllEmitters();
         return;
     }
@@ -99,6 +101,7 @@ extern "C" PGFX_EXPORT int AGS_EngineOnEvent(int event, std::intptr_t data) {
         ChannelPass(6);
         // The next sprite added to the draw list starts a fresh frame.
         gPlugin.DrawListBegun = 0;
+        NoteFrameEnded();
         LeaveDrawingSide();
         break;
     default:

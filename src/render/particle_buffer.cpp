@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "plugin/inspection.h"
 #include "render/renderer.h"
 #include "support/linked_list.h"
 
@@ -71,6 +72,7 @@ void DrawParticleBuffer(ParticleBuffer* buffer) {
     if (!gRenderer.Initialised || !gRenderer.Device || !buffer || !buffer->VertexBuffer) return;
     const std::uint32_t quads = std::min(buffer->QuadCount, buffer->Capacity);
     if (quads == 0) return;
+    NoteQuadsDrawn(buffer->Channel, quads);
 
     IDirect3DDevice9* device = gRenderer.Device;
     device->SetFVF(kQuadFVF);

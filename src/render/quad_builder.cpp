@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "plugin/inspection.h"
 #include "render/quad_turn.h"
 #include "render/renderer.h"
 
@@ -103,9 +104,15 @@ std::uint32_t PremultiplyColour(std::uint32_t argb) {
 void BuildQuad(const SpriteRecord& record) {
     if (!gRenderer.Initialised) return;
     const auto channelIndex = static_cast<std::uint32_t>(record.ChannelID);
-    if (channelIndex >= gRenderer.ChannelCount) return;
+    if (channelIndex >= gRenderer.ChannelCount) {
+        NoteQuadDropped(channelIndex);
+        return;
+    }
     QuadChannel& channel = gRenderer.Channels[channelIndex];
-    if (channel.QuadCount >= gRenderer.SlotsPerChannel) return;
+    if (channel.QuadCount >= gRenderer.SlotsPerChannel) {
+        NoteQuadDropped(channelIndex);
+        return;
+    }
     QuadSlot& slot = channel.Slots[channel.QuadCount];
 
     // Corners in the order top-left, top-right, bottom-left, bottom-right.

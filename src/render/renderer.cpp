@@ -2,6 +2,7 @@
 // of a channel and the sampler states of the filter modes.
 #include "render/renderer.h"
 
+#include "plugin/inspection.h"
 #include "render/particle_buffer.h"
 #include "support/linked_list.h"
 
@@ -120,6 +121,7 @@ void DrawChannel(std::uint32_t channel) {
     device->SetPixelShader(nullptr);
 
     const QuadChannel& batch = gRenderer.Channels[channel];
+    NoteQuadsDrawn(channel, batch.QuadCount);
     for (std::uint32_t s = 0; s < batch.QuadCount; ++s) {
         const QuadSlot& slot = batch.Slots[s];
         const BlendFactors blend = BlendFactorsFor(slot.BlendMode);
