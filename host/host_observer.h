@@ -30,6 +30,9 @@ public:
                               const ScriptValue& /*result*/) {}
     // The room background `path` was drawn into the back buffer.
     virtual void OnBackground(const std::string& /*path*/) {}
+    // The stand-in for the engine's room objects (`gui` false) or GUI
+    // (`gui` true), image `path` at native (x, y), was drawn at this point.
+    virtual void OnLayer(bool /*gui*/, const std::string& /*path*/, int /*x*/, int /*y*/) {}
     // AGSE_ENTERROOM with data `room` is being delivered.
     virtual void OnEnterRoom(int /*room*/) {}
     // A drawing event is being delivered.

@@ -62,6 +62,10 @@ bool Recorder::Close() {
     return good;
 }
 
+void Recorder::Render(const char* mode, int nativeWidth, int nativeHeight) {
+    Line(std::string("render ") + mode + " " + std::to_string(nativeWidth) + " " + std::to_string(nativeHeight));
+}
+
 void Recorder::Capture(int frame) { Line("capture " + std::to_string(frame)); }
 void Recorder::OnStartup() { Line("startup"); }
 
@@ -80,6 +84,10 @@ void Recorder::OnScriptCall(const pgfx::host::ScriptDeclaration& function, const
 }
 
 void Recorder::OnBackground(const std::string& path) { Line("background " + HexString(path)); }
+void Recorder::OnLayer(bool gui, const std::string& path, int x, int y) {
+    Line(std::string(gui ? "gui " : "objects ") + HexString(path) + " " + std::to_string(x) + " " + std::to_string(y));
+}
+
 void Recorder::OnEnterRoom(int room) { Line("enterroom " + std::to_string(room)); }
 
 void Recorder::OnEvent(int event, pgfx::host::EventData data) {

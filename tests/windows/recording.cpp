@@ -56,6 +56,22 @@ bool DecodeHex(const std::string& hex, std::string& out) {
 
 constexpr std::int64_t kInt32Min = -2147483648LL;
 constexpr std::int64_t kUint32Max = 4294967295LL;
+constexpr std::int64_t kInt32Max = 2147483647LL;
+
+// render <backbuffer|native|screen> <nativeW> <nativeH>
+bool ParseRender(const std::vector<std::string>& tokens, RenderSetting& out, std::string& why) {
+    std::int64_t w = 0, h = 0;
+    const bool modeKnown = tokens.size() == 4 && (tokens[1] == "backbuffer" || tokens[1] == "native" || tokens[1] == "screen");
+    if (!modeKnown || !ParseInteger(tokens[2], 1, 16384, w) || !ParseInteger(tokens[3], 1, 16384, h)) {
+        why = "'render' takes backbuffer, native or screen and a native size of 1 to 16384 a side";
+        return false;
+    }
+    out.given = true;
+    out.mode = tokens[1];
+    out.nativeWidth = static_cast<int>(w);
+    out.nativeHeight = static_cast<int>(h);
+    return true;
+}
 
 // i:<decimal> (an int or bool, signed or as its unsigned bits),
 // f:<8 hex digits>, s:<hex bytes>.
@@ -149,6 +165,20 @@ bool ParseLine(const std::vector<std::string>& tokens, Record& record, std::stri
         record.name = path.text;
         return true;
     }
+    if (keyword == "objects" || keyword == "gui") {
+        record.type = Record::Type::Background;
+        record.layer = keyword == "gui" ? Layer::Gui : Layer::Objects;
+        Argument path;
+        std::int64_t x = 0, y = 0;
+        if (tokens.size() != 4 || !ParseArgument(tokens[1], path) || path.kind != Argument::Kind::String ||
+            !ParseInteger(tokens[2], kInt32Min, kInt32Max, x) || !ParseInteger(tokens[3], kInt32Min, kInt32Max, y)) {
+            why = "'" + keyword + "' takes an s:<hex> path and two 32-bit whole numbers x y";
+            return false;
+        }
+        record.name = path.text;
+        record.numbers = {x, y};
+        return true;
+    }
     if (keyword == "call") {
         record.type = Record::Type::Call;
         // call <name> <arg>... = <result>
@@ -208,10 +238,18 @@ bool ParseRecording(const std::string& text, Recording& out, std::string* error)
             continue;
         }
         if (line.empty()) continue;
+        const std::vector<std::string> tokens = SplitBlanks(line);
+        if (tokens[0] == "render") {
+            if (out.width == 0 || out.records.size() != 1 || out.render.given)
+                return fail("'render' must come once, right after 'backbuffer'");
+            std::string why;
+            if (!ParseRender(tokens, out.render, why)) return fail(why);
+            continue;
+        }
         Record record;
         record.line = number;
         std::string why;
-        if (!ParseLine(SplitBlanks(line), record, why)) return fail(why);
+        if (!ParseLine(tokens, record, why)) return fail(why);
         if (record.type == Record::Type::BackBuffer) {
             if (out.width != 0) return fail("a second 'backbuffer'");
             out.width = static_cast<int>(record.numbers[0]);

@@ -3,14 +3,22 @@
 //
 //   PGFXREC 1
 //   backbuffer <W> <H>
+//   render <backbuffer|native|screen> <nativeW> <nativeH>   optional, right after backbuffer
 //   startup
 //   frame <n> <ticks> <viewportX> <viewportY>
 //   call <name> <arg>... = <result>     args i:<decimal>, f:<8 hex digits>, s:<hex bytes>
 //   background <s:hex path>
+//   objects <s:hex path> <x> <y>        the engine's objects layer, drawn at this point
+//   gui <s:hex path> <x> <y>            the engine's GUI layer, drawn at this point
 //   enterroom <n>
 //   event <number> <device|0>
 //   capture <n>
 //   shutdown
+//
+// Without a render line the run is played as before the hosts knew the
+// game's native size: the back buffer bound, the background 1:1 in
+// back-buffer pixels. The objects and gui lines read as Background records
+// whose layer says which; an empty path (s:) draws nothing.
 //
 // Portable code: the Windows replay host plays it, and the Linux side tests
 // the reader.
@@ -30,6 +38,9 @@ struct Argument {
     std::string text;        // String: the bytes, without a terminating zero
 };
 
+// Which of the engine's own layers a Background record draws.
+enum class Layer { Background, Objects, Gui };
+
 struct Record {
     enum class Type { BackBuffer, Startup, Frame, Call, Background, EnterRoom, Event, Capture, Shutdown };
     Type type = Type::Startup;
@@ -38,14 +49,25 @@ struct Record {
                                         // Event: number data; Capture: n
     bool device = false;              // Event: the data is the device pointer
     std::string name;                 // Call: the function; Background: the image path
+    Layer layer = Layer::Background;  // Background: the layer; Objects and Gui have numbers x y
     std::vector<Argument> arguments;  // Call
     bool hasResult = false;           // Call: false for "void"
     std::int32_t result = 0;          // Call
 };
 
+// How the engine rendered: "backbuffer", "native" or "screen", with the
+// game's native size. Absent (given false) in recordings without it.
+struct RenderSetting {
+    bool given = false;
+    std::string mode;
+    int nativeWidth = 0;
+    int nativeHeight = 0;
+};
+
 struct Recording {
     int width = 0;
     int height = 0;
+    RenderSetting render;
     std::vector<Record> records;
 };
 
