@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -86,6 +89,21 @@ TEST_F(ExportsTest, HeaderIsTheTableWithLinesSevenAndEightSwapped) {
         EXPECT_EQ(lines[i].find_first_of("\r\n"), std::string::npos) << "line " << i + 1;
     }
     EXPECT_EQ(pgfx::ScriptHeader(), pgfx::ScriptHeader()) << "built once and kept";
+}
+
+// The header as the editor must receive it, kept as a file written by hand
+// from the published list of declarations rather than from the code's table,
+// so that a typo in a declaration cannot pass by changing both sides at once.
+TEST_F(ExportsTest, HeaderMatchesTheGoldenFileByteForByte) {
+    const std::filesystem::path golden = std::filesystem::path(PGFX_SOURCE_DIR) / "tests/plugin/script_header.golden";
+    std::ifstream in(golden, std::ios::binary);
+    ASSERT_TRUE(in) << golden;
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string actual(pgfx::ScriptHeader(), pgfx::ScriptHeaderLength());
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i)
+        ASSERT_EQ(actual[i], expected[i]) << "first difference at byte " << i << ": ..."
+                                          << actual.substr(i < 40 ? 0 : i - 40, 80) << "...";
 }
 
 TEST_F(ExportsTest, StartupRegistersEveryFunctionThenHooksEventsThenLooksUpTheViewport) {
