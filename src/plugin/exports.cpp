@@ -34,11 +34,9 @@ PGFX_EXPORT int AGS_PluginV2() { return 1; }
 PGFX_EXPORT const char* AGS_GetPluginName() { return kPluginName; }
 
 PGFX_EXPORT int AGS_EditorStartup(IAGSEditor* editor) {
-    if (!editor || editor->version < kMinimumEditorVersion) {
-        // No editor interface is held, so a following shutdown does nothing.
-        pgfx::gPlugin.Editor = nullptr;
-        return -1;
-    }
+    // A refused start-up changes nothing: an editor that an earlier start-up
+    // accepted stays held, so its shutdown still takes the header back.
+    if (!editor || editor->version < kMinimumEditorVersion) return -1;
     pgfx::gPlugin.Editor = editor;
     editor->RegisterScriptHeader(pgfx::ScriptHeader());
     pgfx::gHandshake.ScriptBusy.store(0);

@@ -200,13 +200,52 @@ TEST_F(ExportsTest, AnEditorTooOldGetsNoHeaderAndItsShutdownDoesNothing) {
     AGS_EditorShutdown();
     EXPECT_TRUE(editor.calls.empty());
     EXPECT_EQ(pgfx::gHandshake.ScriptBusy, 1) << "a refused start-up touches nothing";
+}
 
-    // A refused start-up after an accepted one leaves no editor to unregister from.
-    FakeEditor accepted;
-    ASSERT_EQ(AGS_EditorStartup(accepted.Interface()), 0);
-    EXPECT_EQ(AGS_EditorStartup(editor.Interface()), -1);
-    AGS_EditorShutdown();
-    EXPECT_EQ(accepted.calls.size(), 1u);
+// Sequences of good (version 1) and refused (version 0, or no interface)
+// start-ups and shutdowns: a refused start-up leaves the editor held by an
+// earlier good one, so each shutdown unregisters from the editor that last
+// registered the header, exactly once.
+TEST_F(ExportsTest, ARefusedEditorStartupLeavesTheHeldEditorAsItWas) {
+    struct Case {
+        const char* steps;          // g: good start-up, r: refused, n: no interface, s: shutdown
+        std::vector<int> firstCalls;  // the slots the first good editor saw, in order
+        std::vector<int> secondCalls; // and the second
+    };
+    const int reg = pgfx::testing::kRegisterScriptHeaderSlot, unreg = pgfx::testing::kUnregisterScriptHeaderSlot;
+    const Case cases[] = {
+        {"gs", {reg, unreg}, {}},
+        {"grs", {reg, unreg}, {}},
+        {"gns", {reg, unreg}, {}},
+        {"grrss", {reg, unreg}, {}},
+        {"gsrs", {reg, unreg}, {}},
+        {"rgs", {reg, unreg}, {}},
+        {"grGs", {reg}, {reg, unreg}},
+        {"gGrs", {reg}, {reg, unreg}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        pgfx::gPlugin.Editor = nullptr;
+        FakeEditor first, second, refused(0);
+        for (const char* step = c.steps; *step; ++step) {
+            switch (*step) {
+                case 'g': EXPECT_EQ(AGS_EditorStartup(first.Interface()), 0); break;
+                case 'G': EXPECT_EQ(AGS_EditorStartup(second.Interface()), 0); break;
+                case 'r': EXPECT_EQ(AGS_EditorStartup(refused.Interface()), -1); break;
+                case 'n': EXPECT_EQ(AGS_EditorStartup(nullptr), -1); break;
+                case 's': AGS_EditorShutdown(); break;
+            }
+        }
+        std::vector<int> firstSlots, secondSlots;
+        for (const auto& call : first.calls) {
+            firstSlots.push_back(call.slot);
+            EXPECT_EQ(call.pointer, pgfx::ScriptHeader());
+        }
+        for (const auto& call : second.calls) secondSlots.push_back(call.slot);
+        EXPECT_EQ(firstSlots, c.firstCalls);
+        EXPECT_EQ(secondSlots, c.secondCalls);
+        EXPECT_TRUE(refused.calls.empty());
+    }
 }
 
 }  // namespace
