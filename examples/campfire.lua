@@ -7,6 +7,7 @@
 -- plug-in's scale is 1 and its letterbox band 40 lines: a point at native
 -- (x, y) is drawn at back-buffer (x, y + 40).
 -- Run: agsfx run examples/campfire.lua --sheet
+-- The same as a room script of an AGS game: examples/ags/campfire_room.asc.
 scene = { size = {640, 480}, fps = 40, frames = 200, native = {640, 400} }
 
 local FIRE_X, FIRE_Y = 320, 355   -- native pixels, the middle of the stone ring

@@ -9,6 +9,7 @@
 -- channels at the start of each game loop (VELT_InitForNewGameLoop) so that
 -- last frame's quads are not drawn again under this frame's.
 -- Run: agsfx run examples/fades.lua --sheet
+-- The same as a room script of an AGS game: examples/ags/fades_room.asc.
 scene = { size = {640, 480}, fps = 40, frames = 280, native = {640, 400} }
 
 function game_start()

@@ -8,6 +8,7 @@
 -- the emitters with it, by twice the viewport (so the emitters' line spans
 -- twice the distance the camera travels, plus a screen).
 -- Run: agsfx run examples/rain.lua --sheet
+-- The same as a room script of an AGS game: examples/ags/rain_room.asc.
 scene = { size = {640, 480}, fps = 40, frames = 240, native = {640, 400} }
 
 local ROOM_WIDTH = 1280

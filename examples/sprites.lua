@@ -1,13 +1,16 @@
 -- Sprites: what one textured quad can do.
---   a row of gradient2 discs turned about their centres (VELT_SPRITE_SetAngle, SetPivot)
---   flipped copies of the gradient texture (SetFlipped_H, SetFlipped_V)
---   tinted copies (SetColour_1)
---   a square with four corner colours blended across it (SetGourard, SetColour_1..4)
+--   four squares of the gradient texture, tinted, each turned about its
+--   centre at its own speed (VELT_SPRITE_SetAngle, SetPivot)
+--   the sprite sheet as a whole, plain and flipped left-right, upside down
+--   and both (SetFlipped_H, SetFlipped_V)
+--   four gradient2 discs in four tints, one half transparent (SetColour_1)
+--   an untextured bar with four corner colours blended across it (SetGourard, SetColour_1..4)
 --   an animation from a sprite sheet: gem_sheet.tga holds four 32x32 frames
 --   side by side, and SetClipRectangle(x, y, x2, y2) picks one, in texture pixels
 -- Sprites are drawn only in a frame in which they are added to the draw list,
 -- so repeatedly_execute adds every one of them each frame.
 -- Run: agsfx run examples/sprites.lua --sheet
+-- The same as a room script of an AGS game: examples/ags/sprites_room.asc.
 scene = { size = {640, 480}, fps = 40, frames = 120, native = {640, 400} }
 
 local sprites = {}
@@ -58,7 +61,7 @@ local function setup()
     VELT_SPRITE_SetColour_1(s, c[1], c[2], c[3], c[4])
   end
 
-  -- Gourard: four corner colours, interpolated across an untextured square.
+  -- Gourard: four corner colours, interpolated across an untextured bar.
   local g = sprite(0, 60, 345, 200, 50, 6)
   VELT_SPRITE_SetGourard(g, 1)
   VELT_SPRITE_SetColour_1(g, 255, 0, 0, 255)

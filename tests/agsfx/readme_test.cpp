@@ -1,6 +1,7 @@
 // The README's script API section lists what the plug-in really registers:
 // the declarations of `agsfx functions`, in order, and the same lines as the
-// header the editor receives.
+// header the editor receives. Each is a list item linking to its entry in
+// the manual: - [`import ...;`](docs/reference.md#name).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,13 +33,13 @@ TEST(Readme, ScriptApiSectionMatchesTheRegisteredFunctionsAndTheHeader) {
     ASSERT_NE(end, std::string::npos);
     std::vector<std::string> documented;
     for (const std::string& line : Lines(readme.substr(begin, end - begin)))
-        if (line.rfind("import ", 0) == 0) documented.push_back(line);
+        if (line.rfind("- [`import ", 0) == 0) documented.push_back(line.substr(4, line.find('`', 4) - 4));
 
     Outcome functions = RunAgsfx({"functions"}, ScratchFolderForTest().path());
     ASSERT_EQ(functions.exitCode, 0) << functions.err;
     std::vector<std::string> registered;
     for (const std::string& line : Lines(functions.out)) registered.push_back(line.substr(line.find('\t') + 1));
-    EXPECT_EQ(documented, registered) << "run tools/gen_readme_api.py to regenerate the section";
+    EXPECT_EQ(documented, registered) << "run scripts/docs.sh to regenerate the section";
 
     Outcome header = RunAgsfx({"header"}, ScratchFolderForTest().path());
     ASSERT_EQ(header.exitCode, 0) << header.err;

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Redraws the manual's pictures and regenerates its function reference:
+#   - builds agsfx, the plug-in and the two documentation tools in build/;
+#   - plays every scene listed in docs/scenes/pictures.txt with agsfx and
+#     keeps the frame (or contact sheet) it names as docs/pictures/<picture>;
+#   - rewrites the function reference of docs/reference.md and the README's
+#     script API section from src/plugin/script_docs.txt (pgfx_docgen);
+#   - checks the AGS Script of examples/ags/ and of the manual (pgfx_ags_check).
+# The picture test (tests/docs) plays the same scenes and fails when a
+# committed picture differs from what its scene draws now.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+. scripts/lib/deps.sh
+pgfx_deps_ensure build || exit 1
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+ninja -C build agsfx ags_Pellborn_GFX pgfx_docgen pgfx_ags_check
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p docs/pictures
+# Each line: scene picture frame|sheet [agsfx options...]; '#' starts a comment.
+while read -r scene picture take options; do
+    case "$scene" in ''|'#'*) continue ;; esac
+    out="$work/${picture%.png}"
+    # shellcheck disable=SC2086  # the options are words of the manifest
+    build/agsfx run "docs/scenes/$scene" --out "$out" $options >/dev/null
+    if [ "$take" = sheet ]; then
+        cp "$out/sheet.png" "docs/pictures/$picture"
+    else
+        cp "$out/$(printf 'frame_%04d.png' "${take#frame}")" "docs/pictures/$picture"
+    fi
+    echo "docs.sh: docs/pictures/$picture from docs/scenes/$scene"
+done < docs/scenes/pictures.txt
+
+build/pgfx_docgen "$root"
+build/pgfx_ags_check examples/ags docs README.md

@@ -1,0 +1,123 @@
+// pgfx_docgen: writes the function reference in docs/reference.md and the
+// README's script API section from the descriptions in
+// src/plugin/script_docs.txt and the declarations the plug-in registers.
+//
+//   pgfx_docgen SOURCE_DIR            rewrite both sections
+//   pgfx_docgen --check SOURCE_DIR    exit 1 when an entry is missing or wrong,
+//                                     or a committed section differs
+//   --docs FILE                       read the descriptions from FILE instead
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "docgen/function_docs.h"
+#include "plugin/script_table.h"
+#include "read_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pgfx;
+
+constexpr std::string_view kReadmeBegin = "<!-- api:begin -->", kReadmeEnd = "<!-- api:end -->";
+constexpr std::string_view kReferenceBegin = "<!-- functions:begin -->", kReferenceEnd = "<!-- functions:end -->";
+
+bool Read(const fs::path& path, std::string& text) {
+    std::string why;
+    if (host::ReadWholeFile(path.string(), text, why)) return true;
+    std::cerr << "pgfx_docgen: " << path.string() << ": " << why << "\n";
+    return false;
+}
+
+// Writes under a temporary name and renames, so no half-written file is left.
+bool Write(const fs::path& path, const std::string& text) {
+    const fs::path temporary = path.string() + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary);
+        out << text;
+        if (!out) {
+            std::cerr << "pgfx_docgen: cannot write " << temporary.string() << "\n";
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temporary, path, ec);
+    if (ec) std::cerr << "pgfx_docgen: cannot rename to " << path.string() << ": " << ec.message() << "\n";
+    return !ec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Generates the function reference and the README's script API section"};
+    bool check = false;
+    std::string sourceDir, docsFile;
+    app.add_flag("--check", check, "compare instead of writing; exit 1 on any difference");
+    app.add_option("--docs", docsFile, "the descriptions file (default: SOURCE_DIR/src/plugin/script_docs.txt)");
+    app.add_option("source_dir", sourceDir, "the repository's top folder")->required();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+
+    const fs::path root(sourceDir);
+    if (docsFile.empty()) docsFile = (root / "src/plugin/script_docs.txt").string();
+
+    std::vector<host::ScriptDeclaration> registered;
+    for (const ScriptFunction& f : kScriptFunctions) {
+        host::ScriptDeclaration d;
+        std::string why;
+        if (!host::ParseScriptDeclaration(f.declaration, d, &why)) {
+            std::cerr << "pgfx_docgen: " << f.name << ": " << why << "\n";
+            return 1;
+        }
+        registered.push_back(d);
+    }
+
+    std::string docsText;
+    if (!Read(docsFile, docsText)) return 1;
+    std::vector<docs::FunctionDoc> entries;
+    std::string why;
+    if (!docs::ParseFunctionDocs(docsText, entries, &why)) {
+        std::cerr << docsFile << ": " << why << "\n";
+        return 1;
+    }
+    std::vector<std::string> problems;
+    docs::CheckFunctionDocs(registered, entries, problems);
+    for (const std::string& p : problems) std::cerr << docsFile << ": " << p << "\n";
+    if (!problems.empty()) return 1;
+
+    struct Target {
+        fs::path path;
+        std::string_view begin, end;
+        std::string body;
+    };
+    const Target targets[] = {
+        {root / "docs/reference.md", kReferenceBegin, kReferenceEnd, docs::ReferenceSection(registered, entries)},
+        {root / "README.md", kReadmeBegin, kReadmeEnd, docs::ReadmeSection(registered)},
+    };
+    int status = 0;
+    for (const Target& t : targets) {
+        std::string document;
+        if (!Read(t.path, document)) return 1;
+        std::string updated = document;
+        if (!docs::ReplaceBetween(updated, t.begin, t.end, t.body)) {
+            std::cerr << "pgfx_docgen: " << t.path.string() << " lacks the markers " << t.begin << " and " << t.end
+                      << "\n";
+            return 1;
+        }
+        if (updated == document) continue;
+        if (check) {
+            std::cerr << "pgfx_docgen: " << t.path.string()
+                      << " differs from what its descriptions give; run scripts/docs.sh\n";
+            status = 1;
+        } else if (!Write(t.path, updated)) {
+            return 1;
+        }
+    }
+    return status;
+}
