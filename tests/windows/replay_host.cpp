@@ -2,9 +2,14 @@
 // real Direct3D 9 device and writes each captured frame as a PNG, so that the
 // frames of our software device can be compared with those of a real one.
 //
-//   pgfx_replay play RECORDING DLL OUTDIR     frames OUTDIR/frame_NNNN.png;
+//   pgfx_replay play RECORDING DLL OUTDIR [--probe] [--without-plugin-drawing]
+//                                              frames OUTDIR/frame_NNNN.png;
 //                                              OUTDIR/results.txt lists script
-//                                              results that differ from the recording
+//                                              results that differ from the recording;
+//                                              --probe draws the engine's own sprites
+//                                              after each drawing event, and
+//                                              --without-plugin-drawing keeps the
+//                                              drawing events from the plug-in
 //   pgfx_replay identity DLL OUTDIR           OUTDIR/exports.txt, name.txt,
 //                                              header.txt, editor.txt
 //
@@ -14,9 +19,8 @@
 
 #include <d3d9.h>
 
-#include "engine_render_states.h"
-
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +31,9 @@
 
 #include "handles.h"
 #include "import_patch.h"
+#include "frame_layout.h"
 #include "recording.h"
+#include "replay_display.h"
 #include "replay_engine.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -128,138 +134,83 @@ intptr_t CallScriptFunction(void* address, const std::vector<intptr_t>& a) {
     }
 }
 
-// The hidden window and the device, set up as the engine's Direct3D 9
-// renderer leaves it before the plug-in's events.
-struct Display {
-    HWND window = nullptr;
-    IDirect3D9* d3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
-    IDirect3DSurface9* readback = nullptr;  // system-memory copy of the back buffer
-    int width = 0;
-    int height = 0;
-
-    // Everything is given back before the process ends: Wine's OpenGL
-    // driver threads otherwise may still be tearing the context down while
-    // the process exits.
-    ~Display() {
-        WaitUntilIdle();
-        if (readback) readback->Release();
-        if (device) device->Release();
-        if (d3d) d3d->Release();
-        if (window) DestroyWindow(window);
-    }
-
-    // Waits until the device has carried out every command given so far.
-    void WaitUntilIdle() {
-        IDirect3DQuery9* query = nullptr;
-        if (!device || FAILED(device->CreateQuery(D3DQUERYTYPE_EVENT, &query))) return;
-        query->Issue(D3DISSUE_END);
-        for (int i = 0; i < 10000 && query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE; ++i) Sleep(1);
-        query->Release();
-    }
-
-    bool Create(int w, int h, std::string& error) {
-        width = w;
-        height = h;
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "pgfx_replay";
-        RegisterClassA(&windowClass);
-        window = CreateWindowA("pgfx_replay", "pgfx_replay", WS_OVERLAPPEDWINDOW, 0, 0, w, h, nullptr, nullptr,
-                               windowClass.hInstance, nullptr);
-        if (!window) return error = "CreateWindow failed", false;
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        if (!d3d) return error = "Direct3DCreate9 failed", false;
-        D3DPRESENT_PARAMETERS params{};
-        params.BackBufferWidth = static_cast<UINT>(w);
-        params.BackBufferHeight = static_cast<UINT>(h);
-        params.BackBufferFormat = D3DFMT_A8R8G8B8;
-        params.BackBufferCount = 1;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.hDeviceWindow = window;
-        params.Windowed = TRUE;
-        // Lockable so that the room background can be written into it.
-        params.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        HRESULT hr = d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                       D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device);
-        if (FAILED(hr)) return error = "CreateDevice failed (" + std::to_string(static_cast<long>(hr)) + ")", false;
-        hr = device->CreateOffscreenPlainSurface(static_cast<UINT>(w), static_cast<UINT>(h), D3DFMT_A8R8G8B8,
-                                                 D3DPOOL_SYSTEMMEM, &readback, nullptr);
-        if (FAILED(hr)) return error = "CreateOffscreenPlainSurface failed", false;
-
-        pgfx::host::SetEngineRenderStates(device);
-        return true;
-    }
-
-    // The engine's picture before the plug-in draws: cleared to opaque black,
-    // then the room background (if any) copied in unblended, its top-left
-    // corner at minus the viewport so that it scrolls with the room.
-    bool Prepare(const std::string& background, int left, int top, std::string& error) {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_ARGB(255, 0, 0, 0), 1.0f, 0);
-        if (background.empty()) return true;
-        int w = 0, h = 0, channels = 0;
-        unsigned char* pixels = stbi_load(background.c_str(), &w, &h, &channels, 4);
-        if (!pixels) return error = background + ": " + stbi_failure_reason(), false;
-        IDirect3DSurface9* surface = nullptr;
-        device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &surface);
-        D3DLOCKED_RECT locked{};
-        if (surface && SUCCEEDED(surface->LockRect(&locked, nullptr, 0))) {
-            for (int y = std::max(top, 0); y < top + h && y < height; ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
-                for (int x = std::max(left, 0); x < left + w && x < width; ++x) {
-                    const unsigned char* p = pixels + (static_cast<size_t>(y - top) * w + (x - left)) * 4;
-                    row[x] = (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-                }
-            }
-            surface->UnlockRect();
-        }
-        if (surface) surface->Release();
-        stbi_image_free(pixels);
-        return true;
-    }
-
-    bool Capture(const std::string& path, std::string& error) {
-        IDirect3DSurface9* surface = nullptr;
-        device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &surface);
-        const HRESULT hr = surface ? device->GetRenderTargetData(surface, readback) : E_FAIL;
-        if (surface) surface->Release();
-        if (FAILED(hr)) return error = "GetRenderTargetData failed", false;
-        D3DLOCKED_RECT locked{};
-        if (FAILED(readback->LockRect(&locked, nullptr, D3DLOCK_READONLY))) return error = "LockRect failed", false;
-        std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
-        for (int y = 0; y < height; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
-            for (int x = 0; x < width; ++x) {
-                unsigned char* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-                p[0] = static_cast<unsigned char>(row[x] >> 16);
-                p[1] = static_cast<unsigned char>(row[x] >> 8);
-                p[2] = static_cast<unsigned char>(row[x]);
-                p[3] = static_cast<unsigned char>(row[x] >> 24);
-            }
-        }
-        readback->UnlockRect();
-        if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
-            return error = path + ": cannot be written", false;
-        }
-        return true;
-    }
-};
-
 std::string FrameName(const std::string& dir, std::int64_t n) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%04lld.png", static_cast<long long>(n));
     return dir + "\\" + name;
 }
 
-int Play(const std::string& recordingPath, const std::string& dllPath, const std::string& outDir) {
+// The engine's own drawing after each of the plug-in's drawing events,
+// to show that the plug-in leaves the device fit for it: over a patch the
+// host clears, a small sprite drawn the engine's way, once opaque and once
+// at half translucency, in two cells per event along the top of the game's
+// picture. The texture is an 8x8 checker of 2x2 blocks of opaque,
+// translucent and fully transparent colours.
+struct Probe {
+    static constexpr int kCell = 28;    // native pixels from one cell to the next
+    static constexpr int kScale = 3;    // native pixels per texel
+    static constexpr int kTexels = 8;
+    IDirect3DTexture9* texture = nullptr;
+
+    bool Create(Display& display, std::string& error) {
+        const std::uint32_t colours[4] = {0xFFFF0000u, 0x800000FFu, 0x00FFFF00u, 0xFF00FF00u};
+        std::vector<std::uint32_t> texels(kTexels * kTexels);
+        for (int y = 0; y < kTexels; ++y) {
+            for (int x = 0; x < kTexels; ++x) texels[y * kTexels + x] = colours[(x / 2 + y / 2) % 4];
+        }
+        texture = display.MakeTexture(texels.data(), kTexels, kTexels, error);
+        return texture != nullptr;
+    }
+
+    // After drawing event `index` (0, 1, 2 in the order the engine raises them).
+    void Draw(Display& display, int index) {
+        const layout::FrameLayout& l = display.layout();
+        for (int translucent = 0; translucent < 2; ++translucent) {
+            const int nx = 4 + kCell * (2 * index + translucent), ny = 4;
+            const layout::Placement at = layout::PlaceLayer(l, layout::Layer::Gui, nx - 1, ny - 1, 0, 0);
+            const int side = kTexels * kScale + 2;
+            const D3DRECT patch{static_cast<LONG>(std::lround(at.x)), static_cast<LONG>(std::lround(at.y)),
+                                static_cast<LONG>(std::lround(at.x + side * at.scaleX)),
+                                static_cast<LONG>(std::lround(at.y + side * at.scaleY))};
+            display.device()->Clear(1, &patch, D3DCLEAR_TARGET, D3DCOLOR_ARGB(255, 128, 128, 128), 1.0f, 0);
+            display.DrawEngineSprite(texture, kTexels, kTexels, nx, ny, kScale, translucent ? 128 : 255);
+        }
+    }
+};
+
+int DrawingEventIndex(int event) {
+    switch (event) {
+        case ags::AGSE_PRESCREENDRAW: return 0;
+        case ags::AGSE_PREGUIDRAW: return 1;
+        case ags::AGSE_POSTSCREENDRAW: return 2;
+        default: return -1;
+    }
+}
+
+struct PlayOptions {
+    bool probe = false;          // the engine's sprites after each drawing event
+    bool pluginDrawing = true;   // false: the plug-in is given no drawing event
+};
+
+int Play(const std::string& recordingPath, const std::string& dllPath, const std::string& outDir,
+         const PlayOptions& options) {
     Recording recording;
     std::string error;
     if (!LoadRecording(recordingPath, recording, &error)) return Fail(error);
 
+    layout::RenderMode mode = layout::RenderMode::BackBuffer;
+    if (recording.render.given && !layout::ParseRenderMode(recording.render.mode, mode)) {
+        return Fail(recordingPath + ": unknown render mode " + recording.render.mode);
+    }
+    const layout::FrameLayout frameLayout =
+        recording.render.given ? layout::ComputeFrameLayout(mode, recording.render.nativeWidth,
+                                                            recording.render.nativeHeight, recording.width,
+                                                            recording.height)
+                               : layout::ComputeFrameLayout(mode, 0, 0, recording.width, recording.height);
     Display display;
-    if (!display.Create(recording.width, recording.height, error)) return Fail(error);
+    if (!display.Create(frameLayout, recording.render.given, error)) return Fail(error);
+    Probe probe;
+    if (options.probe && !probe.Create(display, error)) return Fail(error);
 
     HMODULE module = LoadPlugin(dllPath, error);
     if (!module) return Fail(error);
@@ -281,9 +232,13 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
     HandleMap handles;
     std::string results;  // script results that differ from the recording
     std::string background;
-    bool inScene = false;   // between BeginScene and EndScene
-    bool prepared = false;  // this frame's picture is cleared and has its background
     int captured = 0;
+    // A frame is begun (cleared, background drawn) at its first drawing,
+    // and ended and presented when the next one starts or it is written:
+    // the engine draws and presents every frame, written or not.
+    const auto begin = [&]() {
+        return display.frameOpen() || display.BeginFrame(background, gViewport.x, gViewport.y, error);
+    };
 
     for (const Record& record : recording.records) {
         const std::string where = recordingPath + ":" + std::to_string(record.line) + ": ";
@@ -297,48 +252,45 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
                 plugin.EngineShutdown();
                 break;
             case Record::Type::Frame:
-                // The engine presents every frame, captured or not; the
-                // next one starts from a fresh picture.
-                if (inScene) {
-                    display.device->EndScene();
-                    display.device->Present(nullptr, nullptr, nullptr, nullptr);
-                    inScene = false;
+                if (display.frameOpen()) {
+                    display.EndFrame();
+                    display.Present();
                 }
-                prepared = false;
                 gTicks = static_cast<DWORD>(record.numbers[1]);
                 gViewport.x = static_cast<int>(record.numbers[2]);
                 gViewport.y = static_cast<int>(record.numbers[3]);
                 background.clear();
                 break;
             case Record::Type::Background:
-                background = record.name;
+                if (record.layer == Layer::Background) {
+                    background = record.name;
+                    break;
+                }
+                if (!begin()) return Fail(where + error);
+                if (!display.DrawLayer(record.layer == Layer::Gui ? layout::Layer::Gui : layout::Layer::Objects,
+                                       record.name, static_cast<int>(record.numbers[0]),
+                                       static_cast<int>(record.numbers[1]), gViewport.x, gViewport.y, error)) {
+                    return Fail(where + error);
+                }
                 break;
             case Record::Type::EnterRoom:
                 plugin.EngineOnEvent(ags::AGSE_ENTERROOM, static_cast<intptr_t>(record.numbers[0]));
                 break;
             case Record::Type::Event: {
-                if (!prepared) {
-                    if (!display.Prepare(background, -gViewport.x, -gViewport.y, error)) return Fail(where + error);
-                    prepared = true;
-                }
-                if (!inScene) {
-                    display.device->BeginScene();
-                    inScene = true;
-                }
+                if (!begin()) return Fail(where + error);
+                const int event = static_cast<int>(record.numbers[0]);
+                const int drawing = DrawingEventIndex(event);
                 const intptr_t data =
-                    record.device ? reinterpret_cast<intptr_t>(display.device) : static_cast<intptr_t>(record.numbers[1]);
-                plugin.EngineOnEvent(static_cast<int>(record.numbers[0]), data);
+                    record.device ? reinterpret_cast<intptr_t>(display.device()) : static_cast<intptr_t>(record.numbers[1]);
+                if (drawing < 0 || options.pluginDrawing) plugin.EngineOnEvent(event, data);
+                if (drawing >= 0 && options.probe) probe.Draw(display, drawing);
                 break;
             }
             case Record::Type::Capture:
-                if (!prepared) {
-                    if (!display.Prepare(background, -gViewport.x, -gViewport.y, error)) return Fail(where + error);
-                    prepared = true;
-                }
-                if (inScene) display.device->EndScene();
-                inScene = false;
+                if (!begin()) return Fail(where + error);
+                display.EndFrame();
                 if (!display.Capture(FrameName(outDir, record.numbers[0]), error)) return Fail(where + error);
-                display.device->Present(nullptr, nullptr, nullptr, nullptr);
+                display.Present();
                 ++captured;
                 break;
             case Record::Type::Call: {
@@ -421,12 +373,24 @@ int Identity(const std::string& dllPath, const std::string& outDir) {
 
 int main(int argc, char** argv) {
     const std::string usage =
-        "usage: pgfx_replay play RECORDING DLL OUTDIR\n"
+        "usage: pgfx_replay play RECORDING DLL OUTDIR [--probe] [--without-plugin-drawing]\n"
         "       pgfx_replay identity DLL OUTDIR\n";
     const std::string command = argc > 1 ? argv[1] : "";
     int status = 2;
-    if (command == "play" && argc == 5) {
-        status = pgfx::replay::Play(argv[2], argv[3], argv[4]);
+    pgfx::replay::PlayOptions options;
+    bool known = true;
+    for (int i = 5; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--probe") {
+            options.probe = true;
+        } else if (option == "--without-plugin-drawing") {
+            options.pluginDrawing = false;
+        } else {
+            known = false;
+        }
+    }
+    if (command == "play" && argc >= 5 && known) {
+        status = pgfx::replay::Play(argv[2], argv[3], argv[4], options);
     } else if (command == "identity" && argc == 4) {
         status = pgfx::replay::Identity(argv[2], argv[3]);
     } else {
