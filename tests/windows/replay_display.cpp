@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image.h>
 #include <stb_image_write.h>
 
@@ -73,6 +75,7 @@ Display::~Display() {
     if (unitQuad_) unitQuad_->Release();
     if (nativeSurface_) nativeSurface_->Release();
     if (nativeTarget_) nativeTarget_->Release();
+    if (targetReadback_) targetReadback_->Release();
     if (readback_) readback_->Release();
     if (backBuffer_) backBuffer_->Release();
     if (device_) device_->Release();
@@ -89,9 +92,9 @@ void Display::WaitUntilIdle() {
     query->Release();
 }
 
-bool Display::Create(const layout::FrameLayout& frameLayout, bool engineStates, std::string& error) {
+bool Display::Create(const layout::FrameLayout& frameLayout, bool copyBackground, std::string& error) {
     layout_ = frameLayout;
-    engineStates_ = engineStates;
+    copyBackground_ = copyBackground;
     const int w = layout_.backBufferWidth, h = layout_.backBufferHeight;
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = DefWindowProcA;
@@ -128,6 +131,10 @@ bool Display::Create(const layout::FrameLayout& frameLayout, bool engineStates, 
                                     D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &nativeTarget_, nullptr);
         if (FAILED(hr)) return error = "CreateTexture of the native render target failed", false;
         nativeTarget_->GetSurfaceLevel(0, &nativeSurface_);
+        hr = device_->CreateOffscreenPlainSurface(static_cast<UINT>(layout_.targetWidth),
+                                                  static_cast<UINT>(layout_.targetHeight), D3DFMT_A8R8G8B8,
+                                                  D3DPOOL_SYSTEMMEM, &targetReadback_, nullptr);
+        if (FAILED(hr)) return error = "CreateOffscreenPlainSurface failed", false;
     }
     hr = device_->CreateVertexBuffer(4 * sizeof(EngineVertex), D3DUSAGE_WRITEONLY, kEngineFVF, D3DPOOL_MANAGED,
                                      &unitQuad_, nullptr);
@@ -140,14 +147,14 @@ bool Display::Create(const layout::FrameLayout& frameLayout, bool engineStates, 
     unitQuad_->Unlock();
 
     pgfx::host::SetEngineRenderStates(device_);
-    if (engineStates_) SetEngineFixedFunctionState();
+    SetEngineFixedFunctionState();
     return true;
 }
 
 // What the engine's 3.6 renderer sets once, when it sets its device up:
 // its vertex format, a white material under one white directional light
 // (lighting is on), identity world and view, the orthographic projection
-// of the native size.
+// of the native size (without one, of the back buffer's).
 void Display::SetEngineFixedFunctionState() {
     device_->SetFVF(kEngineFVF);
     D3DMATERIAL9 material{};
@@ -166,7 +173,9 @@ void Display::SetEngineFixedFunctionState() {
     const D3DMATRIX identity = Identity();
     device_->SetTransform(D3DTS_WORLD, &identity);
     device_->SetTransform(D3DTS_VIEW, &identity);
-    const D3DMATRIX projection = Orthographic(layout_.nativeWidth, layout_.nativeHeight);
+    const bool native = layout_.nativeWidth > 0 && layout_.nativeHeight > 0;
+    const D3DMATRIX projection = Orthographic(native ? layout_.nativeWidth : layout_.backBufferWidth,
+                                              native ? layout_.nativeHeight : layout_.backBufferHeight);
     device_->SetTransform(D3DTS_PROJECTION, &projection);
 }
 
@@ -187,12 +196,10 @@ void Display::BindTarget() {
     const D3DVIEWPORT9 view = Viewport(layout_.viewport);
     device_->SetViewport(&view);
     if (!layout_.targetIsBackBuffer) device_->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_ARGB(255, 0, 0, 0), 1.0f, 0);
-    if (engineStates_) {
-        // Clamped sampling for every frame's sprites, as the engine sets it.
-        device_->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-        device_->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-        device_->SetSamplerState(0, D3DSAMP_ADDRESSW, D3DTADDRESS_CLAMP);
-    }
+    // Clamped sampling for every frame's sprites, as the engine sets it.
+    device_->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    device_->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    device_->SetSamplerState(0, D3DSAMP_ADDRESSW, D3DTADDRESS_CLAMP);
     if (layout_.scissor) {
         const RECT clip{layout_.viewport.x, layout_.viewport.y, layout_.viewport.x + layout_.viewport.width,
                         layout_.viewport.y + layout_.viewport.height};
@@ -205,16 +212,14 @@ void Display::BindTarget() {
 
 bool Display::BeginFrame(const std::string& background, int viewportX, int viewportY, std::string& error) {
     BindTarget();
-    if (!engineStates_ && !background.empty()) {
-        // Recordings without a render line: the background is copied into
-        // the back buffer 1:1, unblended, as the hosts always did.
+    if (copyBackground_ && !background.empty()) {
         bool done = false;
         CopyIntoBackBuffer(background, -viewportX, -viewportY, error, done);
         if (!done) return false;
     }
     device_->BeginScene();
     frameOpen_ = true;
-    if (engineStates_ && !background.empty()) {
+    if (!copyBackground_ && !background.empty()) {
         return DrawLayer(layout::Layer::Background, background, 0, 0, viewportX, viewportY, error);
     }
     return true;
@@ -381,26 +386,48 @@ void Display::EndFrame() {
     device_->EndScene();
 }
 
+bool WritePng(const std::string& path, const std::vector<std::uint32_t>& argb, int width, int height,
+              std::string& error) {
+    std::vector<unsigned char> rgba(argb.size() * 4);
+    for (size_t i = 0; i < argb.size(); ++i) {
+        rgba[i * 4 + 0] = static_cast<unsigned char>(argb[i] >> 16);
+        rgba[i * 4 + 1] = static_cast<unsigned char>(argb[i] >> 8);
+        rgba[i * 4 + 2] = static_cast<unsigned char>(argb[i]);
+        rgba[i * 4 + 3] = static_cast<unsigned char>(argb[i] >> 24);
+    }
+    if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
+        return error = path + ": cannot be written", false;
+    }
+    return true;
+}
+
 bool Display::Capture(const std::string& path, std::string& error) {
     if (FAILED(device_->GetRenderTargetData(backBuffer_, readback_))) return error = "GetRenderTargetData failed", false;
     D3DLOCKED_RECT locked{};
     if (FAILED(readback_->LockRect(&locked, nullptr, D3DLOCK_READONLY))) return error = "LockRect failed", false;
     const int width = layout_.backBufferWidth, height = layout_.backBufferHeight;
-    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
+    std::vector<std::uint32_t> argb;
+    argb.reserve(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
-        for (int x = 0; x < width; ++x) {
-            unsigned char* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-            p[0] = static_cast<unsigned char>(row[x] >> 16);
-            p[1] = static_cast<unsigned char>(row[x] >> 8);
-            p[2] = static_cast<unsigned char>(row[x]);
-            p[3] = static_cast<unsigned char>(row[x] >> 24);
-        }
+        argb.insert(argb.end(), row, row + width);
     }
     readback_->UnlockRect();
-    if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
-        return error = path + ": cannot be written", false;
+    return WritePng(path, argb, width, height, error);
+}
+
+bool Display::ReadTarget(const RECT& area, std::vector<std::uint32_t>& argb, std::string& error) {
+    IDirect3DSurface9* target = layout_.targetIsBackBuffer ? backBuffer_ : nativeSurface_;
+    IDirect3DSurface9* copy = layout_.targetIsBackBuffer ? readback_ : targetReadback_;
+    if (FAILED(device_->GetRenderTargetData(target, copy))) return error = "GetRenderTargetData failed", false;
+    D3DLOCKED_RECT locked{};
+    if (FAILED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) return error = "LockRect failed", false;
+    argb.clear();
+    for (LONG y = area.top; y < area.bottom; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
+        argb.insert(argb.end(), row + area.left, row + area.right);
     }
+    copy->UnlockRect();
     return true;
 }
 

@@ -10,12 +10,18 @@
 
 #include <d3d9.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "frame_layout.h"
 
 namespace pgfx::replay {
+
+// Writes ARGB pixels as an RGBA PNG file.
+bool WritePng(const std::string& path, const std::vector<std::uint32_t>& argb, int width, int height,
+              std::string& error);
 
 class Display {
 public:
@@ -28,11 +34,13 @@ public:
     ~Display();
 
     // The window and device with a back buffer of width x height, laid out
-    // as `layout` says. `engineStates`: also the fixed-function state of
-    // the engine's 3.6 renderer (its vertex format, transforms, light),
-    // which recordings of the engine's modes are played with; without it,
-    // only the render states every engine sets.
-    bool Create(const layout::FrameLayout& layout, bool engineStates, std::string& error);
+    // as `layout` says, with the render states and the fixed-function state
+    // (vertex format, transforms, light) that the engine's renderer sets.
+    // `copyBackground`: recordings made before the hosts knew the engine's
+    // modes have their room background copied into the back buffer 1:1,
+    // unblended, as those hosts did; otherwise it is drawn as the engine
+    // draws it.
+    bool Create(const layout::FrameLayout& layout, bool copyBackground, std::string& error);
 
     IDirect3DDevice9* device() const { return device_; }
     const layout::FrameLayout& layout() const { return layout_; }
@@ -57,6 +65,9 @@ public:
     void EndFrame();
     // Writes the back buffer as a PNG (the frame must be ended).
     bool Capture(const std::string& path, std::string& error);
+    // Reads a rectangle of the bound target back as ARGB pixels, in the
+    // middle of a frame.
+    bool ReadTarget(const RECT& area, std::vector<std::uint32_t>& argb, std::string& error);
     void Present();
 
     // A managed A8R8G8B8 texture of an image file, made once per path.
@@ -79,12 +90,13 @@ private:
                   bool premultiplied);
 
     layout::FrameLayout layout_;
-    bool engineStates_ = false;
+    bool copyBackground_ = false;
     HWND window_ = nullptr;
     IDirect3D9* d3d_ = nullptr;
     IDirect3DDevice9* device_ = nullptr;
     IDirect3DSurface9* backBuffer_ = nullptr;
     IDirect3DSurface9* readback_ = nullptr;       // system-memory copy of the back buffer
+    IDirect3DSurface9* targetReadback_ = nullptr; // native mode: the same of the native target
     IDirect3DTexture9* nativeTarget_ = nullptr;   // native mode: the render target of the native size
     IDirect3DSurface9* nativeSurface_ = nullptr;  // its level 0
     IDirect3DVertexBuffer9* unitQuad_ = nullptr;  // the engine's sprite vertices, (0,0)-(1,-1)

@@ -36,11 +36,6 @@
 #include "replay_display.h"
 #include "replay_engine.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image.h>
-#include <stb_image_write.h>
-
 namespace pgfx::replay {
 namespace {
 
@@ -143,14 +138,23 @@ std::string FrameName(const std::string& dir, std::int64_t n) {
 // The engine's own drawing after each of the plug-in's drawing events,
 // to show that the plug-in leaves the device fit for it: over a patch the
 // host clears, a small sprite drawn the engine's way, once opaque and once
-// at half translucency, in two cells per event along the top of the game's
-// picture. The texture is an 8x8 checker of 2x2 blocks of opaque,
-// translucent and fully transparent colours.
+// at half translucency, side by side along the top of the game's picture,
+// the pair for pass k at native x 4 + 56 k. The texture is an 8x8 checker
+// of 2x2 blocks of opaque, translucent and fully transparent colours, drawn
+// 3 native pixels a texel. The target's patch is read back right after the
+// pair is drawn (the plug-in's later passes may draw over it) and written
+// with the frame as probe_NNNN_K.png.
 struct Probe {
     static constexpr int kCell = 28;    // native pixels from one cell to the next
     static constexpr int kScale = 3;    // native pixels per texel
     static constexpr int kTexels = 8;
     IDirect3DTexture9* texture = nullptr;
+    struct Patch {
+        std::vector<std::uint32_t> argb;
+        int width = 0;
+        int height = 0;
+    };
+    Patch patches[3];
 
     bool Create(Display& display, std::string& error) {
         const std::uint32_t colours[4] = {0xFFFF0000u, 0x800000FFu, 0x00FFFF00u, 0xFF00FF00u};
@@ -162,19 +166,43 @@ struct Probe {
         return texture != nullptr;
     }
 
-    // After drawing event `index` (0, 1, 2 in the order the engine raises them).
-    void Draw(Display& display, int index) {
+    // Target pixels of native (x, y) of the game's picture, rounded.
+    static POINT At(const layout::FrameLayout& l, int x, int y) {
+        const layout::Placement at = layout::PlaceLayer(l, layout::Layer::Gui, x, y, 0, 0);
+        return POINT{static_cast<LONG>(std::lround(at.x)), static_cast<LONG>(std::lround(at.y))};
+    }
+
+    // After drawing event `pass` (0, 1, 2 in the order the engine raises them).
+    bool Draw(Display& display, int pass, std::string& error) {
         const layout::FrameLayout& l = display.layout();
-        for (int translucent = 0; translucent < 2; ++translucent) {
-            const int nx = 4 + kCell * (2 * index + translucent), ny = 4;
-            const layout::Placement at = layout::PlaceLayer(l, layout::Layer::Gui, nx - 1, ny - 1, 0, 0);
-            const int side = kTexels * kScale + 2;
-            const D3DRECT patch{static_cast<LONG>(std::lround(at.x)), static_cast<LONG>(std::lround(at.y)),
-                                static_cast<LONG>(std::lround(at.x + side * at.scaleX)),
-                                static_cast<LONG>(std::lround(at.y + side * at.scaleY))};
-            display.device()->Clear(1, &patch, D3DCLEAR_TARGET, D3DCOLOR_ARGB(255, 128, 128, 128), 1.0f, 0);
-            display.DrawEngineSprite(texture, kTexels, kTexels, nx, ny, kScale, translucent ? 128 : 255);
+        const int side = kTexels * kScale;
+        const int nx = 4 + kCell * 2 * pass, ny = 4;
+        POINT from = At(l, nx - 1, ny - 1), to = At(l, nx + kCell + side + 1, ny + side + 1);
+        to.x = std::min<LONG>(to.x, l.targetWidth);
+        to.y = std::min<LONG>(to.y, l.targetHeight);
+        const D3DRECT patch{from.x, from.y, to.x, to.y};
+        display.device()->Clear(1, &patch, D3DCLEAR_TARGET, D3DCOLOR_ARGB(255, 128, 128, 128), 1.0f, 0);
+        display.DrawEngineSprite(texture, kTexels, kTexels, nx, ny, kScale, 255);
+        display.DrawEngineSprite(texture, kTexels, kTexels, nx + kCell, ny, kScale, 128);
+        display.device()->EndScene();
+        const bool read = display.ReadTarget(RECT{from.x, from.y, to.x, to.y}, patches[pass].argb, error);
+        display.device()->BeginScene();
+        patches[pass].width = to.x - from.x;
+        patches[pass].height = to.y - from.y;
+        return read;
+    }
+
+    bool Write(const std::string& dir, std::int64_t frame, std::string& error) {
+        for (int pass = 0; pass < 3; ++pass) {
+            if (patches[pass].argb.empty()) continue;
+            char name[40];
+            std::snprintf(name, sizeof name, "probe_%04lld_%d.png", static_cast<long long>(frame), pass);
+            if (!WritePng(dir + "\\" + name, patches[pass].argb, patches[pass].width, patches[pass].height, error)) {
+                return false;
+            }
+            patches[pass].argb.clear();
         }
+        return true;
     }
 };
 
@@ -208,7 +236,7 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
                                                             recording.height)
                                : layout::ComputeFrameLayout(mode, 0, 0, recording.width, recording.height);
     Display display;
-    if (!display.Create(frameLayout, recording.render.given, error)) return Fail(error);
+    if (!display.Create(frameLayout, !recording.render.given, error)) return Fail(error);
     Probe probe;
     if (options.probe && !probe.Create(display, error)) return Fail(error);
 
@@ -283,13 +311,14 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
                 const intptr_t data =
                     record.device ? reinterpret_cast<intptr_t>(display.device()) : static_cast<intptr_t>(record.numbers[1]);
                 if (drawing < 0 || options.pluginDrawing) plugin.EngineOnEvent(event, data);
-                if (drawing >= 0 && options.probe) probe.Draw(display, drawing);
+                if (drawing >= 0 && options.probe && !probe.Draw(display, drawing, error)) return Fail(where + error);
                 break;
             }
             case Record::Type::Capture:
                 if (!begin()) return Fail(where + error);
                 display.EndFrame();
                 if (!display.Capture(FrameName(outDir, record.numbers[0]), error)) return Fail(where + error);
+                if (options.probe && !probe.Write(outDir, record.numbers[0], error)) return Fail(where + error);
                 display.Present();
                 ++captured;
                 break;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -16,7 +17,9 @@
 
 #include "common/agsfx_runner.h"
 #include "common/tga_writer.h"
+#include "frame_layout.h"
 #include "image/image.h"
+#include "recording.h"
 #include "wine_session.h"
 
 namespace pgfx::winecheck {
@@ -245,6 +248,24 @@ SceneResult CompareFrames(const fs::path& work, bool leaveOutEdges) {
     return result;
 }
 
+// Plays the scene with agsfx into <work>/linux, recording it.
+RunResult Record(const Scene& scene, const fs::path& work) {
+    std::vector<std::string> agsfx = {PGFX_AGSFX_PATH, "run", (work / (std::string(scene.script) + ".lua")).string(),
+                                      "--out", (work / "linux").string(), "--record", (work / "recording.txt").string()};
+    if (scene.frames > 0) agsfx.insert(agsfx.end(), {"--frames", std::to_string(scene.frames)});
+    if (scene.every > 1) agsfx.insert(agsfx.end(), {"--every", std::to_string(scene.every)});
+    return winecheck::Run(agsfx, work.string());
+}
+
+// Replays <work>/recording.txt through the DLL under Wine into <work>/<out>.
+RunResult Replay(const fs::path& work, const std::string& out, const std::vector<std::string>& options = {}) {
+    fs::create_directories(work / out);
+    std::vector<std::string> command = {ReplayHostPath(), "play", WindowsPath((work / "recording.txt").string()),
+                                        WindowsPath(WindowsDllPath()), WindowsPath((work / out).string())};
+    command.insert(command.end(), options.begin(), options.end());
+    return RunUnderWine(command, work.string());
+}
+
 class WineReplay : public ::testing::TestWithParam<Scene> {};
 
 TEST_P(WineReplay, FramesMatchTheSoftwareDevice) {
@@ -253,18 +274,9 @@ TEST_P(WineReplay, FramesMatchTheSoftwareDevice) {
     const fs::path work = PrepareFolder(GetParam());
     ASSERT_TRUE(fs::exists(PGFX_AGSFX_PATH)) << PGFX_AGSFX_PATH << " is missing: build agsfx first";
 
-    std::vector<std::string> agsfx = {PGFX_AGSFX_PATH, "run", (work / (std::string(GetParam().script) + ".lua")).string(),
-                                      "--out", (work / "linux").string(), "--record", (work / "recording.txt").string()};
-    if (GetParam().frames > 0) agsfx.insert(agsfx.end(), {"--frames", std::to_string(GetParam().frames)});
-    if (GetParam().every > 1) agsfx.insert(agsfx.end(), {"--every", std::to_string(GetParam().every)});
-    const RunResult recorded = winecheck::Run(agsfx, work.string());
+    const RunResult recorded = Record(GetParam(), work);
     ASSERT_EQ(recorded.status, 0) << "agsfx failed:\n" << recorded.output;
-
-    fs::create_directories(work / "wine");
-    const RunResult replayed =
-        RunUnderWine({ReplayHostPath(), "play", WindowsPath((work / "recording.txt").string()),
-                      WindowsPath(WindowsDllPath()), WindowsPath((work / "wine").string())},
-                     work.string());
+    const RunResult replayed = Replay(work, "wine");
     ASSERT_EQ(replayed.status, 0) << "the replay under Wine failed:\n" << replayed.output;
 
     // Every script result that is not a handle must be the same on both sides.
@@ -282,6 +294,53 @@ TEST_P(WineReplay, FramesMatchTheSoftwareDevice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, WineReplay, ::testing::ValuesIn(kScenes),
+                         [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
+
+// The engine draws its own sprites after each of the plug-in's drawing
+// passes and puts back nothing in between, so the plug-in must leave the
+// device as the engine needs it. The replay host draws sprites the engine's
+// way after each pass (--probe: over a patch it clears, one opaque and one
+// half translucent) and reads the patch back at once; each patch must come
+// out exactly as in a replay in which the plug-in is given no drawing event
+// at all, and must show the sprite.
+class WineEngineDrawing : public ::testing::TestWithParam<Scene> {};
+
+TEST_P(WineEngineDrawing, SpritesAfterEachPassComeOutAsWithoutThePlugin) {
+    SKIP_OR_FAIL_WITHOUT_WINE();
+    const fs::path work = PrepareFolder(GetParam());
+    ASSERT_TRUE(fs::exists(PGFX_AGSFX_PATH)) << PGFX_AGSFX_PATH << " is missing: build agsfx first";
+    const RunResult recorded = Record(GetParam(), work);
+    ASSERT_EQ(recorded.status, 0) << "agsfx failed:\n" << recorded.output;
+    const RunResult with = Replay(work, "with", {"--probe"});
+    ASSERT_EQ(with.status, 0) << "the replay under Wine failed:\n" << with.output;
+    const RunResult without = Replay(work, "without", {"--probe", "--without-plugin-drawing"});
+    ASSERT_EQ(without.status, 0) << "the replay under Wine failed:\n" << without.output;
+
+    int patches = 0;
+    for (const auto& entry : fs::directory_iterator(work / "with")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("probe_", 0) != 0) continue;
+        image::Image a, b;
+        std::string error;
+        ASSERT_TRUE(image::LoadImageFile(entry.path().string(), a, &error)) << error;
+        ASSERT_TRUE(image::LoadImageFile((work / "without" / name).string(), b, &error)) << error;
+        ++patches;
+        ASSERT_EQ(a.argb.size(), b.argb.size()) << name;
+        int differing = 0;
+        for (size_t i = 0; i < a.argb.size(); ++i) differing += (a.argb[i] & 0xFFFFFF) != (b.argb[i] & 0xFFFFFF);
+        EXPECT_EQ(differing, 0) << name << ": the engine's sprites after pass " << name.substr(11, 1)
+                                << " differ from those drawn without the plug-in";
+        EXPECT_NE(std::count(b.argb.begin(), b.argb.end(), 0xFFFF0000u), 0) << name << " shows no sprite";
+    }
+    // Three passes in each frame.
+    EXPECT_EQ(patches, 3 * GetParam().frames) << "patches missing";
+}
+
+const Scene kEngineDrawingScenes[] = {
+    {"engine_after", "engine_after", "tests/wine/scenes", true, 12},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, WineEngineDrawing, ::testing::ValuesIn(kEngineDrawingScenes),
                          [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
 
 TEST(WineIdentity, EditorAndEngineSeeTheDllAsOnLinux) {
