@@ -2,6 +2,7 @@
 # Builds both targets and runs every test:
 #   build/      the Linux build (plug-in, platform stand-ins, agsfx, tests), warnings as errors
 #   build-win/  the 32-bit Windows DLL and the replay host, cross-compiled with mingw-w64
+#   build-win64/ the same for 64-bit Windows
 # Every test runs through the Linux build's ctest; the DLL and Wine tests there
 # read build-win/. The Wine comparison runs whenever Wine can be had: as root the
 # packages are installed, otherwise it is skipped with a message saying what to
@@ -36,11 +37,19 @@ cmake -S . -B build-win -G Ninja \
     -DPGFX_WERROR=ON
 ninja -C build-win -j"$jobs"
 
+echo "== 64-bit Windows DLL (build-win64/)"
+cmake -S . -B build-win64 -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DPGFX_WERROR=ON
+ninja -C build-win64 -j"$jobs"
+
 echo "== Linux build (build/)"
 cmake -S . -B build -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPGFX_WERROR=ON \
-    -DPGFX_WINDOWS_BUILD_DIR="$root/build-win"
+    -DPGFX_WINDOWS_BUILD_DIR="$root/build-win" \
+    -DPGFX_WINDOWS64_BUILD_DIR="$root/build-win64"
 ninja -C build -j"$jobs"
 
 echo "== Tests"

@@ -6,8 +6,8 @@
 #
 # Groups:
 #   build    the Linux build, tests and benchmarks
-#   windows  the 32-bit Windows DLL (mingw-w64 cross compiler)
-#   wine     running the DLL under Wine's Direct3D 9 on a virtual X display
+#   windows  the 32- and 64-bit Windows DLLs (mingw-w64 cross compilers)
+#   wine     running the DLLs under Wine's Direct3D 9 on a virtual X display
 #   fuzz     clang with libFuzzer and the sanitizer runtimes
 #
 # As root, missing packages are installed with apt-get (the i386 architecture
@@ -18,8 +18,8 @@
 pgfx_deps_packages() {
     case "$1" in
         build)   echo "cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libstb-dev liblua5.4-dev libcli11-dev" ;;
-        windows) echo "g++-mingw-w64-i686 binutils-mingw-w64-i686" ;;
-        wine)    echo "wine wine32:i386 xvfb xauth libgl1-mesa-dri:i386 libglx-mesa0:i386" ;;
+        windows) echo "g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64" ;;
+        wine)    echo "wine wine32:i386 wine64 xvfb xauth libgl1-mesa-dri:i386 libglx-mesa0:i386 libgl1-mesa-dri libglx-mesa0" ;;
         fuzz)    echo "clang libclang-rt-14-dev" ;;
         *)       echo "pgfx_deps: unknown package group '$1' (build, windows, wine, fuzz)" >&2; return 1 ;;
     esac

@@ -1,4 +1,5 @@
-// The Windows DLL as a game maker ships it: a 32-bit PE file that exports the
+// The Windows DLLs as a game maker ships them: a PE file (32-bit, and 64-bit
+// for the engine's 64-bit builds) that exports the
 // ten AGS entry points under their plain names and nothing else, and needs no
 // DLL beyond those every Windows system has and d3dx9_43.dll (the runtime is
 // linked in; the device comes from the engine, so d3d9.dll is not imported).
@@ -17,7 +18,7 @@ namespace {
 
 // What objdump -p says about one PE file.
 struct PeTables {
-    std::string format;                 // "pei-i386" for a 32-bit x86 DLL
+    std::string format;                 // "pei-i386" for a 32-bit x86 DLL, "pei-x86-64" for 64-bit
     std::vector<std::string> exports;   // names in the export name table
     std::vector<std::string> imports;   // DLL names of the import directory
 };
@@ -74,15 +75,33 @@ std::string Lower(std::string s) {
     return s;
 }
 
-class WindowsDll : public ::testing::Test {
+// The two DLLs: the 32-bit one that every game ships and the 64-bit one for
+// the engine's 64-bit Windows builds, each read with its own objdump.
+struct Build {
+    const char* name;
+    const char* dll;      // empty: that Windows build was not given
+    const char* objdump;  // empty: not found
+    const char* objdumpName;
+    const char* buildOption;
+    const char* format;   // what objdump calls the file format
+};
+
+void PrintTo(const Build& build, std::ostream* out) { *out << build.name; }
+
+const Build kBuilds[] = {
+    {"x86", PGFX_WINDOWS_DLL, PGFX_MINGW_OBJDUMP, "i686-w64-mingw32-objdump (binutils-mingw-w64-i686)",
+     "-DPGFX_WINDOWS_BUILD_DIR=<build-win>", "pei-i386"},
+    {"x64", PGFX_WINDOWS64_DLL, PGFX_MINGW64_OBJDUMP, "x86_64-w64-mingw32-objdump (binutils-mingw-w64-x86-64)",
+     "-DPGFX_WINDOWS64_BUILD_DIR=<build-win64>", "pei-x86-64"},
+};
+
+class WindowsDll : public ::testing::TestWithParam<Build> {
 protected:
     void SetUp() override {
-        const std::string dll = PGFX_WINDOWS_DLL;
-        const std::string objdump = PGFX_MINGW_OBJDUMP;
-        if (dll.empty()) {
-            GTEST_SKIP() << "no Windows build given: configure with -DPGFX_WINDOWS_BUILD_DIR=<build-win>";
-        }
-        ASSERT_FALSE(objdump.empty()) << "i686-w64-mingw32-objdump was not found (binutils-mingw-w64-i686)";
+        const std::string dll = GetParam().dll;
+        const std::string objdump = GetParam().objdump;
+        if (dll.empty()) GTEST_SKIP() << "no " << GetParam().name << " Windows build given: configure with " << GetParam().buildOption;
+        ASSERT_FALSE(objdump.empty()) << GetParam().objdumpName << " was not found";
         ASSERT_TRUE(std::filesystem::exists(dll)) << dll << " does not exist; build the Windows target first";
         int status = 0;
         const std::string text = RunCommand("'" + objdump + "' -p '" + dll + "' 2>&1", status);
@@ -93,9 +112,9 @@ protected:
     PeTables tables_;
 };
 
-TEST_F(WindowsDll, IsA32BitPeFile) { EXPECT_EQ(tables_.format, "pei-i386"); }
+TEST_P(WindowsDll, IsAPeFileOfItsProcessor) { EXPECT_EQ(tables_.format, GetParam().format); }
 
-TEST_F(WindowsDll, ExportsExactlyTheTenEntryPointsUndecorated) {
+TEST_P(WindowsDll, ExportsExactlyTheTenEntryPointsUndecorated) {
     const std::set<std::string> expected = {
         "AGS_PluginV2",         "AGS_GetPluginName",  "AGS_EditorStartup", "AGS_EditorShutdown",
         "AGS_EditorProperties", "AGS_EditorSaveGame", "AGS_EditorLoadGame", "AGS_EngineStartup",
@@ -107,7 +126,7 @@ TEST_F(WindowsDll, ExportsExactlyTheTenEntryPointsUndecorated) {
     EXPECT_EQ(sorted, std::vector<std::string>(expected.begin(), expected.end()));
 }
 
-TEST_F(WindowsDll, ImportsOnlySystemDllsAndD3dx943) {
+TEST_P(WindowsDll, ImportsOnlySystemDllsAndD3dx943) {
     // The DLLs of every Windows installation that a mingw build may use, and
     // the one redistributable the plug-in needs. Anything else (libgcc_s_*,
     // libstdc++-6, libwinpthread-1, d3d9.dll, another d3dx9_NN) is a fault.
@@ -122,5 +141,8 @@ TEST_F(WindowsDll, ImportsOnlySystemDllsAndD3dx943) {
         EXPECT_TRUE(allowed.count(lower) || apiSet) << "the DLL imports " << name;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, WindowsDll, ::testing::ValuesIn(kBuilds),
+                         [](const ::testing::TestParamInfo<Build>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,13 +7,16 @@
 # few seconds, and kills a process that starts meanwhile; a persistent one
 # runs until the end.
 #
-#   display.sh start DIR   starts Xvfb (its display number in DIR/display),
+#   display.sh start DIR [WINE64]
+#                          starts Xvfb (its display number in DIR/display),
 #                          creates the prefix DIR/prefix if needed and starts
-#                          its server persistently
-#   display.sh stop DIR    stops the prefix's server and processes and the display
+#                          its server persistently; with WINE64 (Wine's 64-bit
+#                          loader) the same for the 64-bit prefix DIR/prefix64
+#   display.sh stop DIR    stops the prefixes' servers and processes and the display
 set -u
 action=$1
 dir=$2
+wine64=${3:-}
 mkdir -p "$dir"
 case "$action" in
 start)
@@ -48,11 +51,22 @@ start)
         fi
         wineserver -p </dev/null >/dev/null 2>&1
         echo "Wine prefix $WINEPREFIX, server running"
+        if [ -n "$wine64" ] && [ -x "$wine64" ]; then
+            export WINEPREFIX="$dir/prefix64" WINELOADER="$wine64" WINEARCH=win64
+            if [ ! -f "$WINEPREFIX/system.reg" ]; then
+                "$wine64" wineboot --init </dev/null >/dev/null 2>&1
+                wineserver -w
+            fi
+            wineserver -p </dev/null >/dev/null 2>&1
+            echo "Wine prefix $WINEPREFIX (64-bit), server running"
+        fi
     fi
     ;;
 stop)
-    if command -v wineserver >/dev/null 2>&1 && [ -d "$dir/prefix" ]; then
-        WINEPREFIX="$dir/prefix" wineserver -k >/dev/null 2>&1
+    if command -v wineserver >/dev/null 2>&1; then
+        for prefix in "$dir/prefix" "$dir/prefix64"; do
+            [ -d "$prefix" ] && WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1
+        done
     fi
     if [ -f "$dir/xvfb.pid" ]; then
         kill "$(cat "$dir/xvfb.pid")" 2>/dev/null

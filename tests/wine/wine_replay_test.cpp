@@ -54,9 +54,13 @@ struct Scene {
     bool turned;
     int frames;          // 0: the scene's own count
     int every = 1;       // agsfx --every
+    Bits bits = Bits::x86;  // which Windows build replays it
 };
 
 void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
+}  // namespace
+void PrintTo(Bits bits, std::ostream* out) { *out << (bits == Bits::x64 ? "x64" : "x86"); }
+namespace {
 
 const Scene kScenes[] = {
     {"sprites_blend", "sprites_blend", "tests/wine/scenes", false, 0},
@@ -70,6 +74,13 @@ const Scene kScenes[] = {
     {"rain", "rain", "examples", true, 40},
     {"sprites", "sprites", "examples", true, 40},
     {"fades", "fades", "examples", true, 40},
+    // The 64-bit DLL, where every script argument arrives pointer-sized:
+    // sprites, emitters, fades and the room's script results.
+    {"x64_sprites_blend", "sprites_blend", "tests/wine/scenes", false, 0, 1, Bits::x64},
+    {"x64_sprites_turned", "sprites_turned", "tests/wine/scenes", true, 0, 1, Bits::x64},
+    {"x64_emitters", "emitters", "tests/wine/scenes", true, 0, 1, Bits::x64},
+    {"x64_fade_layered", "fade_layered", "tests/wine/scenes", true, 0, 1, Bits::x64},
+    {"x64_rooms", "rooms", "tests/wine/scenes", false, 0, 1, Bits::x64},
 };
 
 // Two small textures whose every texel is distinct from its neighbours, so
@@ -106,9 +117,9 @@ fs::path PrepareFolder(const Scene& scene) {
     return work;
 }
 
-#define SKIP_OR_FAIL_WITHOUT_WINE()                                                          \
+#define SKIP_OR_FAIL_WITHOUT_WINE(bits)                                                      \
     do {                                                                                     \
-        const std::string why = WhyWineIsUnavailable();                                      \
+        const std::string why = WhyWineIsUnavailable(bits);                                  \
         if (!why.empty()) {                                                                  \
             if (WineRequired()) FAIL() << "the Wine check is required, but " << why;        \
             GTEST_SKIP() << "Wine check skipped: " << why;                                   \
@@ -257,26 +268,28 @@ RunResult Record(const Scene& scene, const fs::path& work) {
     return winecheck::Run(agsfx, work.string());
 }
 
-// Replays <work>/recording.txt through the DLL under Wine into <work>/<out>.
-RunResult Replay(const fs::path& work, const std::string& out, const std::vector<std::string>& options = {}) {
+// Replays <work>/recording.txt through the scene's DLL under Wine into <work>/<out>.
+RunResult Replay(const Scene& scene, const fs::path& work, const std::string& out,
+                 const std::vector<std::string>& options = {}) {
     fs::create_directories(work / out);
-    std::vector<std::string> command = {ReplayHostPath(), "play", WindowsPath((work / "recording.txt").string()),
-                                        WindowsPath(WindowsDllPath()), WindowsPath((work / out).string())};
+    std::vector<std::string> command = {ReplayHostPath(scene.bits), "play",
+                                        WindowsPath((work / "recording.txt").string()),
+                                        WindowsPath(WindowsDllPath(scene.bits)), WindowsPath((work / out).string())};
     command.insert(command.end(), options.begin(), options.end());
-    return RunUnderWine(command, work.string());
+    return RunUnderWine(command, work.string(), scene.bits);
 }
 
 class WineReplay : public ::testing::TestWithParam<Scene> {};
 
 TEST_P(WineReplay, FramesMatchTheSoftwareDevice) {
-    SKIP_OR_FAIL_WITHOUT_WINE();
+    SKIP_OR_FAIL_WITHOUT_WINE(GetParam().bits);
     const std::string scene = GetParam().name;
     const fs::path work = PrepareFolder(GetParam());
     ASSERT_TRUE(fs::exists(PGFX_AGSFX_PATH)) << PGFX_AGSFX_PATH << " is missing: build agsfx first";
 
     const RunResult recorded = Record(GetParam(), work);
     ASSERT_EQ(recorded.status, 0) << "agsfx failed:\n" << recorded.output;
-    const RunResult replayed = Replay(work, "wine");
+    const RunResult replayed = Replay(GetParam(), work, "wine");
     ASSERT_EQ(replayed.status, 0) << "the replay under Wine failed:\n" << replayed.output;
 
     // Every script result that is not a handle must be the same on both sides.
@@ -306,14 +319,14 @@ INSTANTIATE_TEST_SUITE_P(Scenes, WineReplay, ::testing::ValuesIn(kScenes),
 class WineEngineDrawing : public ::testing::TestWithParam<Scene> {};
 
 TEST_P(WineEngineDrawing, SpritesAfterEachPassComeOutAsWithoutThePlugin) {
-    SKIP_OR_FAIL_WITHOUT_WINE();
+    SKIP_OR_FAIL_WITHOUT_WINE(GetParam().bits);
     const fs::path work = PrepareFolder(GetParam());
     ASSERT_TRUE(fs::exists(PGFX_AGSFX_PATH)) << PGFX_AGSFX_PATH << " is missing: build agsfx first";
     const RunResult recorded = Record(GetParam(), work);
     ASSERT_EQ(recorded.status, 0) << "agsfx failed:\n" << recorded.output;
-    const RunResult with = Replay(work, "with", {"--probe"});
+    const RunResult with = Replay(GetParam(), work, "with", {"--probe"});
     ASSERT_EQ(with.status, 0) << "the replay under Wine failed:\n" << with.output;
-    const RunResult without = Replay(work, "without", {"--probe", "--without-plugin-drawing"});
+    const RunResult without = Replay(GetParam(), work, "without", {"--probe", "--without-plugin-drawing"});
     ASSERT_EQ(without.status, 0) << "the replay under Wine failed:\n" << without.output;
 
     int patches = 0;
@@ -343,14 +356,17 @@ const Scene kEngineDrawingScenes[] = {
 INSTANTIATE_TEST_SUITE_P(Modes, WineEngineDrawing, ::testing::ValuesIn(kEngineDrawingScenes),
                          [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
 
-TEST(WineIdentity, EditorAndEngineSeeTheDllAsOnLinux) {
-    SKIP_OR_FAIL_WITHOUT_WINE();
-    const fs::path work = fs::path(PGFX_BINARY_DIR) / "wine" / "identity";
+class WineIdentity : public ::testing::TestWithParam<Bits> {};
+
+TEST_P(WineIdentity, EditorAndEngineSeeTheDllAsOnLinux) {
+    const Bits bits = GetParam();
+    SKIP_OR_FAIL_WITHOUT_WINE(bits);
+    const fs::path work = fs::path(PGFX_BINARY_DIR) / "wine" / (bits == Bits::x64 ? "identity_x64" : "identity");
     fs::remove_all(work);
     fs::create_directories(work);
-    const RunResult run =
-        RunUnderWine({ReplayHostPath(), "identity", WindowsPath(WindowsDllPath()), WindowsPath(work.string())},
-                     work.string());
+    const RunResult run = RunUnderWine(
+        {ReplayHostPath(bits), "identity", WindowsPath(WindowsDllPath(bits)), WindowsPath(work.string())},
+        work.string(), bits);
     EXPECT_EQ(run.status, 0) << run.output;
 
     const std::string exports = ReadFile(work / "exports.txt");
@@ -376,6 +392,11 @@ TEST(WineIdentity, EditorAndEngineSeeTheDllAsOnLinux) {
     EXPECT_TRUE(actual == expected) << "the DLL's header (" << actual.size() << " bytes) differs from agsfx header ("
                                     << expected.size() << " bytes)";
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, WineIdentity, ::testing::Values(Bits::x86, Bits::x64),
+                         [](const ::testing::TestParamInfo<Bits>& info) {
+                             return std::string(info.param == Bits::x64 ? "x64" : "x86");
+                         });
 
 }  // namespace
 }  // namespace pgfx::winecheck

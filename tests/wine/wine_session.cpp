@@ -18,7 +18,8 @@ namespace pgfx::winecheck {
 namespace fs = std::filesystem;
 namespace {
 
-std::string WindowsBuildDir() { return PGFX_WINDOWS_BUILD_DIR; }
+std::string WindowsBuildDir(Bits bits) { return bits == Bits::x64 ? PGFX_WINDOWS64_BUILD_DIR : PGFX_WINDOWS_BUILD_DIR; }
+std::string WineProgram(Bits bits) { return bits == Bits::x64 ? PGFX_WINE64_PROGRAM : PGFX_WINE_PROGRAM; }
 
 // Child side of Run: never returns.
 [[noreturn]] void Exec(const std::vector<std::string>& argv, const std::string& directory,
@@ -108,11 +109,13 @@ Xvfb& TheXvfb() {
     return xvfb;
 }
 
-std::string PrefixDir() { return std::string(PGFX_BINARY_DIR) + "/wine/prefix"; }
+std::string PrefixDir(Bits bits) {
+    return std::string(PGFX_BINARY_DIR) + (bits == Bits::x64 ? "/wine/prefix64" : "/wine/prefix");
+}
 
-std::map<std::string, std::string> WineEnvironment(const std::string& display) {
-    return {
-        {"WINEPREFIX", PrefixDir()},
+std::map<std::string, std::string> WineEnvironment(const std::string& display, Bits bits) {
+    std::map<std::string, std::string> environment = {
+        {"WINEPREFIX", PrefixDir(bits)},
         {"WINEDEBUG", "-all"},
         // No Mono or Gecko installer at prefix creation: nothing here needs them.
         {"WINEDLLOVERRIDES", "mscoree=;mshtml="},
@@ -122,24 +125,32 @@ std::map<std::string, std::string> WineEnvironment(const std::string& display) {
         // starving each other.
         {"LP_NUM_THREADS", "1"},
     };
+    // The 64-bit loader, for a 64-bit prefix; Wine's tools it starts
+    // (wineboot, the server) follow it.
+    if (bits == Bits::x64) {
+        environment["WINELOADER"] = PGFX_WINE64_PROGRAM;
+        environment["WINEARCH"] = "win64";
+    }
+    return environment;
 }
 
 // Creates the prefix once; other test processes wait on the lock meanwhile.
-std::string EnsurePrefix(const std::string& display) {
-    fs::create_directories(fs::path(PrefixDir()).parent_path());
-    const std::string lockPath = PrefixDir() + ".lock";
+std::string EnsurePrefix(const std::string& display, Bits bits) {
+    const std::string prefix = PrefixDir(bits);
+    fs::create_directories(fs::path(prefix).parent_path());
+    const std::string lockPath = prefix + ".lock";
     const int lock = open(lockPath.c_str(), O_CREAT | O_RDWR, 0644);
     if (lock < 0) return "cannot open " + lockPath;
     flock(lock, LOCK_EX);
     std::string why;
-    if (!fs::exists(PrefixDir() + "/system.reg")) {
-        const std::string wineboot = (fs::path(PGFX_WINE_PROGRAM).parent_path() / "wineboot").string();
-        RunResult boot = Run({fs::exists(wineboot) ? wineboot : "wineboot", "--init"}, "", WineEnvironment(display));
+    if (!fs::exists(prefix + "/system.reg")) {
+        const auto environment = WineEnvironment(display, bits);
+        RunResult boot = Run({WineProgram(bits), "wineboot", "--init"}, "", environment);
         // wineboot returns before the server has written the registry out.
-        Run({(fs::path(PGFX_WINE_PROGRAM).parent_path() / "wineserver").string(), "-w"}, "",
-            WineEnvironment(display));
-        if (!fs::exists(PrefixDir() + "/system.reg")) {
-            why = "creating the Wine prefix " + PrefixDir() + " failed:\n" + boot.output;
+        const fs::path server = fs::path(PGFX_WINE_PROGRAM).parent_path() / "wineserver";
+        Run({fs::exists(server) ? server.string() : "wineserver", "-w"}, "", environment);
+        if (!fs::exists(prefix + "/system.reg")) {
+            why = "creating the Wine prefix " + prefix + " failed:\n" + boot.output;
         }
     }
     flock(lock, LOCK_UN);
@@ -185,14 +196,20 @@ std::string WindowsPath(const std::string& linuxPath) {
     return path;
 }
 
-std::string ReplayHostPath() { return WindowsBuildDir() + "/pgfx_replay.exe"; }
-std::string WindowsDllPath() { return WindowsBuildDir() + "/ags_Pellborn_GFX.dll"; }
+std::string ReplayHostPath(Bits bits) { return WindowsBuildDir(bits) + "/pgfx_replay.exe"; }
+std::string WindowsDllPath(Bits bits) { return WindowsBuildDir(bits) + "/ags_Pellborn_GFX.dll"; }
 
-std::string WhyWineIsUnavailable() {
-    if (WindowsBuildDir().empty()) return "no Windows build given (configure with -DPGFX_WINDOWS_BUILD_DIR=<build-win>)";
-    if (!fs::exists(ReplayHostPath())) return ReplayHostPath() + " is missing: build the Windows target first";
-    if (!fs::exists(WindowsDllPath())) return WindowsDllPath() + " is missing: build the Windows target first";
-    if (std::string(PGFX_WINE_PROGRAM).empty()) return "wine is not installed (Debian: wine wine32:i386)";
+std::string WhyWineIsUnavailable(Bits bits) {
+    if (WindowsBuildDir(bits).empty()) {
+        return bits == Bits::x64 ? "no 64-bit Windows build given (configure with -DPGFX_WINDOWS64_BUILD_DIR=<build-win64>)"
+                                 : "no Windows build given (configure with -DPGFX_WINDOWS_BUILD_DIR=<build-win>)";
+    }
+    if (!fs::exists(ReplayHostPath(bits))) return ReplayHostPath(bits) + " is missing: build the Windows target first";
+    if (!fs::exists(WindowsDllPath(bits))) return WindowsDllPath(bits) + " is missing: build the Windows target first";
+    if (WineProgram(bits).empty()) {
+        return bits == Bits::x64 ? "Wine's 64-bit loader is not installed (Debian: wine64)"
+                                 : "wine is not installed (Debian: wine wine32:i386)";
+    }
     if (std::string(PGFX_XVFB_PROGRAM).empty()) return "Xvfb is not installed (Debian: xvfb xauth)";
     return "";
 }
@@ -202,15 +219,15 @@ bool WineRequired() {
     return value && std::string(value) == "1";
 }
 
-RunResult RunUnderWine(const std::vector<std::string>& argv, const std::string& directory) {
+RunResult RunUnderWine(const std::vector<std::string>& argv, const std::string& directory, Bits bits) {
     std::string why;
     const std::string display = TheXvfb().Display(&why);
     if (display.empty()) return RunResult{-1, why};
-    why = EnsurePrefix(display);
+    why = EnsurePrefix(display, bits);
     if (!why.empty()) return RunResult{-1, why};
-    std::vector<std::string> command = {PGFX_WINE_PROGRAM};
+    std::vector<std::string> command = {WineProgram(bits)};
     command.insert(command.end(), argv.begin(), argv.end());
-    return Run(command, directory, WineEnvironment(display));
+    return Run(command, directory, WineEnvironment(display, bits));
 }
 
 }  // namespace pgfx::winecheck

@@ -21,19 +21,24 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& directory
 // "Z:\path\to\file": how a Windows program under Wine names a Linux path.
 std::string WindowsPath(const std::string& linuxPath);
 
-// Why Wine cannot be used here (empty when it can): no Windows build given,
-// no replay host or DLL in it, no wine or Xvfb program.
-std::string WhyWineIsUnavailable();
+// Which of the two Windows builds: the 32-bit DLL and replay host (run by
+// Wine's 32-bit loader in the prefix build/wine/prefix) or the 64-bit ones
+// (Wine's 64-bit loader, prefix build/wine/prefix64).
+enum class Bits { x86, x64 };
+
+// Why Wine cannot be used here for that build (empty when it can): no
+// Windows build given, no replay host or DLL in it, no wine or Xvfb program.
+std::string WhyWineIsUnavailable(Bits bits = Bits::x86);
 
 // True when PGFX_REQUIRE_WINE=1: then an unavailable Wine is a failure.
 bool WineRequired();
 
-std::string ReplayHostPath();  // <windows build>/pgfx_replay.exe
-std::string WindowsDllPath();  // <windows build>/ags_Pellborn_GFX.dll
+std::string ReplayHostPath(Bits bits = Bits::x86);  // <windows build>/pgfx_replay.exe
+std::string WindowsDllPath(Bits bits = Bits::x86);  // <windows build>/ags_Pellborn_GFX.dll
 
 // One Xvfb for this process, started on first use and stopped at exit, and
-// the shared prefix, created under a lock on first use. Runs a Windows
+// the build's prefix, created under a lock on first use. Runs a Windows
 // program under Wine in `directory`.
-RunResult RunUnderWine(const std::vector<std::string>& argv, const std::string& directory);
+RunResult RunUnderWine(const std::vector<std::string>& argv, const std::string& directory, Bits bits = Bits::x86);
 
 }  // namespace pgfx::winecheck
