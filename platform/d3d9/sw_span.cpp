@@ -7,7 +7,11 @@
 
 #include <emmintrin.h>
 
+#include <atomic>
+
 #include "d3d9/sw_shade.h"
+#include "d3d9/sw_span_kernel.h"
+#include "d3d9/sw_span_wide.h"
 
 namespace pgfx::sw {
 
@@ -381,6 +385,68 @@ FusedFn PickFused(const Pipeline& p, bool hasAlpha, CombineFn combine) {
     return nullptr;
 }
 
+// True when this processor and operating system run AVX2 code. Asked for
+// while static objects are made, perhaps before the run-time library has
+// looked at the processor itself.
+bool WideSpansAvailable() {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && WideBilinearKernel(KernelBlend::Replace, KernelTest::None, true, false);
+#else
+    return false;
+#endif
+}
+
+const bool gWideSpansAvailable = WideSpansAvailable();
+// Eight pixels at a time where AVX2 runs (tests may turn it off).
+std::atomic<bool> gWideSpans{gWideSpansAvailable};
+
+// The one-pass bilinear kernels (unturned, turned) for these states, or
+// false when they need the general stages: the plug-in's stage 0 on a
+// texture, one of the four usual blends, no alpha test or GREATER.
+bool PickBilinearKernels(const Pipeline& p, bool hasAlpha, CombineFn combine, BilinearKernel* kernels, int& step) {
+    if (combine != CombineModulateAlpha2x || !p.textured) return false;
+    KernelTest test;
+    if (!p.alphaTest || p.alphaFunc == D3DCMP_ALWAYS) test = KernelTest::None;
+    else if (p.alphaFunc == D3DCMP_GREATER) test = KernelTest::Greater;
+    else return false;
+    KernelBlend blend;
+    if (!p.blend) blend = KernelBlend::Replace;
+    else if (p.blendOp != D3DBLENDOP_ADD) return false;
+    else if (p.srcBlend == D3DBLEND_SRCALPHA && p.dstBlend == D3DBLEND_INVSRCALPHA) blend = KernelBlend::AlphaBlend;
+    else if (p.srcBlend == D3DBLEND_SRCALPHA && p.dstBlend == D3DBLEND_ONE) blend = KernelBlend::Additive;
+    else if (p.srcBlend == D3DBLEND_ZERO && p.dstBlend == D3DBLEND_INVSRCCOLOR) blend = KernelBlend::Darken;
+    else return false;
+    const bool wide = gWideSpans.load(std::memory_order_relaxed);
+    for (int turned = 0; turned < 2; ++turned)
+        kernels[turned] = wide ? WideBilinearKernel(blend, test, hasAlpha, turned != 0)
+                               : BilinearKernelFor<Two>(blend, test, hasAlpha, turned != 0);
+    step = wide ? kWideKernelStep : BilinearSteps<Two, KernelBlend::Replace, KernelTest::None, true, false>::kStep;
+    return true;
+}
+
+// The pixels i = 0 .. n-1 of a row at which c + i*dc lies in 0 .. limit,
+// as first .. last (empty when first > last).
+void InsideRange(std::int64_t c, std::int64_t dc, std::int64_t limit, int n, int& first, int& last) {
+    std::int64_t lo = 0, hi = n - 1;
+    auto floorDiv = [](std::int64_t a, std::int64_t b) {
+        std::int64_t q = a / b;
+        return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+    };
+    auto ceilDiv = [&](std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); };
+    if (dc == 0) {
+        if (c < 0 || c > limit) hi = -1;
+    } else if (dc > 0) {
+        lo = std::max(lo, ceilDiv(-c, dc));
+        hi = std::min(hi, floorDiv(limit - c, dc));
+    } else {
+        lo = std::max(lo, ceilDiv(c - limit, -dc));
+        hi = std::min(hi, floorDiv(c, -dc));
+    }
+    first = static_cast<int>(std::min<std::int64_t>(lo, n));
+    last = static_cast<int>(std::max<std::int64_t>(hi, -1));
+}
+
 // Interpolated diffuse colours along a row.
 void DiffuseSpan(const TriangleSetup& tri, int x, int y, int n, std::uint32_t* out) {
     std::int64_t v[4], d[4];
@@ -403,9 +469,49 @@ SpanShader::SpanShader(const RenderTarget& target, const Pipeline& pipeline)
     combine_ = PickCombine(pipeline);
     blend_ = PickBlend(pipeline, target.hasAlpha);
     fused_ = PickFused(pipeline, target.hasAlpha, combine_);
+    if (!PickBilinearKernels(pipeline, target.hasAlpha, combine_, kernels_, kernelStep_)) kernels_[0] = nullptr;
+}
+
+bool SetWideSpans(bool wanted) {
+    gWideSpans.store(wanted && gWideSpansAvailable, std::memory_order_relaxed);
+    return gWideSpans.load(std::memory_order_relaxed);
 }
 
 std::uint64_t SpanShader::Shade(const TriangleSetup& tri, int y, int x0, int x1) {
+    if (!kernels_[0] || !tri.flatColour || tri.filter != Filter::Linear) return ShadeStages(tri, y, x0, x1);
+    // The part of the row where every sample's four texels lie inside the
+    // texture goes to the kernel, in whole steps; the rest, which needs the
+    // texture's addressing, to the general stages.
+    const TextureView& tex = pipeline_.texture;
+    const Plane& ps = tri.planes[kPlaneS];
+    const Plane& pt = tri.planes[kPlaneT];
+    const std::int64_t s = ps.At(x0, y) - kHalfTexel, t = pt.At(x0, y) - kHalfTexel;
+    const int n = x1 - x0 + 1;
+    int sFirst, sLast, tFirst, tLast;
+    InsideRange(s, ps.dx, (std::int64_t(tex.width - 1) << kAttributeBits) - 1, n, sFirst, sLast);
+    InsideRange(t, pt.dx, (std::int64_t(tex.height - 1) << kAttributeBits) - 1, n, tFirst, tLast);
+    const int first = std::max(sFirst, tFirst);
+    const int count = (std::min(sLast, tLast) - first + 1) / kernelStep_ * kernelStep_;
+    if (count <= 0) return ShadeStages(tri, y, x0, x1);
+
+    std::uint64_t drawn = 0;
+    if (first > 0) drawn += ShadeStages(tri, y, x0, x0 + first - 1);
+    const BilinearSpan span{tex.texels,
+                            static_cast<std::size_t>(tex.pitch),
+                            s + first * ps.dx,
+                            t + first * pt.dx,
+                            ps.dx,
+                            pt.dx,
+                            DiffuseAt(tri, x0, y),
+                            pipeline_.alphaRef,
+                            tex.alphaOr != 0};
+    std::uint32_t* row = target_.pixels + static_cast<std::size_t>(y) * target_.width;
+    drawn += kernels_[pt.dx != 0 ? 1 : 0](span, row + x0 + first, count);
+    if (first + count < n) drawn += ShadeStages(tri, y, x0 + first + count, x1);
+    return drawn;
+}
+
+std::uint64_t SpanShader::ShadeStages(const TriangleSetup& tri, int y, int x0, int x1) {
     alignas(16) std::uint32_t dif[kSpanChunk];
     alignas(16) std::uint32_t tex[kSpanChunk];
     alignas(16) std::uint32_t src[kSpanChunk];

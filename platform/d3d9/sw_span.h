@@ -9,6 +9,7 @@
 
 #include "d3d9/sw_raster.h"
 #include "d3d9/sw_setup.h"
+#include "d3d9/sw_span_wide.h"
 
 namespace pgfx::sw {
 
@@ -23,6 +24,9 @@ public:
     std::uint64_t Shade(const TriangleSetup& tri, int y, int x0, int x1);
 
 private:
+    // The chunked stages alone, for any part of a row.
+    std::uint64_t ShadeStages(const TriangleSetup& tri, int y, int x0, int x1);
+
     const RenderTarget& target_;
     const Pipeline& pipeline_;
     // The sampler for each filter; which one runs depends on the triangle.
@@ -32,6 +36,16 @@ private:
     std::uint64_t (*blend_)(const Pipeline&, const std::uint32_t*, std::uint32_t*, int);
     // Stage 0 and blending in one loop, for the plug-in's states (or null).
     std::uint64_t (*fused_)(const Pipeline&, std::uint32_t, const std::uint32_t*, std::uint32_t*, int);
+    // The one-pass bilinear kernels for unturned and turned rows (or null),
+    // and the pixels they take per step.
+    BilinearKernel kernels_[2] = {};
+    int kernelStep_ = 0;
 };
+
+// Whether bilinear spans are shaded eight pixels at a time; on by default
+// where the processor and the operating system run AVX2 code. Every width
+// gives the same pixels. For tests and benchmarks; takes effect for draws
+// that start after it. Returns whether it now does.
+bool SetWideSpans(bool wanted);
 
 }  // namespace pgfx::sw

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <vector>
 
+#include "d3d9/sw_span.h"
 #include "device/device_fixture.h"
 
 namespace pgfx::sw::testing {
@@ -189,21 +191,31 @@ Result Render(const Scene& s, RasterPath path) {
     return r;
 }
 
+// Every span width of the fast rasteriser against the reference.
 TEST(RasterPaths, RandomScenesGiveIdenticalPixels) {
-    std::mt19937 rng(20261222);
-    int differing = 0;
-    for (int scene = 0; scene < 400; ++scene) {
-        Scene s = RandomScene(rng);
-        Result reference = Render(s, RasterPath::Reference);
-        Result fast = Render(s, RasterPath::Fast);
-        size_t first = 0;
-        while (first < reference.pixels.size() && reference.pixels[first] == fast.pixels[first]) ++first;
-        if (first == reference.pixels.size() && reference.drawn == fast.drawn) continue;
-        ++differing;
-        ADD_FAILURE() << "scene " << scene << ": first difference at pixel (" << first % s.width << ","
-                      << first / s.width << "), reference drawn " << reference.drawn << ", fast drawn " << fast.drawn;
-        if (differing >= 5) break;
+    for (bool wide : {false, true}) {
+        if (SetWideSpans(wide) != wide) {
+            std::printf("this processor has no AVX2: the eight-pixel spans are not checked\n");
+            continue;
+        }
+        SCOPED_TRACE(wide ? "eight-pixel spans" : "four-pixel spans");
+        std::mt19937 rng(20261222);
+        int differing = 0;
+        for (int scene = 0; scene < 400; ++scene) {
+            Scene s = RandomScene(rng);
+            Result reference = Render(s, RasterPath::Reference);
+            Result fast = Render(s, RasterPath::Fast);
+            size_t first = 0;
+            while (first < reference.pixels.size() && reference.pixels[first] == fast.pixels[first]) ++first;
+            if (first == reference.pixels.size() && reference.drawn == fast.drawn) continue;
+            ++differing;
+            ADD_FAILURE() << "scene " << scene << ": first difference at pixel (" << first % s.width << ","
+                          << first / s.width << "), reference drawn " << reference.drawn << ", fast drawn "
+                          << fast.drawn;
+            if (differing >= 5) break;
+        }
     }
+    SetWideSpans(true);
 }
 
 }  // namespace
