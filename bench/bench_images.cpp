@@ -7,6 +7,7 @@
 
 #include "image/image.h"
 #include "image/image_decode.h"
+#include "png_encoder.h"
 #include "../tests/image/image_fixtures.h"
 
 namespace {
@@ -41,6 +42,21 @@ void BM_WritePngPreviewFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 640 * 480);
 }
 BENCHMARK(BM_WritePngPreviewFrame)->Unit(benchmark::kMillisecond);
+
+// The encoder agsfx writes its frames with (opaque RGB, the Up filter,
+// libdeflate's fastest level), encoding only.
+void BM_AgsfxEncodePreviewFrame(benchmark::State& state) {
+    const pgfx::image::Image frame = PreviewFrame();
+    std::vector<std::uint8_t> png;
+    for (auto _ : state) {
+        if (!agsfx::EncodeOpaquePng(frame.argb.data(), frame.width, frame.height, png, nullptr))
+            state.SkipWithError("EncodeOpaquePng failed");
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 640 * 480);
+    state.counters["bytes"] = static_cast<double>(png.size());
+}
+BENCHMARK(BM_AgsfxEncodePreviewFrame)->Unit(benchmark::kMillisecond);
 
 void DecodeLoop(benchmark::State& state, const pgfx::testing::Bytes& file, int pixels) {
     pgfx::image::DecodedImage decoded;

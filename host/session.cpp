@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include <time.h>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -20,6 +22,29 @@ std::string PathOrDefault(const std::string& path) { return path.empty() ? Defau
 constexpr D3DCOLOR kClearColour = 0xFF000000u;
 
 }  // namespace
+
+// Adds the processor time of its scope to the session's plug-in time, when
+// that is measured; scopes inside scopes count once.
+class PluginTimer {
+public:
+    explicit PluginTimer(Session& session) : session_(session.measurePlugin_ ? &session : nullptr) {
+        if (session_ && session_->pluginDepth_++ == 0) start_ = Now();
+    }
+    ~PluginTimer() {
+        if (session_ && --session_->pluginDepth_ == 0) session_->pluginNanoseconds_ += Now() - start_;
+    }
+    PluginTimer(const PluginTimer&) = delete;
+    PluginTimer& operator=(const PluginTimer&) = delete;
+
+private:
+    static std::int64_t Now() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+    Session* session_;
+    std::int64_t start_ = 0;
+};
 
 bool ReadScriptHeader(const std::string& pluginPath, std::string& header, std::string* error) {
     std::string path = PathOrDefault(pluginPath);
@@ -102,7 +127,12 @@ bool Session::TryCall(std::string_view name, const std::vector<ScriptValue>& arg
     const ScriptDeclaration* declaration = Declaration(name);
     if (!declaration)
         return Fail(error, std::string(name) + " is registered but the script header does not declare it");
-    if (!CallScriptFunction(address, *declaration, arguments, result, error)) return false;
+    bool called;
+    {
+        PluginTimer timer(*this);
+        called = CallScriptFunction(address, *declaration, arguments, result, error);
+    }
+    if (!called) return false;
     ++callCount_;
     if (!WasCalled(name)) calledNames_.push_back(std::string(name));
     if (observer_) observer_->OnScriptCall(*declaration, arguments, result);
@@ -163,11 +193,13 @@ std::optional<int> Session::DeliverRoomEntry() {
     int room = *pendingRoom_;
     pendingRoom_.reset();
     if (observer_) observer_->OnEnterRoom(room);
+    PluginTimer timer(*this);
     plugin_->exports().EngineOnEvent(ags::AGSE_ENTERROOM, room);
     return room;
 }
 
 void Session::DrawFrame() {
+    PluginTimer timer(*this);
     if (device_) {
         device_->FillBackBuffer(kClearColour);
         if (background_) {
@@ -192,6 +224,7 @@ int Session::SendEvent(int event, std::intptr_t data) {
         bool device = device_ && data == reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(device_));
         observer_->OnEvent(event, device ? EventData::Device : EventData::Zero);
     }
+    PluginTimer timer(*this);
     return plugin_->exports().EngineOnEvent(event, data);
 }
 

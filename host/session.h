@@ -109,8 +109,15 @@ public:
     // Delivers one event as the engine would (told to the observer).
     int SendEvent(int event, std::intptr_t data);
 
+    // When on, the processor time this thread spends in the plug-in and the
+    // device (script calls, events, clearing and the background) is added
+    // up, for agsfx's --stats.
+    void MeasurePluginTime(bool on) { measurePlugin_ = on; }
+    std::int64_t pluginNanoseconds() const { return pluginNanoseconds_; }
+
 private:
     Session() = default;
+    friend class PluginTimer;
 
     std::unique_ptr<PluginLibrary> plugin_;
     Engine engine_;
@@ -131,6 +138,9 @@ private:
     std::optional<int> pendingRoom_;
     const image::Image* background_ = nullptr;
     std::string backgroundPath_;
+    bool measurePlugin_ = false;
+    int pluginDepth_ = 0;
+    std::int64_t pluginNanoseconds_ = 0;
 };
 
 }  // namespace pgfx::host

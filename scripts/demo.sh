@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Linux side into build/ and renders every example scene with
-# agsfx into out/<example>/ (frame_0000.png, ... and the contact sheet
-# sheet.png), then prints where they are.
+# agsfx into out/<example>/ (frame_0000.png, ..., the contact sheet
+# sheet.png and the animation <example>.webp), then prints where they are.
 #
 # On a fresh Debian 12 machine the needed packages are installed when this
 # runs as root; otherwise the exact apt-get line is printed and nothing is built.
@@ -27,7 +27,7 @@ sheets=()
 for scene in examples/*.lua; do
     name=$(basename "$scene" .lua)
     start=$(date +%s.%N)
-    "$build/agsfx" run "$scene" --out "out/$name" --sheet
+    "$build/agsfx" run "$scene" --out "out/$name" --sheet --anim "out/$name/$name.webp"
     end=$(date +%s.%N)
     frames=$(find "out/$name" -name 'frame_*.png' | wc -l)
     seconds=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", e - s }')
@@ -35,7 +35,7 @@ for scene in examples/*.lua; do
     sheets+=("out/$name/sheet.png")
 done
 
-echo "== Contact sheets"
+echo "== Contact sheets and animations (open the .webp files in a browser)"
 for sheet in "${sheets[@]}"; do
-    echo "  $root/$sheet"
+    echo "  $root/$sheet  $root/${sheet%/sheet.png}/$(basename "$(dirname "$sheet")").webp"
 done

@@ -8,7 +8,6 @@ namespace agsfx {
 
 namespace {
 
-constexpr int kMaxFrames = 12;
 constexpr int kColumns = 4;
 constexpr int kThumbWidth = 160;
 constexpr int kGap = 4;
@@ -29,12 +28,14 @@ void Fill(pgfx::image::Image& image, int x0, int y0, int w, int h, std::uint32_t
             image.argb[static_cast<size_t>(y) * image.width + x] = colour;
 }
 
-// The number in white on a black box, its top-left corner at (x, y).
-void Label(pgfx::image::Image& image, int x, int y, int number, int scale) {
+// The number in white on a black box, its top-left corner at (x, y);
+// left out where it would not fit in a cell of room x room pixels.
+void Label(pgfx::image::Image& image, int x, int y, int number, int scale, int roomWidth, int roomHeight) {
     std::string digits = std::to_string(number);
     int pad = scale;
     int w = static_cast<int>(digits.size()) * 6 * scale - scale + 2 * pad;
     int h = 7 * scale + 2 * pad;
+    if (w > roomWidth || h > roomHeight) return;
     Fill(image, x, y, w, h, 0xFF000000u);
     for (size_t d = 0; d < digits.size(); ++d) {
         const std::uint8_t* glyph = kDigits[digits[d] - '0'];
@@ -47,27 +48,48 @@ void Label(pgfx::image::Image& image, int x, int y, int number, int scale) {
 
 }  // namespace
 
-ContactSheet::ContactSheet(int totalFrames, int width, int height) : width_(width), height_(height) {
-    divisor_ = std::max(1, (width + kThumbWidth - 1) / kThumbWidth);
-    thumbWidth_ = std::max(1, width / divisor_);
-    thumbHeight_ = std::max(1, height / divisor_);
-    int count = std::min(kMaxFrames, std::max(0, totalFrames));
+ContactSheet::ContactSheet(int first, int last, int cells, const FrameView& view, int frameWidth, int zoom)
+    : view_(view), frameWidth_(frameWidth) {
+    view_.zoom = zoom > 0 ? zoom : 1;
+    divisor_ = zoom > 0 ? 1 : std::max(1, (view.width + kThumbWidth - 1) / kThumbWidth);
+    thumbWidth_ = std::max(1, view_.outWidth() / divisor_);
+    thumbHeight_ = std::max(1, view_.outHeight() / divisor_);
+    int span = last - first + 1;
+    int count = std::min(cells, std::max(0, span));
     for (int i = 0; i < count; ++i)
-        frames_.push_back(count == 1 ? 0
-                                     : static_cast<int>(std::lround(static_cast<double>(i) * (totalFrames - 1) /
-                                                                    (count - 1))));
+        frames_.push_back(first + (count == 1 ? 0
+                                              : static_cast<int>(std::lround(static_cast<double>(i) * (span - 1) /
+                                                                             (count - 1)))));
     thumbs_.resize(frames_.size());
+}
+
+int ContactSheet::columns() const {
+    int count = static_cast<int>(frames_.size());
+    if (count <= kColumns * kColumns) return std::max(1, std::min(kColumns, count));
+    return static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
+}
+
+int ContactSheet::width() const { return kGap + columns() * (thumbWidth_ + kGap); }
+
+int ContactSheet::height() const {
+    int rows = (static_cast<int>(frames_.size()) + columns() - 1) / columns();
+    return kGap + rows * (thumbHeight_ + kGap);
 }
 
 bool ContactSheet::Wants(int frame) const {
     return std::find(frames_.begin(), frames_.end(), frame) != frames_.end();
 }
 
-// Each thumbnail pixel is the average of a divisor x divisor block.
+// Each thumbnail pixel is the average of a divisor x divisor block of the
+// view; with a zoom (divisor 1) it is the view itself.
 void ContactSheet::Add(int frame, const std::vector<std::uint32_t>& argb) {
     auto at = std::find(frames_.begin(), frames_.end(), frame);
     if (at == frames_.end()) return;
     pgfx::image::Image& thumb = thumbs_[static_cast<size_t>(at - frames_.begin())];
+    if (divisor_ == 1) {
+        thumb = view_.Apply(argb, frameWidth_);
+        return;
+    }
     thumb.width = thumbWidth_;
     thumb.height = thumbHeight_;
     thumb.argb.assign(static_cast<size_t>(thumbWidth_) * thumbHeight_, 0xFF000000u);
@@ -75,8 +97,8 @@ void ContactSheet::Add(int frame, const std::vector<std::uint32_t>& argb) {
     for (int ty = 0; ty < thumbHeight_; ++ty) {
         for (int tx = 0; tx < thumbWidth_; ++tx) {
             std::uint32_t sum[3] = {0, 0, 0};
-            for (int y = ty * divisor_; y < (ty + 1) * divisor_; ++y) {
-                const std::uint32_t* row = argb.data() + static_cast<size_t>(y) * width_ + tx * divisor_;
+            for (int y = view_.y + ty * divisor_; y < view_.y + (ty + 1) * divisor_; ++y) {
+                const std::uint32_t* row = argb.data() + static_cast<size_t>(y) * frameWidth_ + view_.x + tx * divisor_;
                 for (int x = 0; x < divisor_; ++x) {
                     sum[0] += (row[x] >> 16) & 0xFF;
                     sum[1] += (row[x] >> 8) & 0xFF;
@@ -93,10 +115,9 @@ pgfx::image::Image ContactSheet::Build() const {
     pgfx::image::Image sheet;
     int count = static_cast<int>(frames_.size());
     if (count == 0) return sheet;
-    int columns = std::min(kColumns, count);
-    int rows = (count + columns - 1) / columns;
-    sheet.width = kGap + columns * (thumbWidth_ + kGap);
-    sheet.height = kGap + rows * (thumbHeight_ + kGap);
+    int columns = this->columns();
+    sheet.width = width();
+    sheet.height = height();
     sheet.argb.assign(static_cast<size_t>(sheet.width) * sheet.height, kSheetColour);
     int scale = thumbWidth_ >= 120 ? 2 : 1;
     for (int i = 0; i < count; ++i) {
@@ -107,7 +128,7 @@ pgfx::image::Image ContactSheet::Build() const {
             for (int y = 0; y < thumb.height; ++y)
                 std::copy_n(thumb.argb.data() + static_cast<size_t>(y) * thumb.width, thumb.width,
                             sheet.argb.data() + static_cast<size_t>(y0 + y) * sheet.width + x0);
-        Label(sheet, x0 + 2, y0 + 2, frames_[static_cast<size_t>(i)], scale);
+        Label(sheet, x0 + 2, y0 + 2, frames_[static_cast<size_t>(i)], scale, thumbWidth_ - 2, thumbHeight_ - 2);
     }
     return sheet;
 }

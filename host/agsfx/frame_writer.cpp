@@ -1,5 +1,8 @@
 #include "frame_writer.h"
 
+#include "png_encoder.h"
+#include "run_stats.h"
+
 namespace agsfx {
 
 FrameWriter::FrameWriter(unsigned threads) : limit_(2 * (threads ? threads : 1)) {
@@ -41,22 +44,20 @@ void FrameWriter::Work() {
         changed_.notify_all();
         hold.unlock();
         std::string why;
-        bool written = pgfx::image::WritePng(job.path, job.image, &why);
+        std::int64_t start = ThreadCpuNanoseconds();
+        bool written = WriteOpaquePng(job.path, job.image.argb.data(), job.image.width, job.image.height, &why);
+        std::int64_t spent = ThreadCpuNanoseconds() - start;
         hold.lock();
         --busy_;
-        if (!written && firstError_.empty())
-            firstError_ = "cannot write " + job.path + (why.empty() ? "" : ": " + why);
+        busyNanoseconds_ += spent;
+        if (!written && firstError_.empty()) firstError_ = why;
         changed_.notify_all();
     }
 }
 
-pgfx::image::Image OpaqueImage(const std::vector<std::uint32_t>& argb, int width, int height) {
-    pgfx::image::Image image;
-    image.width = width;
-    image.height = height;
-    image.argb.resize(argb.size());
-    for (size_t i = 0; i < argb.size(); ++i) image.argb[i] = argb[i] | 0xFF000000u;
-    return image;
+std::int64_t FrameWriter::busyNanoseconds() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return busyNanoseconds_;
 }
 
 }  // namespace agsfx

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -21,10 +22,13 @@ public:
     FrameWriter(const FrameWriter&) = delete;
     FrameWriter& operator=(const FrameWriter&) = delete;
 
-    // Queues one file; waits while the queue is full, so memory stays bounded.
+    // Queues one file, written opaque (the image's alpha is never seen on
+    // screen); waits while the queue is full, so memory stays bounded.
     void Write(std::string path, pgfx::image::Image image);
     // Waits for every queued file. False with the first failure's message.
     bool Finish(std::string* error);
+    // Processor time the workers spent encoding and writing, in nanoseconds.
+    std::int64_t busyNanoseconds();
 
 private:
     struct Job {
@@ -40,10 +44,8 @@ private:
     size_t limit_;
     bool stopping_ = false;
     std::string firstError_;
+    std::int64_t busyNanoseconds_ = 0;
     std::vector<std::thread> workers_;
 };
-
-// The screen as the player sees it: the back buffer with alpha made opaque.
-pgfx::image::Image OpaqueImage(const std::vector<std::uint32_t>& argb, int width, int height);
 
 }  // namespace agsfx

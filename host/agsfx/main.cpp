@@ -2,6 +2,7 @@
 // would, headless, and writes the frames as PNG files.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,11 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include "anim_writer.h"
 #include "contact_sheet.h"
+#include "frame_view.h"
 #include "frame_writer.h"
 #include "options.h"
+#include "png_encoder.h"
 #include "progress.h"
 #include "recorder.h"
+#include "run_stats.h"
 #include "scene_player.h"
 #include "scene_script.h"
 #include "session.h"
@@ -39,6 +44,21 @@ void OnInterrupt(int) {
 int Fail(const std::string& message) {
     std::fprintf(stderr, "agsfx: %s\n", message.c_str());
     return 1;
+}
+
+// A command line that does not fit the scene (a crop outside its back
+// buffer, a range past its end): as bad as any other bad option.
+int BadOption(const std::string& message) {
+    std::fprintf(stderr, "agsfx: %s\n", message.c_str());
+    return 2;
+}
+
+// The cores this process may run on (fewer than the machine's when pinned).
+unsigned UsableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    unsigned threads = std::thread::hardware_concurrency();
+    return threads == 0 ? 2 : threads;
 }
 
 std::string CurrentFolder() {
@@ -151,6 +171,9 @@ int Functions(const agsfx::Options& options) {
 }
 
 int Run(const agsfx::Options& options) {
+    const std::int64_t startWall = agsfx::WallNanoseconds();
+    const std::int64_t startProcess = agsfx::ProcessCpuNanoseconds();
+    const std::int64_t startThread = agsfx::ThreadCpuNanoseconds();
     const std::string cwd = CurrentFolder();
     const std::string scenePath = Absolute(options.scene, cwd);
     const std::string sceneFolder = FolderOf(scenePath);
@@ -178,7 +201,46 @@ int Run(const agsfx::Options& options) {
     if (options.fps) settings.fps = *options.fps;
     if (options.frames) settings.frames = *options.frames;
 
+    // The frames written, sheeted and animated, and what of them the sheet
+    // and the animation show.
+    const int first = options.firstFrame.value_or(0);
+    if (first >= settings.frames)
+        return BadOption("--frames " + std::to_string(first) + ": starts after the scene's last frame, " +
+                         std::to_string(settings.frames - 1));
+    if ((options.zoom || options.crop) && !options.sheet && options.anim.empty())
+        return BadOption(std::string(options.zoom ? "--zoom" : "--crop") +
+                         " shapes the sheet and the animation only: add --sheet or --anim");
+    if (options.sheetCells != 12 && !options.sheet) return BadOption("--sheet-cells needs --sheet");
+    agsfx::FrameView view{0, 0, settings.width, settings.height, options.zoom.value_or(1)};
+    if (options.crop) {
+        const agsfx::Crop& c = *options.crop;
+        if (c.x + c.width > settings.width || c.y + c.height > settings.height)
+            return BadOption("--crop " + std::to_string(c.x) + "," + std::to_string(c.y) + "," + std::to_string(c.width) +
+                             "," + std::to_string(c.height) + " reaches outside the " + std::to_string(settings.width) +
+                             "x" + std::to_string(settings.height) + " back buffer");
+        view.x = c.x;
+        view.y = c.y;
+        view.width = c.width;
+        view.height = c.height;
+    }
+    const std::string animPath = options.anim.empty() ? "" : Absolute(options.anim, cwd);
+    if (!animPath.empty()) {
+        if (view.outWidth() > agsfx::AnimWriter::kMaxSide || view.outHeight() > agsfx::AnimWriter::kMaxSide)
+            return BadOption("the animation would be " + std::to_string(view.outWidth()) + "x" +
+                             std::to_string(view.outHeight()) + " pixels, more than WebP's " +
+                             std::to_string(agsfx::AnimWriter::kMaxSide) + " a side: use a smaller --zoom or a --crop");
+        struct stat info;
+        if (stat(animPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return BadOption("--anim " + options.anim + " is a folder, not a file name");
+    }
+    agsfx::ContactSheet sheet(first, options.sheet ? settings.frames - 1 : first - 1, options.sheetCells, view,
+                              settings.width, options.zoom.value_or(0));
+    if (options.sheet && (sheet.width() > 16384 || sheet.height() > 16384))
+        return BadOption("the sheet would be " + std::to_string(sheet.width()) + "x" + std::to_string(sheet.height()) +
+                         " pixels, more than 16384 a side: use fewer --sheet-cells, a smaller --zoom or a --crop");
+
     if (!MakeFolders(outFolder, error)) return Fail(error);
+    if (!animPath.empty() && !MakeFolders(FolderOf(animPath), error)) return Fail(error);
     RemoveEarlierFrames(outFolder);
     if (!session->CreateDevice(settings.width, settings.height, &error)) return Fail(error);
 
@@ -204,25 +266,48 @@ int Run(const agsfx::Options& options) {
                      list.c_str());
     }
 
-    unsigned threads = std::thread::hardware_concurrency();
-    agsfx::FrameWriter writer(threads == 0 ? 2 : (threads > 8 ? 8 : threads));
-    agsfx::ContactSheet sheet(options.sheet ? settings.frames : 0, settings.width, settings.height);
+    unsigned cores = UsableCores();
+    agsfx::FrameWriter writer(cores > 8 ? 8 : cores);
+    std::unique_ptr<agsfx::AnimWriter> anim;
+    if (!animPath.empty()) anim = std::make_unique<agsfx::AnimWriter>(animPath, view.outWidth(), view.outHeight());
     agsfx::Progress progress(settings.frames);
     script.SetBeforePrint([&progress] { progress.Clear(); });
+    session->MeasurePluginTime(options.stats);
+    agsfx::RunStats stats;
+    std::int64_t readBackTime = 0;
 
     int written = 0;
+    int lastAnimated = -1;
     auto frameDrawn = [&](int frame, std::string* why) {
-        bool write = frame % options.every == 0;
+        bool inRange = frame >= first;
+        bool write = inRange && (frame - first) % options.every == 0;
         bool forSheet = sheet.Wants(frame);
-        if (write || forSheet) {
+        bool forAnim = anim && inRange;
+        if (write || forSheet || forAnim) {
+            std::int64_t before = options.stats ? agsfx::ThreadCpuNanoseconds() : 0;
             std::vector<std::uint32_t> pixels = session->device()->ReadBackBuffer();
+            std::int64_t read = options.stats ? agsfx::ThreadCpuNanoseconds() : 0;
             if (forSheet) sheet.Add(frame, pixels);
+            if (forAnim) {
+                anim->Add(view.Apply(pixels, settings.width),
+                          static_cast<int>(session->TicksForFrame(frame) - session->TicksForFrame(first)));
+                lastAnimated = frame;
+            }
             if (write) {
-                writer.Write(FrameFile(outFolder, frame), agsfx::OpaqueImage(pixels, settings.width, settings.height));
+                pgfx::image::Image image;
+                image.width = settings.width;
+                image.height = settings.height;
+                image.argb = std::move(pixels);
+                writer.Write(FrameFile(outFolder, frame), std::move(image));
                 if (recorder) recorder->Capture(frame);
                 ++written;
             }
+            if (options.stats) {
+                readBackTime += read - before;
+                stats.mainOutput += agsfx::ThreadCpuNanoseconds() - read;
+            }
         }
+        stats.frames = frame + 1;
         progress.Update(frame + 1);
         if (gInterrupted) {
             if (why) *why = "interrupted after frame " + std::to_string(frame);
@@ -238,11 +323,20 @@ int Run(const agsfx::Options& options) {
     std::signal(SIGTERM, SIG_DFL);
     gRunningScript = nullptr;
     progress.Clear();
+    std::int64_t outputStart = agsfx::ThreadCpuNanoseconds();
     std::string writeError;
     bool saved = writer.Finish(&writeError);
+    // The animation of the frames played, also when the run stopped early,
+    // as the frames written before an error stay.
+    std::string animError;
+    bool animated = !anim || lastAnimated < 0 ||
+                    anim->Finish(static_cast<int>(session->TicksForFrame(lastAnimated + 1) -
+                                                  session->TicksForFrame(first)),
+                                 &animError);
     if (recorder && !recorder->Close() && played && saved) return Fail(recorder->error());
     if (!played) return Fail(error);
     if (!saved) return Fail(writeError);
+    if (!animated) return Fail(animError);
 
     // The plug-in ignores every frame until the game declares its size.
     if (session->callCount() > 0 && !session->WasCalled("VELT_GRAPHICS_Initialise"))
@@ -251,12 +345,23 @@ int Run(const agsfx::Options& options) {
                      "nothing (call it in game_start)\n");
     if (options.sheet) {
         std::string why;
-        if (!pgfx::image::WritePng(outFolder + "/sheet.png", sheet.Build(), &why))
-            return Fail("cannot write " + outFolder + "/sheet.png" + (why.empty() ? "" : ": " + why));
+        pgfx::image::Image built = sheet.Build();
+        if (!agsfx::WriteOpaquePng(outFolder + "/sheet.png", built.argb.data(), built.width, built.height, &why))
+            return Fail(why);
+    }
+    if (options.stats) {
+        stats.encoding = writer.busyNanoseconds() + (anim ? anim->busyNanoseconds() : 0);
+        stats.mainOutput += agsfx::ThreadCpuNanoseconds() - outputStart;
+        stats.plugin = session->pluginNanoseconds() + readBackTime;
+        stats.mainThread = agsfx::ThreadCpuNanoseconds() - startThread;
+        stats.process = agsfx::ProcessCpuNanoseconds() - startProcess;
+        stats.wall = agsfx::WallNanoseconds() - startWall;
+        stats.Print(stderr);
     }
     if (isatty(STDERR_FILENO))
-        std::fprintf(stderr, "agsfx: wrote %d frame%s to %s%s\n", written, written == 1 ? "" : "s", outFolder.c_str(),
-                     options.sheet ? " (contact sheet: sheet.png)" : "");
+        std::fprintf(stderr, "agsfx: wrote %d frame%s to %s%s%s\n", written, written == 1 ? "" : "s", outFolder.c_str(),
+                     options.sheet ? " (contact sheet: sheet.png)" : "",
+                     anim && anim->frames() ? (", animation: " + animPath).c_str() : "");
     return 0;
 }
 

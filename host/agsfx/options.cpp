@@ -11,9 +11,16 @@ const char* const kUsage =
     "usage:\n"
     "  agsfx run SCENE.lua [--out DIR] [--frames N] [--size WxH] [--fps F] [--plugin PATH]\n"
     "                      [--sheet] [--every K] [--record FILE]\n"
+    "                      [--anim FILE.webp] [--frames A:B] [--zoom K] [--crop X,Y,W,H] [--sheet-cells N]\n"
+    "                      [--stats]\n"
     "      plays the scene and writes DIR/frame_0000.png ... (default DIR: out/<scene name>);\n"
     "      --sheet adds DIR/sheet.png, --every K writes every K-th frame,\n"
-    "      --record FILE writes what crossed between host and plug-in, for the Windows replay\n"
+    "      --record FILE writes what crossed between host and plug-in, for the Windows replay;\n"
+    "      --anim FILE.webp writes the frames as a lossless animated WebP at the scene's rate;\n"
+    "      --frames A:B plays frames 0 to B and writes, sheets and animates only A to B (A: to the end);\n"
+    "      --crop X,Y,W,H and --zoom K (whole number, 1 to 16) shape the sheet's cells and the animation;\n"
+    "      --sheet-cells N puts N frames on the sheet (default 12, at most 256);\n"
+    "      --stats prints where the time went: scene, plug-in and device, encoding\n"
     "  agsfx header [--plugin PATH]     the script header the plug-in gives the editor\n"
     "  agsfx about [--plugin PATH]      the plug-in's about box\n"
     "  agsfx functions [--plugin PATH]  the registered functions and their declarations\n";
@@ -52,7 +59,41 @@ bool Bad(std::string& error, std::string message) {
     return false;
 }
 
+// A:B (both included) or A: (to the scene's last frame).
+bool FrameRange(const char* text, int& first, std::optional<int>& last) {
+    const char* colon = std::strchr(text, ':');
+    if (!colon) return false;
+    std::string a(text, colon);
+    if (!WholeNumber(a.c_str(), 0, 999999, first)) return false;
+    last.reset();
+    if (!colon[1]) return true;
+    int b;
+    if (!WholeNumber(colon + 1, first, 999999, b)) return false;
+    last = b;
+    return true;
+}
+
+bool CropRectangle(const char* text, Crop& crop) {
+    int values[4];
+    const char* at = text;
+    for (int i = 0; i < 4; ++i) {
+        const char* comma = i < 3 ? std::strchr(at, ',') : at + std::strlen(at);
+        if (!comma) return false;
+        std::string part(at, comma);
+        if (!WholeNumber(part.c_str(), i < 2 ? 0 : 1, 16384, values[i])) return false;
+        at = comma + (i < 3 ? 1 : 0);
+    }
+    crop = {values[0], values[1], values[2], values[3]};
+    return true;
+}
+
 }  // namespace
+
+bool ParseZoom(const char* text, int& zoom, std::string& error) {
+    if (WholeNumber(text, 1, kMaxZoom, zoom)) return true;
+    error = "--zoom must be a whole number from 1 to " + std::to_string(kMaxZoom) + ", not '" + text + "'";
+    return false;
+}
 
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     if (argc < 2) {
@@ -102,8 +143,20 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         } else if (arg == "--frames") {
             int n;
             if (!value(v)) return false;
-            if (!WholeNumber(v, 1, 1000000, n)) return Bad(error, "--frames must be a whole number from 1 to 1000000, not '" + std::string(v) + "'");
-            options.frames = n;
+            if (std::strchr(v, ':')) {
+                int first;
+                std::optional<int> last;
+                if (!FrameRange(v, first, last))
+                    return Bad(error, "--frames A:B needs whole numbers with 0 <= A <= B < 1000000 (or A: for the "
+                                      "rest of the scene), not '" + std::string(v) + "'");
+                options.firstFrame = first;
+                if (last) options.frames = *last + 1;
+                else options.frames.reset();
+            } else {
+                if (!WholeNumber(v, 1, 1000000, n)) return Bad(error, "--frames must be a whole number from 1 to 1000000, or a range A:B, not '" + std::string(v) + "'");
+                options.frames = n;
+                options.firstFrame.reset();
+            }
         } else if (arg == "--every") {
             int n;
             if (!value(v)) return false;
@@ -122,6 +175,31 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.fps = f;
         } else if (arg == "--sheet") {
             options.sheet = true;
+        } else if (arg == "--anim") {
+            if (!value(v)) return false;
+            std::string name = v;
+            if (name.size() < 6 || name.substr(name.size() - 5) != ".webp" || name.back() == '/')
+                return Bad(error, "--anim needs a file name ending in .webp, not '" + name + "'");
+            options.anim = name;
+        } else if (arg == "--crop") {
+            Crop crop;
+            if (!value(v)) return false;
+            if (!CropRectangle(v, crop))
+                return Bad(error, "--crop must be X,Y,W,H in back-buffer pixels (X, Y from 0, W, H from 1, each at "
+                                  "most 16384), not '" + std::string(v) + "'");
+            options.crop = crop;
+        } else if (arg == "--zoom") {
+            int k;
+            if (!value(v)) return false;
+            if (!ParseZoom(v, k, error)) return false;
+            options.zoom = k;
+        } else if (arg == "--sheet-cells") {
+            int n;
+            if (!value(v)) return false;
+            if (!WholeNumber(v, 1, 256, n)) return Bad(error, "--sheet-cells must be a whole number from 1 to 256, not '" + std::string(v) + "'");
+            options.sheetCells = n;
+        } else if (arg == "--stats") {
+            options.stats = true;
         } else if (!arg.empty() && arg[0] == '-') {
             error = "unknown option '" + arg + "'";
             return false;

@@ -6,6 +6,11 @@
 
 namespace agsfx {
 
+// A rectangle of the back buffer, in its pixels.
+struct Crop {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 enum class Command { Run, Header, About, Functions, Help };
 
 struct Options {
@@ -20,9 +25,22 @@ struct Options {
     bool sheet = false;
     int every = 1;
     std::string record;  // --record FILE
+    // Previews: --frames A:B (or A:) picks the frames written, sheeted and
+    // animated; --crop and --zoom shape the sheet's cells and the animation.
+    std::optional<int> firstFrame;  // A of --frames A:B; frames is then B + 1
+    std::string anim;               // --anim FILE.webp
+    std::optional<Crop> crop;
+    std::optional<int> zoom;
+    int sheetCells = 12;
+    bool stats = false;             // --stats: where the run's time went
 };
 
 extern const char* const kUsage;
+
+// A whole-number zoom (each pixel shown as K x K, no smoothing), read the
+// same way wherever agsfx takes --zoom. False with a message otherwise.
+constexpr int kMaxZoom = 16;
+bool ParseZoom(const char* text, int& zoom, std::string& error);
 
 // False with a message naming the bad option or value.
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,6 +50,31 @@ TEST(Readme, ScriptApiSectionMatchesTheRegisteredFunctionsAndTheHeader) {
     std::sort(declared.begin(), declared.end());
     std::sort(documented.begin(), documented.end());
     EXPECT_EQ(documented, declared);
+}
+
+}  // namespace
+
+namespace {
+
+// Every option that `agsfx --help` names is in the README too.
+TEST(Readme, NamesEveryOptionThatHelpNames) {
+    Outcome help = RunAgsfx({"--help"}, ScratchFolderForTest().path());
+    ASSERT_EQ(help.exitCode, 0) << help.err;
+    std::string readme = ReadFile(std::string(PGFX_SOURCE_DIR) + "/README.md");
+    int named = 0;
+    for (size_t at = help.out.find("--"); at != std::string::npos; at = help.out.find("--", at + 2)) {
+        size_t end = help.out.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+        std::string option = help.out.substr(at, end - at);
+        if (option.size() < 3) continue;
+        ++named;
+        bool found = false;
+        for (size_t r = readme.find(option); r != std::string::npos && !found; r = readme.find(option, r + 1)) {
+            char next = r + option.size() < readme.size() ? readme[r + option.size()] : ' ';
+            found = !(std::islower(static_cast<unsigned char>(next)) || next == '-');
+        }
+        EXPECT_TRUE(found) << option << " is in --help but not in the README";
+    }
+    EXPECT_GT(named, 10);
 }
 
 }  // namespace
