@@ -230,9 +230,16 @@ bool ImageSizeAllowed(std::int64_t width, std::int64_t height) {
 }
 
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string* error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking: a named pipe would otherwise wait for a writer
+    // for ever (and a device might wait for its hardware) before fstat on the
+    // opened descriptor can refuse it. Reads of a regular file ignore the flag.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        return Fail(error, (errno == ENOENT || errno == ENOTDIR ? "file not found: " : "cannot open file: ") + path);
+        // A socket cannot be opened at all (ENXIO); say what it is.
+        const char* reason = errno == ENOENT || errno == ENOTDIR ? "file not found: "
+                             : errno == ENXIO                    ? "not a regular file: "
+                                                                 : "cannot open file: ";
+        return Fail(error, reason + path);
     }
     struct stat info {};
     std::string problem;
