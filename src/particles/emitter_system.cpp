@@ -1,6 +1,7 @@
 // The emitter system: the list of emitters, its set-up and tear-down, and the
 // creation, cloning, look-up and release of one emitter.
 #include <cstring>
+#include <new>
 
 #include "particles/emitters.h"
 #include "particles/particle_store.h"
@@ -29,6 +30,7 @@ void FreeEveryEmitter() {
         FreeEmitterResources(emitter);
     }
     ListClear(gEmitters.List);
+    gEmitters.Nodes.clear();
 }
 
 // Adds a record with its own particle storage, buffer and handle: a copy of
@@ -45,7 +47,16 @@ ParticleEmitter* AddEmitterRecord(const ParticleEmitter* source, std::uint32_t c
         return nullptr;
     }
     auto* emitter = static_cast<ParticleEmitter*>(ListAdd(gEmitters.List));
-    if (!emitter) {
+    bool indexed = false;
+    if (emitter) {
+        try {
+            indexed = gEmitters.Nodes.emplace(gEmitters.NextHandle, ListHeadNode(gEmitters.List)).second;
+        } catch (const std::bad_alloc&) {
+            indexed = false;
+        }
+    }
+    if (!indexed) {
+        if (emitter) ListRemoveNode(gEmitters.List, ListHeadNode(gEmitters.List));
         ReleaseParticleBuffer(buffer);
         FreeParticleBlocks(memory);
         return nullptr;
@@ -93,12 +104,9 @@ void ReleaseAllEmitters() {
 
 ParticleEmitter* FindEmitter(std::int32_t handle) {
     if (!gEmitters.List || handle == 0) return nullptr;
-    const auto wanted = static_cast<std::uint32_t>(handle);
-    for (const ListNode* node = gEmitters.List->Head; node; node = node->Next) {
-        auto* emitter = static_cast<ParticleEmitter*>(node->Element);
-        if (emitter->Handle == wanted) return emitter;
-    }
-    return nullptr;
+    const auto found = gEmitters.Nodes.find(static_cast<std::uint32_t>(handle));
+    if (found == gEmitters.Nodes.end()) return nullptr;
+    return static_cast<ParticleEmitter*>(found->second->Element);
 }
 
 std::int32_t CreateEmitter(std::int32_t maxParticles) {
@@ -133,7 +141,14 @@ void ReleaseEmitterRecord(ParticleEmitter* emitter) {
     if (!gEmitters.List || !emitter) return;
     NoteEmitterReleased(*emitter);
     FreeEmitterResources(emitter);
-    ListRemove(gEmitters.List, emitter);
+    const auto found = gEmitters.Nodes.find(emitter->Handle);
+    if (found != gEmitters.Nodes.end() && found->second->Element == emitter) {
+        ListNode* node = found->second;
+        gEmitters.Nodes.erase(found);
+        ListRemoveNode(gEmitters.List, node);
+    } else {
+        ListRemove(gEmitters.List, emitter);
+    }
 }
 
 void ReleaseEmitter(std::int32_t handle) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "support/numeric.h"
 #include "textures/texture_cache.h"
@@ -16,6 +17,7 @@
 namespace pgfx {
 
 struct LinkedList;
+struct ListNode;
 struct ParticleBuffer;
 struct ParticleBlock;
 
@@ -129,6 +131,9 @@ struct EmitterSystem {
     LinkedList* List = nullptr;  // ParticleEmitter records, newest first
     std::int32_t Ready = 0;
     std::uint32_t NextHandle = 1;  // 0 once every 32-bit handle has been used
+    // Live emitters by handle: their nodes in List, so that a script call
+    // finds its emitter, and a release unlinks it, without walking the list.
+    std::unordered_map<std::uint32_t, ListNode*> Nodes;
 };
 
 extern EmitterSystem gEmitters;
@@ -138,8 +143,8 @@ void InitialiseEmitters();  // at device initialisation; ends every emitter
 void ShutdownEmitters();
 void ReleaseAllEmitters();  // ends every emitter; the system stays ready
 
-// The live emitter that a script handle names, or null. Walks the list's
-// nodes without touching its iteration cursor, so it is safe during a walk.
+// The live emitter that a script handle names, or null, in constant time.
+// Leaves the list's iteration cursor alone, so it is safe during a walk.
 ParticleEmitter* FindEmitter(std::int32_t handle);
 
 // Script-level operations; handles that name no live emitter are ignored.

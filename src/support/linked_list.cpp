@@ -68,8 +68,13 @@ void ListRemove(LinkedList* list, const void* element) {
     if (!list) return;
     ListNode* node = list->Head;
     while (node && node->Element != element) node = node->Next;
-    if (!node) return;
+    if (node) ListRemoveNode(list, node);
+}
 
+ListNode* ListHeadNode(LinkedList* list) { return list ? list->Head : nullptr; }
+
+void ListRemoveNode(LinkedList* list, ListNode* node) {
+    if (!list || !node) return;
     const bool cursorOnNode = list->Cursor == node;
     if (node == list->Head) {
         list->Head = node->Next;

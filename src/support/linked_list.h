@@ -28,7 +28,14 @@ void ListClear(LinkedList* list);
 // Storage for a new element (not initialised), linked in front of Head, with
 // the cursor on it. Null, and the list unchanged, when memory runs out.
 void* ListAdd(LinkedList* list);
+// Finds the element's node by walking the list; a foreign address or null
+// changes nothing.
 void ListRemove(LinkedList* list, const void* element);
+// The newest node, whose element ListAdd has just returned.
+ListNode* ListHeadNode(LinkedList* list);
+// Unlinks and frees one node of the list at once, without a walk; the cursor
+// moves as for ListRemove. `node` must be one of the list's.
+void ListRemoveNode(LinkedList* list, ListNode* node);
 void* ListFirst(LinkedList* list);
 void* ListCurrent(LinkedList* list);
 void* ListNext(LinkedList* list);
