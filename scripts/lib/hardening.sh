@@ -30,11 +30,11 @@ ninja -C build-hardening-asan -j"$jobs" test_hardening
 PGFX_HARDENING_CALLS="$calls" build-hardening-asan/test_hardening \
     --gtest_filter='RandomScriptCalls.*:ResourceAccounting.*'
 
-echo "== Render handshake on two threads (ThreadSanitizer)"
+echo "== Render handshake and the quad builder's turn table on two threads (ThreadSanitizer)"
 configure build-hardening-tsan thread
 ninja -C build-hardening-tsan -j"$jobs" test_hardening
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-hardening-tsan/test_hardening \
-    --gtest_filter='HandshakeThreads.*'
+    --gtest_filter='HandshakeThreads.*:AngleCacheThreads.*'
 
 if command -v clang++ >/dev/null 2>&1; then
     bash scripts/fuzz.sh "$fuzz_seconds"

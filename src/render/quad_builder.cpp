@@ -4,6 +4,7 @@
 // on every build (the Windows build uses SSE, not x87, for the same reason).
 #include "render/quad_builder.h"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <utility>
@@ -18,40 +19,92 @@ namespace {
 // Degrees per radian as the design fixes it; not a more precise 180/pi.
 constexpr double kDegreesPerRadian = 57.29577951;
 
-struct Turn {
-    bool turns;  // false when the angle in radians rounds to 0
-    float s;
-    float c;
-};
-
 // The turn of an angle in degrees, remembered by the angle's bits in a
 // two-way table: a sprite mostly keeps its angle from frame to frame, and
-// the sine and cosine are most of the cost of a turned quad. Remembered
-// values are the ones computed afresh. Angle 0 never comes here, so 0 marks
-// a free entry.
-Turn TurnFor(float angle) {
-    constexpr std::uint32_t kSets = 512;
-    struct Entry {
-        std::uint32_t angleBits;
-        Turn turn;
-    };
-    static Entry memo[kSets][2] = {};
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(angle);
+// the sine and cosine are most of the cost of a turned quad (a full frame of
+// 450 quads whose angles stay takes about two thirds of the time of one
+// whose angles all change). Remembered values are the ones computed afresh.
+//
+// Sprites build on the script's thread and the fades on the engine's, so
+// the table is read and written from two threads. Each set of two entries
+// carries a sequence number that a writer makes odd while it writes (a
+// writer that finds it odd, or loses the race to make it so, leaves the set
+// alone) and even again after; a reader takes the entries only when it
+// found the same even number before and after reading them, and otherwise
+// computes the turn itself. So no reader ever sees half of an entry, and
+// nobody waits. Angles that do not turn are never stored, so an angle of 0
+// bits marks a free entry.
+constexpr std::uint32_t kTurnSets = 512;
+
+struct TurnEntry {
+    std::atomic<std::uint32_t> angleBits{0};
+    std::atomic<std::uint32_t> sineBits{0};
+    std::atomic<std::uint32_t> cosineBits{0};
+};
+
+struct TurnSet {
+    std::atomic<std::uint32_t> sequence{0};
+    TurnEntry entry[2];
+};
+
+TurnSet gTurnSets[kTurnSets];
+
+std::uint32_t TurnSetIndex(std::uint32_t bits) {
     // Whole-degree angles differ mostly in their high bits; mix them down.
     std::uint32_t hash = bits ^ (bits >> 16);
     hash *= 0x85EBCA6Bu;
     hash ^= hash >> 13;
-    Entry* set = memo[hash & (kSets - 1)];
-    if (set[0].angleBits == bits) return set[0].turn;
-    if (set[1].angleBits == bits) return set[1].turn;
-    // The newer entry stays; the older gives way.
-    set[1] = set[0];
+    return hash & (kTurnSets - 1);
+}
+
+Turn ComputeTurn(float angle) {
     // theta = Angle / 57.29577951 in double, rounded to single.
     const auto theta = static_cast<float>(static_cast<double>(angle) / kDegreesPerRadian);
-    set[0] = {bits, {theta != 0.0f, 0.0f, 1.0f}};
-    if (theta != 0.0f) TurnSinCos(theta, set[0].turn.s, set[0].turn.c);
-    return set[0].turn;
+    Turn turn{theta != 0.0f, 0.0f, 1.0f};
+    if (turn.turns) TurnSinCos(theta, turn.s, turn.c);
+    return turn;
 }
+
+}  // namespace
+
+Turn TurnFor(float angle) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(angle);
+    TurnSet& set = gTurnSets[TurnSetIndex(bits)];
+
+    const std::uint32_t before = set.sequence.load(std::memory_order_acquire);
+    std::uint32_t seen[2][3];
+    for (int k = 0; k < 2; ++k) {
+        seen[k][0] = set.entry[k].angleBits.load(std::memory_order_relaxed);
+        seen[k][1] = set.entry[k].sineBits.load(std::memory_order_relaxed);
+        seen[k][2] = set.entry[k].cosineBits.load(std::memory_order_relaxed);
+    }
+    std::atomic_thread_fence(std::memory_order_acquire);
+    const bool steady = (before & 1u) == 0 && set.sequence.load(std::memory_order_relaxed) == before;
+    if (steady && bits != 0) {
+        for (const auto& e : seen) {
+            if (e[0] == bits) return {true, std::bit_cast<float>(e[1]), std::bit_cast<float>(e[2])};
+        }
+    }
+
+    const Turn turn = ComputeTurn(angle);
+    std::uint32_t expected = before;
+    if (!turn.turns || !steady ||
+        !set.sequence.compare_exchange_strong(expected, before + 1, std::memory_order_relaxed)) {
+        return turn;
+    }
+    std::atomic_thread_fence(std::memory_order_release);
+    // The newer entry stays; the older gives way.
+    set.entry[1].angleBits.store(seen[0][0], std::memory_order_relaxed);
+    set.entry[1].sineBits.store(seen[0][1], std::memory_order_relaxed);
+    set.entry[1].cosineBits.store(seen[0][2], std::memory_order_relaxed);
+    set.entry[0].angleBits.store(bits, std::memory_order_relaxed);
+    set.entry[0].sineBits.store(std::bit_cast<std::uint32_t>(turn.s), std::memory_order_relaxed);
+    set.entry[0].cosineBits.store(std::bit_cast<std::uint32_t>(turn.c), std::memory_order_relaxed);
+    set.sequence.store(before + 2, std::memory_order_release);
+    return turn;
+}
+
+namespace {
 
 struct Offset {
     float dx;
