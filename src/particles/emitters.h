@@ -178,6 +178,14 @@ void RemoveDeadAndUpdateParticles(ParticleEmitter* emitter, float dt);
 // Evolve's particle step: no sizes, colours or vertices.
 void AdvanceParticles(ParticleEmitter* emitter, float dt);
 // Runs the emitter ahead by `seconds` in steps of 0.1 s, building no quads.
+// Only the last EvolveHorizon seconds of a longer time run in steps: before
+// them the particles already there age at once and nothing is emitted, so a
+// call costs at most the horizon's 0.1 s steps whatever it is asked.
 void EvolveEmitter(ParticleEmitter* emitter, float seconds);
+// The longest life a particle of the emitter can draw, kept between 60 s
+// and 600 s.
+constexpr float kEvolveShortestHorizon = 60.0f;
+constexpr float kEvolveLongestHorizon = 600.0f;
+float EvolveHorizon(const ParticleEmitter* emitter);
 
 }  // namespace pgfx

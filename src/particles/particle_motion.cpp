@@ -359,10 +359,11 @@ void AdvanceParticles(ParticleEmitter* emitter, float dt) {
     }
 }
 
-void EvolveEmitter(ParticleEmitter* emitter, float seconds) {
-    if (!gEmitters.Ready || !emitter) return;
-    if (!(emitter->EmitterFlags & kProcessWhenOffScreen) && IsEmitterOffScreen(emitter, false)) return;
+namespace {
 
+// Today's Evolve: whole steps of 0.1 s while time is left, the emissions
+// due over the whole time spread evenly over the steps.
+void EvolveInSteps(ParticleEmitter* emitter, float seconds) {
     float timeLeft = seconds;
     const std::uint32_t steps = TruncatedCount(timeLeft / kEvolveStep);
     const std::uint32_t total = TruncatedCount(emitter->EmittionRate * timeLeft);
@@ -384,6 +385,53 @@ void EvolveEmitter(ParticleEmitter* emitter, float seconds) {
         RemoveDeadParticles(emitter);
         AdvanceParticles(emitter, kEvolveStep);
     }
+}
+
+// Moves the particles still alive to the front, in their order, and drops
+// the rest: all of them at once, where the removal of a frame step leaves a
+// dead particle moved into a slot for the next one.
+void KeepLiveParticles(ParticleEmitter* emitter) {
+    std::uint32_t kept = 0;
+    for (std::uint32_t slot = 0; slot < emitter->LiveCount; ++slot) {
+        if (!(ParticleValue(emitter->Particles, slot, kTimeLeft) > 0.0f)) continue;
+        if (slot != kept) CopyParticle(emitter->Particles, slot, kept);
+        ++kept;
+    }
+    emitter->LiveCount = kept;
+}
+
+}  // namespace
+
+float EvolveHorizon(const ParticleEmitter* emitter) {
+    // The longest life a new particle can draw: the larger end of the range
+    // (a negative deviation puts the base on top); NaN and lives of 0 or
+    // less count as nothing.
+    float longest = 0.0f;
+    for (float life : {emitter->ParticleLife, emitter->ParticleLifeMax}) {
+        if (life > longest) longest = life;
+    }
+    return std::clamp(longest, kEvolveShortestHorizon, kEvolveLongestHorizon);
+}
+
+void EvolveEmitter(ParticleEmitter* emitter, float seconds) {
+    if (!gEmitters.Ready || !emitter) return;
+    if (!(emitter->EmitterFlags & kProcessWhenOffScreen) && IsEmitterOffScreen(emitter, false)) return;
+
+    // A particle born more than its emitter's longest life before the end of
+    // the time is gone by then, so only the last stretch of a long time can
+    // leave a particle that shows: the start of a time beyond the horizon is
+    // skipped. The particles already there age (and move) through the
+    // skipped part at once, nothing is emitted and no random number is
+    // taken; then the last horizon's worth runs step by step, exactly as a
+    // time of the horizon itself does. Times up to the horizon run as they
+    // always have.
+    const float horizon = EvolveHorizon(emitter);
+    if (seconds > horizon) {
+        AdvanceParticles(emitter, seconds - horizon);
+        KeepLiveParticles(emitter);
+        seconds = horizon;
+    }
+    EvolveInSteps(emitter, seconds);
 }
 
 }  // namespace pgfx
