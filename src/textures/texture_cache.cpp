@@ -1,11 +1,14 @@
-// The texture cache. Slots hold a name, a reference count and the handle of
-// their entry; entries live in a table of their own that only grows, so a
-// handle keeps naming the same (possibly emptied) entry for the whole run.
+// The texture cache. Each slot holds a name, a reference count, its entry
+// and a generation; a handle is made of the slot and the generation the slot
+// had when the handle was given, and the slot's generation moves on when its
+// entry is emptied. So memory is that of the 4096 slots however many loads
+// and releases a game makes, and an old handle, whose generation is past,
+// reads as an emptied entry for the rest of the run instead of naming
+// whatever the slot holds later.
 #include "textures/texture_cache.h"
 
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <string>
 
 #include "support/random.h"
@@ -19,10 +22,21 @@ constexpr std::size_t kShortNameBytes = 256;  // 255 characters and the terminat
 // that a walk over 4096 slots stays within a few cache lines per slot group.
 struct SlotKey {
     std::uint32_t RefCount;
-    TextureHandle Entry;  // 0: the slot has no entry
+    TextureHandle Entry;  // the handle of the slot's entry; 0: no entry
     std::uint32_t NameHash;
     std::uint32_t NameLength;
 };
+
+// Handle h names slot (h - 1) % 4096 in generation (h - 1) / 4096, so the
+// first handle of each slot is the slot's number plus one. Generations stop
+// where the handle would no longer be a positive 32-bit number; a slot that
+// reaches the last one is retired (it takes no more loads), which only
+// happens after half a million loads and releases of that one slot.
+constexpr std::uint32_t kLastGeneration = (0x7FFFFFFFu - kTextureSlots) / kTextureSlots;
+
+TextureHandle MakeHandle(std::uint32_t slot, std::uint32_t generation) {
+    return static_cast<TextureHandle>(generation * kTextureSlots + slot + 1);
+}
 
 // A name of up to 255 characters sits in Short; a longer one is kept whole
 // in Long, so that two long names sharing their first 255 characters differ.
@@ -31,18 +45,14 @@ struct SlotName {
     std::string Long;
 };
 
-struct EntryRecord {
-    TextureEntry Entry;
-    std::int32_t Slot;  // the slot holding the entry, or -1 once emptied
-};
-
 struct TextureCache {
     std::int32_t Enabled = 0;
     IDirect3DDevice9* Device = nullptr;
     std::uint32_t LoadedCount = 0;
     SlotKey Keys[kTextureSlots] = {};
     SlotName Names[kTextureSlots] = {};
-    std::deque<EntryRecord> Entries;  // handle h is Entries[h - 1]
+    TextureEntry Entries[kTextureSlots] = {};  // the entry of each slot in use
+    std::uint32_t Generations[kTextureSlots] = {};
     IDirect3DTexture9* Pending[kPendingTextureReleases] = {};
     std::uint32_t PendingCount = 0;
 };
@@ -97,9 +107,24 @@ void GiveRandomName(std::uint32_t slot) {
 
 bool SlotInUse(std::uint32_t slot) { return gCache.Keys[slot].RefCount > 0 && gCache.Keys[slot].Entry != 0; }
 
-EntryRecord* RecordOf(TextureHandle handle) {
-    if (handle <= 0 || static_cast<std::size_t>(handle) > gCache.Entries.size()) return nullptr;
-    return &gCache.Entries[static_cast<std::size_t>(handle) - 1];
+bool SlotRetired(std::uint32_t slot) { return gCache.Generations[slot] > kLastGeneration; }
+
+// The slot whose entry in use a handle names, or -1: for 0, negative values,
+// values never given, and handles whose entry has been emptied since.
+std::int32_t SlotOf(TextureHandle handle) {
+    if (handle <= 0) return -1;
+    const auto slot = static_cast<std::uint32_t>(handle - 1) % kTextureSlots;
+    if (!SlotInUse(slot) || gCache.Keys[slot].Entry != handle) return -1;
+    return static_cast<std::int32_t>(slot);
+}
+
+// Empties a slot's entry and moves its generation on, so that no handle
+// given so far names what the slot holds next.
+void EmptySlot(std::uint32_t slot) {
+    gCache.Entries[slot] = TextureEntry{};
+    gCache.Keys[slot].RefCount = 0;
+    gCache.Keys[slot].Entry = 0;
+    ++gCache.Generations[slot];
 }
 
 // Parks the device texture of a last release. Each texture is listed once;
@@ -150,10 +175,12 @@ void InitialiseTextureCache(IDirect3DDevice9* device) {
     if (device == nullptr) return;
     gCache.LoadedCount = 0;
     for (std::uint32_t slot = 0; slot < kTextureSlots; ++slot) {
-        EntryRecord* record = RecordOf(gCache.Keys[slot].Entry);
-        if (record != nullptr) record->Slot = -1;
+        // Textures still loaded are let go like last releases.
+        if (gCache.Keys[slot].Entry != 0) {
+            ParkDeviceTexture(gCache.Entries[slot].DeviceTexture);
+            EmptySlot(slot);
+        }
         gCache.Keys[slot].RefCount = 0;
-        gCache.Keys[slot].Entry = 0;
         GiveRandomName(slot);
     }
     gCache.Device = device;
@@ -178,14 +205,14 @@ TextureHandle LoadTexture(const char* fileName) {
     }
 
     std::uint32_t slot = 0;
-    while (slot < kTextureSlots && SlotInUse(slot)) ++slot;
+    while (slot < kTextureSlots && (SlotInUse(slot) || SlotRetired(slot))) ++slot;
     if (slot == kTextureSlots) return 0;
 
     TextureEntry entry;
     if (!CreateEntry(fileName, entry)) return 0;
 
-    gCache.Entries.push_back({entry, static_cast<std::int32_t>(slot)});
-    const auto handle = static_cast<TextureHandle>(gCache.Entries.size());
+    gCache.Entries[slot] = entry;
+    const TextureHandle handle = MakeHandle(slot, gCache.Generations[slot]);
     gCache.Keys[slot].RefCount = 1;
     gCache.Keys[slot].Entry = handle;
     SetSlotName(slot, fileName, length);
@@ -195,31 +222,28 @@ TextureHandle LoadTexture(const char* fileName) {
 
 void ReleaseTexture(TextureHandle handle) {
     if (!gCache.Enabled || handle == 0) return;
-    EntryRecord* record = RecordOf(handle);
-    if (record == nullptr || record->Slot < 0) return;
-    const auto slot = static_cast<std::uint32_t>(record->Slot);
+    const std::int32_t found = SlotOf(handle);
+    if (found < 0) return;
+    const auto slot = static_cast<std::uint32_t>(found);
     SlotKey& key = gCache.Keys[slot];
     if (key.RefCount > 1) {
         --key.RefCount;
         return;
     }
-    ParkDeviceTexture(record->Entry.DeviceTexture);
-    record->Entry = TextureEntry{};
-    record->Slot = -1;
-    key.RefCount = 0;
-    key.Entry = 0;
+    ParkDeviceTexture(gCache.Entries[slot].DeviceTexture);
+    EmptySlot(slot);
     GiveRandomName(slot);
     --gCache.LoadedCount;
 }
 
 const TextureEntry& GetTextureEntry(TextureHandle handle) {
-    const EntryRecord* record = RecordOf(handle);
-    return record != nullptr ? record->Entry : kEmptyEntry;
+    const std::int32_t slot = SlotOf(handle);
+    return slot >= 0 ? gCache.Entries[slot] : kEmptyEntry;
 }
 
 IDirect3DTexture9* DeviceTextureOf(TextureHandle handle) {
-    const EntryRecord* record = RecordOf(handle);
-    return record != nullptr ? record->Entry.DeviceTexture : nullptr;
+    const std::int32_t slot = SlotOf(handle);
+    return slot >= 0 ? gCache.Entries[slot].DeviceTexture : nullptr;
 }
 
 void ReleasePendingTextures() {
@@ -241,13 +265,20 @@ std::uint32_t NextPowerOfTwo(std::uint32_t n) {
 
 std::uint32_t LoadedTextureCount() { return gCache.LoadedCount; }
 
+std::uint32_t TextureRecordCount() {
+    std::uint32_t records = 0;
+    for (std::uint32_t slot = 0; slot < kTextureSlots; ++slot) {
+        if (gCache.Keys[slot].Entry != 0) ++records;
+    }
+    return records;
+}
+
 void ResetTextureCache() {
     ReleasePendingTextures();
-    for (EntryRecord& record : gCache.Entries) {
-        if (record.Entry.DeviceTexture != nullptr) record.Entry.DeviceTexture->Release();
-    }
-    gCache.Entries.clear();
     for (std::uint32_t slot = 0; slot < kTextureSlots; ++slot) {
+        if (gCache.Entries[slot].DeviceTexture != nullptr) gCache.Entries[slot].DeviceTexture->Release();
+        gCache.Entries[slot] = TextureEntry{};
+        gCache.Generations[slot] = 0;
         gCache.Keys[slot] = SlotKey{};
         gCache.Names[slot].Short[0] = '\0';
         gCache.Names[slot].Long.clear();

@@ -8,8 +8,10 @@
 
 namespace pgfx {
 
-// 0 means no texture. A handle names one entry for the whole run: it is the
-// entry's index plus one in a table of entries that never shrinks.
+// 0 means no texture. A handle names one entry for the whole run and is
+// never given to another: it is made of the entry's slot and the slot's
+// generation, which moves on when the entry is emptied, so that a handle of
+// an emptied entry reads as empty however the slot is used later.
 using TextureHandle = std::int32_t;
 
 struct TextureEntry {
@@ -47,6 +49,9 @@ std::uint32_t PendingTextureCount();
 
 std::uint32_t NextPowerOfTwo(std::uint32_t n);
 std::uint32_t LoadedTextureCount();
+// Entries that hold a texture's record: at most one per slot, and only those
+// of textures loaded now, however many loads and releases came before.
+std::uint32_t TextureRecordCount();
 
 // Back to the state at load: disabled, no slot in use, no entries (handles
 // start from 1 again), and every device texture the cache holds released.

@@ -252,8 +252,23 @@ struct CallDriver::Model {
     std::vector<std::int32_t> textures, emitters, sprites;
     std::int32_t highestTexture = 0;
     std::uint32_t highestEmitter = 0;
-    // Texture entries made so far: a new entry's handle is this count plus one.
-    std::int32_t entriesCreated = 0;
+    // The cache's slots: a new entry takes the lowest free slot, and its
+    // handle is the slot's generation times 4096 plus the slot plus one; a
+    // last release frees the slot and moves its generation on.
+    std::bitset<kTextureSlots> slotBusy;
+    std::vector<std::uint32_t> slotGeneration = std::vector<std::uint32_t>(kTextureSlots, 0);
+    std::int32_t NextTextureHandle() const {
+        std::uint32_t slot = 0;
+        while (slot < kTextureSlots && slotBusy[slot]) ++slot;
+        if (slot == kTextureSlots) return 0;
+        return static_cast<std::int32_t>(slotGeneration[slot] * kTextureSlots + slot + 1);
+    }
+    void TakeTextureSlot(std::int32_t handle) { slotBusy.set(static_cast<std::uint32_t>(handle - 1) % kTextureSlots); }
+    void FreeTextureSlot(std::int32_t handle) {
+        const std::uint32_t slot = static_cast<std::uint32_t>(handle - 1) % kTextureSlots;
+        slotBusy.reset(slot);
+        ++slotGeneration[slot];
+    }
 
     // Live texture references by name.
     struct TextureRef {
@@ -481,7 +496,8 @@ bool CallDriver::CheckAfter(const Step& step, std::string& why) {
                 continue;
             }
             if (!m.texturesKnown) break;
-            const std::int32_t handle = ++m.entriesCreated;
+            const std::int32_t handle = m.NextTextureHandle();
+            m.TakeTextureSlot(handle);
             m.liveTextures[name] = {handle, 1, 8, 8};
             const TextureEntry& entry = GetTextureEntry(handle);
             if (!entry.DeviceTexture || entry.ImageWidth != 8 || entry.ImageHeight != 8) {
@@ -529,12 +545,12 @@ bool CallDriver::CheckAfter(const Step& step, std::string& why) {
                         return;
                     }
                 }
-                if (handle != m.entriesCreated + 1) {
-                    why = QuotedName(text) + " got handle " + std::to_string(handle) + " after " +
-                          std::to_string(m.entriesCreated) + " entries";
+                if (handle != m.NextTextureHandle()) {
+                    why = QuotedName(text) + " got handle " + std::to_string(handle) + ", not " +
+                          std::to_string(m.NextTextureHandle()) + " (the lowest free slot in its generation)";
                     return;
                 }
-                m.entriesCreated = handle;
+                m.TakeTextureSlot(handle);
                 m.liveTextures[text] = {handle, 1, file->width, file->height};
             }
             const Model::TextureRef& ref = m.liveTextures[text];
@@ -557,6 +573,7 @@ bool CallDriver::CheckAfter(const Step& step, std::string& why) {
                 if (it->second.handle != arg(0) || arg(0) == 0) continue;
                 if (--it->second.references == 0) {
                     m.liveTextures.erase(it);
+                    m.FreeTextureSlot(arg(0));
                     const TextureEntry& entry = GetTextureEntry(arg(0));
                     if (entry.DeviceTexture || entry.ImageWidth || entry.ImageHeight)
                         why = "texture " + std::to_string(arg(0)) + " still has its texture after its last release";
