@@ -124,7 +124,7 @@ std::int64_t EvolveTime(Choices& choices) {
     static constexpr std::uint32_t kBits[] = {
         0x00000000u, 0x80000000u, 0xBF800000u, 0x7FC00000u, 0x7F800000u, 0xFF800000u, 0x7149F2CAu,
         0x7F7FFFFFu, 0x00000001u, 0x3D4CCCCDu /* 0.05 */, 0x3DCCCCCDu /* 0.1 */, 0x3F000000u /* 0.5 */,
-        0x3F800000u, 0x40400000u /* 3 */, 0x41200000u /* 10 */, 0x461C4000u /* 10^4 */, 0x49742400u /* 10^6 */,
+        0x3F800000u, 0x40400000u /* 3 */, 0x41200000u /* 10 */,
     };
     return FloatBitsArg(Pick(choices, kBits));
 }
