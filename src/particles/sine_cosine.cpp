@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "particles/sine_cosine_lanes.h"
+#include "support/exact_sine_cosine.h"
 
 namespace pgfx {
 
@@ -38,9 +39,13 @@ void OneAngle(float angle, float& sine, float& cosine) {
 
 bool Reducible(float angle) { return std::fabs(angle) < kReducibleLimit; }
 
-void LibraryAngle(float angle, float& sine, float& cosine) {
-    sine = std::sin(angle);
-    cosine = std::cos(angle);
+// Angles beyond the reduction's limit, infinities and NaN: the exact
+// evaluation, rounded to single precision.
+void LargeAngle(float angle, float& sine, float& cosine) {
+    double s = 0.0, c = 0.0;
+    ExactSineCosine(angle, s, c);
+    sine = static_cast<float>(s);
+    cosine = static_cast<float>(c);
 }
 
 
@@ -50,7 +55,7 @@ void SineCosine(float angle, float& sine, float& cosine) {
     if (Reducible(angle)) {
         OneAngle(angle, sine, cosine);
     } else {
-        LibraryAngle(angle, sine, cosine);
+        LargeAngle(angle, sine, cosine);
     }
 }
 

@@ -7,7 +7,8 @@
 // on the quarter turn: within 2 ulp of the correctly rounded values (1 ulp
 // measured), the same on every platform and C library, four angles per
 // instruction where SSE2 is there. Angles of a million radians or more,
-// infinities and NaN go to the C library.
+// infinities and NaN go to the exact evaluation of
+// support/exact_sine_cosine.h, so no C library function takes part.
 #pragma once
 
 #include <cstdint>

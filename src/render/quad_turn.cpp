@@ -1,11 +1,15 @@
-// The sine and cosine of a quad's turn, exactly as double-precision sin and
-// cos rounded to single precision, but found without the C library in all
-// but a few cases: a table of 64 steps of pi/32 and short Taylor series, and
-// a check that the result is far enough from a rounding boundary that the
-// library's result must round the same way; if not, the library decides.
+// The sine and cosine of a quad's turn: the doubles nearest the true values,
+// rounded to single precision. Mostly from a table of 64 steps of pi/32 and
+// short Taylor series, with a check that the result is far enough from a
+// rounding boundary that the true value must round the same way; where it is
+// not, and for angles beyond the table's reduction, the exact evaluation of
+// support/exact_sine_cosine.h decides. No C library function takes part in
+// a result, so the Windows build turns quads by the same bits as Linux.
 #include "render/quad_turn.h"
 
 #include <cmath>
+
+#include "support/exact_sine_cosine.h"
 
 namespace pgfx {
 namespace {
@@ -24,7 +28,9 @@ struct SinCos {
 };
 
 // sin and cos of k pi/32, exact at the multiples of pi/2 so that results
-// near 0 come from the small polynomial alone, without cancellation.
+// near 0 come from the small polynomial alone, without cancellation. The
+// library's values serve: the rounding check's bound is far wider than any
+// library's error in them.
 struct SinCosTable {
     SinCos entry[64];
     SinCosTable() {
@@ -73,8 +79,10 @@ void TurnSinCos(float theta, float& s, float& c) {
             return;
         }
     }
-    s = static_cast<float>(std::sin(x));
-    c = static_cast<float>(std::cos(x));
+    double sine = 0.0, cosine = 0.0;
+    ExactSineCosine(theta, sine, cosine);
+    s = static_cast<float>(sine);
+    c = static_cast<float>(cosine);
 }
 
 }  // namespace pgfx

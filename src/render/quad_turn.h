@@ -3,9 +3,10 @@
 
 namespace pgfx {
 
-// Exactly (float)sin((double)theta) and (float)cos((double)theta), for any
-// theta in radians, found faster than the C library where that gives the
-// same floats.
+// The double nearest sin(theta), and cos(theta), rounded to single
+// precision, for any theta in radians (which is (float)sin((double)theta)
+// wherever the C library's sine is correctly rounded); NaN for infinities
+// and NaN. The same bits on every platform.
 void TurnSinCos(float theta, float& s, float& c);
 
 }  // namespace pgfx

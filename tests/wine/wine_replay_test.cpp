@@ -70,6 +70,7 @@ const Scene kScenes[] = {
     {"emitters", "emitters", "tests/wine/scenes", true, 0},
     {"rooms", "rooms", "tests/wine/scenes", false, 0},
     {"rooms_every_4", "rooms", "tests/wine/scenes", false, 0, 4},
+    {"huge_angles", "huge_angles", "tests/wine/scenes", true, 0},
     {"campfire", "campfire", "examples", true, 40},
     {"rain", "rain", "examples", true, 40},
     {"sprites", "sprites", "examples", true, 40},
