@@ -1,12 +1,16 @@
 // D3DX's texture loading from files, for systems without D3DX: image
-// information and texture creation for PNG, BMP, JPG and TGA files.
+// information and texture creation for PNG, BMP, JPG, TGA and uncompressed
+// DDS files, accepting the variants D3DX accepts (see the README's table).
 //
 // Both functions decode the whole file, so the information call succeeds
 // exactly when the texture call would (device aside). Choices where D3DX
 // offers more than the plug-in uses:
-// - Size: 0, D3DX_DEFAULT and D3DX_DEFAULT_NONPOW2 mean the file's own size;
-//   an explicit size is met by point resampling (the filter arguments are
-//   otherwise ignored). The texture always has one level.
+// - Size: 0, D3DX_DEFAULT and D3DX_DEFAULT_NONPOW2 mean the file's own size,
+//   but no side larger than the device's 16384 texels (D3DX scales a larger
+//   image down to what the device takes); an explicit size is met as it is.
+//   Either way the image is point-resampled: texel x takes image texel
+//   x * image width / texture width, as D3DX's point filter does (the
+//   filter arguments are otherwise ignored). The texture always has one level.
 // - Format: D3DFMT_UNKNOWN means the file's: A8R8G8B8 for sources with
 //   alpha, X8R8G8B8 (alpha 255) for colour and grey ones; with a colour key
 //   A8R8G8B8, so that keyed texels stay transparent. A8R8G8B8 and X8R8G8B8
@@ -17,6 +21,7 @@
 // - The palette argument is not used.
 #include "d3dx/d3dx_api.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -50,6 +55,7 @@ D3DXIMAGE_INFO InformationOf(const DecodedImage& decoded) {
     case FileFormat::Jpg: info.ImageFileFormat = D3DXIFF_JPG; break;
     case FileFormat::Tga: info.ImageFileFormat = D3DXIFF_TGA; break;
     case FileFormat::Png: info.ImageFileFormat = D3DXIFF_PNG; break;
+    case FileFormat::Dds: info.ImageFileFormat = D3DXIFF_DDS; break;
     }
     return info;
 }
@@ -72,15 +78,19 @@ bool ChooseFormat(D3DFORMAT requested, const DecodedImage& decoded, D3DCOLOR col
     }
 }
 
-// The file's size for the "default" values, else the requested one.
+// The largest texture side the devices D3DX is compared with take.
+constexpr UINT kLargestTextureSide = 16384;
+
+// The file's size, at most the largest side, for the "default" values, else
+// the requested one.
 UINT ChooseSize(UINT requested, int fileSize) {
     if (requested == 0 || requested == D3DX_DEFAULT || requested == D3DX_DEFAULT_NONPOW2)
-        return static_cast<UINT>(fileSize);
+        return std::min(static_cast<UINT>(fileSize), kLargestTextureSide);
     return requested;
 }
 
 // Writes the image into a locked level row by row, resampling to the
-// texture's size by taking the source texel under each texel's centre.
+// texture's size as D3DX's point filter does.
 void FillLevel(const D3DLOCKED_RECT& locked, UINT width, UINT height, D3DFORMAT format, const pgfx::image::Image& src,
                D3DCOLOR colorkey) {
     const std::uint32_t alphaForce = format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
@@ -89,9 +99,9 @@ void FillLevel(const D3DLOCKED_RECT& locked, UINT width, UINT height, D3DFORMAT 
     for (UINT y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.pBits) +
                                                      static_cast<std::ptrdiff_t>(y) * locked.Pitch);
-        const auto sy = static_cast<int>((2 * std::uint64_t{y} + 1) * srcHeight / (2 * std::uint64_t{height}));
+        const auto sy = static_cast<int>(std::uint64_t{y} * srcHeight / height);
         for (UINT x = 0; x < width; ++x) {
-            const auto sx = static_cast<int>((2 * std::uint64_t{x} + 1) * srcWidth / (2 * std::uint64_t{width}));
+            const auto sx = static_cast<int>(std::uint64_t{x} * srcWidth / width);
             std::uint32_t texel = src.at(sx, sy);
             if (colorkey != 0 && texel == colorkey) texel = 0;
             row[x] = texel | alphaForce;

@@ -79,6 +79,11 @@ bool ReadPngHeader(const std::uint8_t* d, std::size_t n, HeaderFacts& facts, std
     }
     // Deflate expands at most 1032 times, so data too short to hold the
     // declared pixels is refused before the decoder allocates for them.
+    // D3DX reads neither 16-bit samples nor grey of fewer than 8 bits (its
+    // decoder has no texture format for them), so the stand-in refuses them
+    // as well; palettes of 1 to 8 bits are read.
+    if (bitDepth == 16) return Fail(error, "16-bit PNG samples are not read");
+    if (colourType == 0 && bitDepth < 8) return Fail(error, "grey PNG images of fewer than 8 bits are not read");
     static const unsigned kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
     if (colourType <= 6 && ImageSizeAllowed(facts.width, facts.height)) {
         const std::uint64_t rowBytes = (static_cast<std::uint64_t>(facts.width) * kChannels[colourType] * bitDepth + 7) / 8;
@@ -129,6 +134,7 @@ bool CheckBmpLength(const std::uint8_t* d, std::size_t n, std::string* error) {
     if (!ImageSizeAllowed(width, height)) return Fail(error, "BMP header declares an image larger than allowed");
     // stb_image reads uncompressed and bit-field BMPs; it treats unknown
     // compression values as uncompressed, so only the known ones pass.
+    // Run-length BMPs are decoded by DecodeRleBmp.
     if (compression != 0 && compression != 3 && compression != 6) return Fail(error, "unsupported BMP compression");
     switch (bitsPerPixel) {
     case 1: case 4: case 8: case 16: case 24: case 32:
@@ -139,6 +145,131 @@ bool CheckBmpLength(const std::uint8_t* d, std::size_t n, std::string* error) {
     const std::int64_t stride = (width * bitsPerPixel + 31) / 32 * 4;
     if (std::int64_t{pixelOffset} + stride * height > static_cast<std::int64_t>(n))
         return Fail(error, "truncated BMP pixel data");
+    return true;
+}
+
+// Run-length BMPs (8 bits per pixel with RLE8, 4 with RLE4), which
+// stb_image does not read: bottom-up rows of runs and literal stretches of
+// palette indices. Texels the runs skip (with a delta or an early end of
+// line) are black; data that ends before the end-of-bitmap code is refused.
+bool IsRleBmp(const std::uint8_t* d, std::size_t n) {
+    if (n < 14 + 40 || ReadLe32(d + 14) < 40) return false;
+    const std::uint32_t compression = ReadLe32(d + 30);
+    return compression == 1 || compression == 2;
+}
+
+bool DecodeRleBmp(const std::uint8_t* d, std::size_t n, DecodedImage& out, std::string* error) {
+    const std::uint32_t pixelOffset = ReadLe32(d + 10);
+    const std::uint32_t headerSize = ReadLe32(d + 14);
+    const std::int64_t width = static_cast<std::int32_t>(ReadLe32(d + 18));
+    const std::int64_t height = static_cast<std::int32_t>(ReadLe32(d + 22));
+    const unsigned bitsPerPixel = ReadLe16(d + 28);
+    const std::uint32_t compression = ReadLe32(d + 30);
+    const std::uint32_t coloursUsed = ReadLe32(d + 46);
+    const bool rle8 = compression == 1;
+    if (bitsPerPixel != (rle8 ? 8u : 4u)) return Fail(error, "run-length BMP with the wrong pixel depth");
+    if (height <= 0) return Fail(error, "run-length BMP stored top-down");  // not allowed by the format
+    if (!ImageSizeAllowed(width, height)) return Fail(error, "BMP header declares an image larger than allowed");
+    const std::uint32_t maxColours = 1u << bitsPerPixel;
+    const std::uint32_t colours = coloursUsed == 0 || coloursUsed > maxColours ? maxColours : coloursUsed;
+    const std::uint64_t paletteAt = 14 + std::uint64_t{headerSize};
+    if (paletteAt + std::uint64_t{colours} * 4 > n || pixelOffset >= n) return Fail(error, "truncated BMP file");
+    std::uint32_t palette[256] = {};
+    for (std::uint32_t i = 0; i < colours; ++i) {
+        const std::uint8_t* e = d + paletteAt + 4 * i;
+        palette[i] = 0xFF000000u | (std::uint32_t{e[2]} << 16) | (std::uint32_t{e[1]} << 8) | e[0];
+    }
+
+    const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+    out.image.width = static_cast<int>(width);
+    out.image.height = static_cast<int>(height);
+    out.image.argb.assign(w * h, 0xFF000000u);
+    std::size_t x = 0, row = 0;  // row 0 is the bottom one
+    auto put = [&](unsigned index) {
+        if (x < w && row < h) out.image.argb[(h - 1 - row) * w + x] = palette[index < colours ? index : 0];
+        ++x;
+    };
+    const std::uint8_t* p = d + pixelOffset;
+    const std::uint8_t* end = d + n;
+    for (;;) {
+        if (end - p < 2) return Fail(error, "truncated run-length BMP data");
+        const unsigned count = p[0], value = p[1];
+        p += 2;
+        if (count > 0) {
+            for (unsigned i = 0; i < count; ++i) put(rle8 ? value : (i % 2 == 0 ? value >> 4 : value & 15u));
+            continue;
+        }
+        if (value == 0) {  // end of line
+            x = 0;
+            ++row;
+        } else if (value == 1) {  // end of bitmap
+            break;
+        } else if (value == 2) {  // move right and up
+            if (end - p < 2) return Fail(error, "truncated run-length BMP data");
+            x += p[0];
+            row += p[1];
+            p += 2;
+        } else {  // `value` literal indices, padded to a 16-bit boundary
+            const std::size_t bytes = rle8 ? value : (value + 1) / 2;
+            const std::size_t padded = (bytes + 1) & ~std::size_t{1};
+            if (static_cast<std::size_t>(end - p) < padded) return Fail(error, "truncated run-length BMP data");
+            for (unsigned i = 0; i < value; ++i) put(rle8 ? p[i] : (i % 2 == 0 ? p[i / 2] >> 4 : p[i / 2] & 15u));
+            p += padded;
+        }
+        if (row >= h) break;
+    }
+    out.format = FileFormat::Bmp;
+    out.layout = PixelLayout::Rgb;
+    return true;
+}
+
+// DDS files of one uncompressed 2D level of 32 or 24-bit RGB texels with
+// byte-wide masks (D3DFMT_A8R8G8B8, X8R8G8B8, A8B8G8R8, X8B8G8R8, R8G8B8):
+// a 4-byte magic and a 124-byte header, rows top-down. Compressed (DXT) and
+// other layouts are refused.
+bool IsDds(const std::uint8_t* d, std::size_t n) { return n >= 4 && std::memcmp(d, "DDS ", 4) == 0; }
+
+bool DecodeDds(const std::uint8_t* d, std::size_t n, DecodedImage& out, std::string* error) {
+    constexpr std::size_t kHeader = 4 + 124;
+    if (n < kHeader || ReadLe32(d + 4) != 124 || ReadLe32(d + 76) != 32) return Fail(error, "bad DDS header");
+    const std::int64_t height = ReadLe32(d + 12);
+    const std::int64_t width = ReadLe32(d + 16);
+    const std::uint32_t formatFlags = ReadLe32(d + 80);
+    const unsigned bits = ReadLe32(d + 88);
+    const std::uint32_t masks[4] = {ReadLe32(d + 92), ReadLe32(d + 96), ReadLe32(d + 100), ReadLe32(d + 104)};
+    const std::uint32_t caps2 = ReadLe32(d + 112);
+    constexpr std::uint32_t kAlphaPixels = 0x1, kFourCc = 0x4, kRgb = 0x40;
+    if ((formatFlags & kFourCc) != 0 || (formatFlags & kRgb) == 0) return Fail(error, "compressed or non-RGB DDS files are not read");
+    if (caps2 & 0x200u) return Fail(error, "cube map DDS files are not read");
+    if ((caps2 & 0x200000u) != 0) return Fail(error, "volume DDS files are not read");
+    if (bits != 32 && bits != 24) return Fail(error, "unsupported DDS pixel depth (24 and 32 bits are read)");
+    if (!ImageSizeAllowed(width, height)) return Fail(error, "DDS header declares an image larger than allowed");
+    const bool alpha = (formatFlags & kAlphaPixels) != 0 && masks[3] != 0;
+    // Each mask must be one whole byte; the byte it covers is that channel's.
+    int shift[4] = {0, 0, 0, 0};
+    for (int c = 0; c < 4; ++c) {
+        if (c == 3 && !alpha) break;
+        const std::uint32_t m = masks[c];
+        int s = 0;
+        while (s < 32 && ((m >> s) & 0xFFu) != 0xFFu) s += 8;
+        if (s >= static_cast<int>(bits) || m != 0xFFu << s) return Fail(error, "unsupported DDS channel masks");
+        shift[c] = s;
+    }
+    const std::size_t bytesPerPixel = bits / 8;
+    const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+    if ((n - kHeader) / bytesPerPixel / w < h) return Fail(error, "truncated DDS pixel data");
+    out.image.width = static_cast<int>(width);
+    out.image.height = static_cast<int>(height);
+    out.image.argb.resize(w * h);
+    const std::uint8_t* p = d + kHeader;
+    for (std::size_t i = 0; i < w * h; ++i, p += bytesPerPixel) {
+        std::uint32_t v = 0;
+        for (std::size_t b = 0; b < bytesPerPixel; ++b) v |= std::uint32_t{p[b]} << (8 * b);
+        const std::uint32_t a = alpha ? (v >> shift[3]) & 0xFFu : 0xFFu;
+        out.image.argb[i] = a << 24 | ((v >> shift[0]) & 0xFFu) << 16 | ((v >> shift[1]) & 0xFFu) << 8 | ((v >> shift[2]) & 0xFFu);
+    }
+    out.format = FileFormat::Dds;
+    out.layout = alpha ? PixelLayout::Argb : PixelLayout::Rgb;
     return true;
 }
 
@@ -281,6 +412,10 @@ bool DecodeImage(const std::uint8_t* data, std::size_t size, DecodedImage& out, 
     if (IsPng(data, size)) {
         if (!ReadPngHeader(data, size, facts, error)) return false;
         out.format = FileFormat::Png;
+    } else if (IsDds(data, size)) {
+        return DecodeDds(data, size, out, error);
+    } else if (IsBmp(data, size) && IsRleBmp(data, size)) {
+        return DecodeRleBmp(data, size, out, error);
     } else if (IsBmp(data, size) || IsJpg(data, size)) {
         const bool bmp = IsBmp(data, size);
         if (bmp && !CheckBmpLength(data, size, error)) return false;
@@ -288,8 +423,9 @@ bool DecodeImage(const std::uint8_t* data, std::size_t size, DecodedImage& out, 
         int width = 0, height = 0, components = 0;
         if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &components))
             return Fail(error, std::string(bmp ? "bad BMP header: " : "bad JPG header: ") + stbi_failure_reason());
+        // A BMP stored top-down declares a negative height; the image is as tall.
         facts.width = width;
-        facts.height = height;
+        facts.height = height < 0 ? -std::int64_t{height} : height;
         facts.layout = LayoutFromComponents(components);
         // Every 8x8 block of a JPG takes at least one bit of coded data.
         const std::uint64_t blocks = (static_cast<std::uint64_t>(width) + 7) / 8 * ((static_cast<std::uint64_t>(height) + 7) / 8);
@@ -298,7 +434,7 @@ bool DecodeImage(const std::uint8_t* data, std::size_t size, DecodedImage& out, 
     } else if (LooksLikeTga(data, size)) {
         return DecodeTga(data, size, out, error);
     } else {
-        return Fail(error, "unknown image format (PNG, BMP, JPG and TGA are read)");
+        return Fail(error, "unknown image format (PNG, BMP, JPG, TGA and DDS are read)");
     }
 
     if (!ImageSizeAllowed(facts.width, facts.height)) {

@@ -15,14 +15,15 @@
 namespace pgfx::image {
 
 // Largest image accepted: per side and in total. Checked against the header
-// before any pixel memory is allocated.
-constexpr int kMaxImageSide = 16384;
+// before any pixel memory is allocated. D3DX reads TGA files as wide as the
+// format allows (65535), scaling what the device cannot take.
+constexpr int kMaxImageSide = 65535;
 constexpr std::int64_t kMaxImagePixels = std::int64_t{1} << 26;
 // Largest file read: a raw 2^26-pixel image of 4 bytes per pixel plus room
 // for headers and metadata.
 constexpr std::size_t kMaxImageFileBytes = (std::size_t{1} << 28) + (std::size_t{1} << 20);
 
-enum class FileFormat { Bmp, Jpg, Tga, Png };
+enum class FileFormat { Bmp, Jpg, Tga, Png, Dds };
 
 // What the file stores per pixel, which decides the reported formats:
 // Grey (8-bit luminance), Rgb (colour without alpha), Argb (alpha present,
@@ -39,7 +40,7 @@ struct DecodedImage {
 // unreadable file, a directory, an empty file or one above kMaxImageFileBytes.
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string* error);
 
-// Decodes PNG, BMP, JPG or TGA data held in memory.
+// Decodes PNG, BMP, JPG, TGA or uncompressed DDS data held in memory.
 bool DecodeImage(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string* error);
 
 // ReadFileBytes then DecodeImage.

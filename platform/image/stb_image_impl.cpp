@@ -32,7 +32,7 @@ void SetDecodeAllocationCap(std::size_t bytes) { g_allocationCap = bytes; }
 #define STBI_ONLY_BMP
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
-#define STBI_MAX_DIMENSIONS 16384
+#define STBI_MAX_DIMENSIONS 65535
 #define STB_IMAGE_IMPLEMENTATION
 
 #pragma GCC diagnostic push

@@ -61,9 +61,13 @@ TEST_P(TgaVariant, DecodesEveryTexelInPlace) {
 INSTANTIATE_TEST_SUITE_P(AllDepthsEncodingsAndOrigins, TgaVariant,
                          ::testing::Combine(::testing::Values(8, 24, 32), ::testing::Bool(), ::testing::Bool()));
 
-TEST(TgaDecode, RightToLeftRowsAreMirroredBack) {
-    const image::Image pattern = PatternImage();
-    ExpectTexels(pattern, Decode(MakeTga(pattern, {32, true, true, true})).image);
+// D3DX refuses TGA files stored right to left, so the stand-in does too.
+TEST(TgaDecode, RightToLeftImagesAreRefused) {
+    DecodedImage decoded;
+    const Bytes tga = MakeTga(PatternImage(), {32, true, true, true});
+    std::string error;
+    EXPECT_FALSE(image::DecodeImage(tga.data(), tga.size(), decoded, &error));
+    EXPECT_NE(error.find("right-to-left"), std::string::npos) << error;
 }
 
 TEST(TgaDecode, ImageIdAndUnusedColourMapAreSkipped) {
