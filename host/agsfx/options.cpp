@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -178,7 +180,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         } else if (arg == "--anim") {
             if (!value(v)) return false;
             std::string name = v;
-            if (name.size() < 6 || name.substr(name.size() - 5) != ".webp" || name.back() == '/')
+            if (name.size() < 6 || strcasecmp(name.c_str() + name.size() - 5, ".webp") != 0 ||
+                name[name.size() - 6] == '/')
                 return Bad(error, "--anim needs a file name ending in .webp, not '" + name + "'");
             options.anim = name;
         } else if (arg == "--crop") {

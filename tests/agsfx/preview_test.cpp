@@ -245,6 +245,7 @@ TEST(AgsfxPreview, BadPreviewOptionsSayWhatIsWrongAndExitWith2) {
         {{"--sheet-cells", "5"}, "--sheet-cells needs --sheet"},
         {{"--anim", "preview.png"}, "--anim needs a file name ending in .webp, not 'preview.png'"},
         {{"--anim", ".webp"}, "not '.webp'"},
+        {{"--anim", "out/.webp"}, "not 'out/.webp'"},
         {{"--anim"}, "--anim needs a value"},
         {{"--anim", "folder.webp"}, "--anim folder.webp is a folder, not a file name"},
         {{"--anim", "big.webp", "--size", "1100x20", "--zoom", "16"},
