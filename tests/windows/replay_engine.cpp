@@ -84,6 +84,8 @@ void* ReplayEngine::GetScriptFunctionAddress(const char* name) {
     return nullptr;
 }
 
+const char* ReplayEngine::GetGraphicsDriverID() { return "D3D9"; }
+
 ReplayEditor::ReplayEditor() {
     version = 1;
     pluginId = 0;
