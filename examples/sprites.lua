@@ -40,16 +40,16 @@ local function setup()
 
   -- Turned: the pivot is the centre, so each square spins in place.
   for i = 0, 3 do
-    local s = sprite(ramp, 80 + i * 150, 60, 80, 80, 3)
-    VELT_SPRITE_SetPivot(s, 40, 40)
+    local s = sprite(ramp, 80.0 + i * 150, 60.0, 80.0, 80.0, 3)
+    VELT_SPRITE_SetPivot(s, 40.0, 40.0)
     VELT_SPRITE_SetColour_1(s, 255, 200 - i * 40, 80 + i * 50, 255)
-    turning[#turning + 1] = { sprite = s, speed = 2 + i * 2 }
+    turning[#turning + 1] = { sprite = s, speed = 2.0 + i * 2 }
   end
 
   -- Flipped: the whole sprite sheet as given, mirrored left-right, upside down, both.
   local flips = { {0, 0}, {1, 0}, {0, 1}, {1, 1} }
   for i, f in ipairs(flips) do
-    local s = sprite(sheet, 10 + (i - 1) * 158, 185, 144, 36, 4)
+    local s = sprite(sheet, 10.0 + (i - 1) * 158, 185.0, 144.0, 36.0, 4)
     VELT_SPRITE_SetFlipped_H(s, f[1])
     VELT_SPRITE_SetFlipped_V(s, f[2])
   end
@@ -57,12 +57,12 @@ local function setup()
   -- Tinted: one disc texture in four colours, one of them half transparent.
   local tints = { {255, 80, 80, 255}, {80, 255, 120, 255}, {90, 140, 255, 255}, {255, 255, 255, 128} }
   for i, c in ipairs(tints) do
-    local s = sprite(disc, 50 + (i - 1) * 150, 260, 80, 80, 5)
+    local s = sprite(disc, 50.0 + (i - 1) * 150, 260.0, 80.0, 80.0, 5)
     VELT_SPRITE_SetColour_1(s, c[1], c[2], c[3], c[4])
   end
 
   -- Gourard: four corner colours, interpolated across an untextured bar.
-  local g = sprite(0, 60, 345, 200, 50, 6)
+  local g = sprite(0, 60.0, 345.0, 200.0, 50.0, 6)
   VELT_SPRITE_SetGourard(g, 1)
   VELT_SPRITE_SetColour_1(g, 255, 0, 0, 255)
   VELT_SPRITE_SetColour_2(g, 0, 255, 0, 255)
@@ -70,7 +70,7 @@ local function setup()
   VELT_SPRITE_SetColour_4(g, 255, 255, 0, 255)
 
   -- The sprite sheet: one 32x32 cell at a time, drawn at twice its size.
-  gem = sprite(sheet, 420, 330, 64, 64, 7)
+  gem = sprite(sheet, 420.0, 330.0, 64.0, 64.0, 7)
 end
 
 function repeatedly_execute()
@@ -83,7 +83,7 @@ function repeatedly_execute()
     VELT_SPRITE_SetAngle(t.sprite, host.frame * t.speed)
   end
   local cell = (host.frame // 8) % 4
-  VELT_SPRITE_SetClipRectangle(gem, cell * 32, 0, cell * 32 + 32, 32)
+  VELT_SPRITE_SetClipRectangle(gem, cell * 32.0, 0.0, cell * 32.0 + 32.0, 32.0)
   for _, s in ipairs(sprites) do
     VELT_SPRITE_AddToDrawList(s)
   end

@@ -98,6 +98,30 @@ const char* Expected(ScriptType type) {
     return "?";
 }
 
+// The scene line that made the current call: the nearest Lua function up
+// the stack (a call through pcall has a C function in between).
+CallSite CallerSite(lua_State* L) {
+    lua_Debug info;
+    for (int level = 1; lua_getstack(L, level, &info); ++level) {
+        if (!lua_getinfo(L, "Sl", &info) || info.currentline <= 0) continue;
+        CallSite site;
+        site.file = info.source && info.source[0] == '@' ? info.source + 1 : info.short_src;
+        site.line = info.currentline;
+        return site;
+    }
+    return CallSite{};
+}
+
+// Which arguments the scene wrote as integers and which as floats.
+ArgumentForms FormsOf(lua_State* L, int given) {
+    ArgumentForms forms;
+    for (int i = 0; i < given && i < 32; ++i) {
+        if (lua_type(L, i + 1) != LUA_TNUMBER) continue;
+        (lua_isinteger(L, i + 1) ? forms.integers : forms.floats) |= 1u << i;
+    }
+    return forms;
+}
+
 // A registered plug-in function; upvalue 2 is its name.
 int CallPluginFunction(lua_State* L, SceneScript& self, std::string& error) {
     const char* name = lua_tostring(L, lua_upvalueindex(2));
@@ -124,8 +148,11 @@ int CallPluginFunction(lua_State* L, SceneScript& self, std::string& error) {
             return -1;
         }
     }
+    const CallSite site = CallerSite(L);
+    self.diagnostics().BeforeCall(site, *declaration, arguments, FormsOf(L, given));
     ScriptValue result;
     if (!self.session().TryCall(name, arguments, result, &error)) return -1;
+    self.diagnostics().AfterCall(site, *declaration, arguments, result);
     switch (declaration->result) {
         case ScriptType::Int: lua_pushinteger(L, result.integer); return 1;
         case ScriptType::Bool: lua_pushboolean(L, result.integer != 0); return 1;
@@ -262,7 +289,8 @@ void StopHook(lua_State* L, lua_Debug*) {
 
 void SceneScript::Interrupt() { lua_sethook(lua_, &StopHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1); }
 
-SceneScript::SceneScript(Session& session) : session_(session) {
+SceneScript::SceneScript(Session& session)
+    : session_(session), diagnostics_(std::make_unique<Diagnostics>(session)) {
     lua_ = luaL_newstate();
     luaL_openlibs(lua_);
     InstallHostTable();
@@ -413,6 +441,7 @@ bool SceneScript::RunCallback(const char* name, std::optional<int> argument, std
 }
 
 void SceneScript::SetFrameInfo(int frame, std::uint32_t timeMs) {
+    diagnostics_->FrameStarting(frame, timeMs);
     lua_State* L = lua_;
     lua_pushglobaltable(L);
     lua_pushstring(L, "host");

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "diagnostics.h"
 #include "image/image.h"
 #include "session.h"
 
@@ -58,6 +60,9 @@ public:
     // caught in an endless loop.
     void Interrupt();
 
+    // The warnings about this scene's calls (printed to stderr unless told otherwise).
+    Diagnostics& diagnostics() { return *diagnostics_; }
+
     // Used by the Lua bindings.
     Session& session() { return session_; }
     const image::Image* LoadBackground(const std::string& path, std::string& error);
@@ -72,6 +77,7 @@ private:
     std::string chunkName_;
     std::map<std::string, image::Image> backgrounds_;
     std::function<void()> beforePrint_;
+    std::unique_ptr<Diagnostics> diagnostics_;
 };
 
 }  // namespace pgfx::host

@@ -191,6 +191,8 @@ int Run(const agsfx::Options& options) {
         return Fail("cannot enter the scene's folder " + sceneFolder + ": " + std::strerror(errno));
 
     pgfx::host::SceneScript script(*session);
+    pgfx::host::Diagnostics& diagnostics = script.diagnostics();
+    diagnostics.SetQuiet(options.quiet);
     if (!script.Load(scenePath, options.scene, &error)) return Fail(error);
     pgfx::host::SceneSettings settings;
     if (!script.ReadSettings(settings, &error)) return Fail(error);
@@ -260,10 +262,9 @@ int Run(const agsfx::Options& options) {
     if (!missing.empty()) {
         std::string list;
         for (const std::string& file : missing) list += (list.empty() ? "" : ", ") + file;
-        std::fprintf(stderr,
-                     "agsfx: warning: missing next to the scene: %s. Without all six built-in textures the "
-                     "plug-in draws no particles and nothing in channels 0 to 2.\n",
-                     list.c_str());
+        diagnostics.Warn("built-in textures", "missing next to the scene: " + list +
+                                                  ". Without all six built-in textures the plug-in draws no "
+                                                  "particles and nothing in channels 0 to 2.");
     }
 
     unsigned cores = UsableCores();
@@ -275,6 +276,10 @@ int Run(const agsfx::Options& options) {
     session->MeasurePluginTime(options.stats);
     agsfx::RunStats stats;
     std::int64_t readBackTime = 0;
+    diagnostics.SetSink([&progress](const std::string& text) {
+        progress.Clear();
+        std::fprintf(stderr, "agsfx: %s\n", text.c_str());
+    });
 
     int written = 0;
     int lastAnimated = -1;
@@ -339,10 +344,10 @@ int Run(const agsfx::Options& options) {
     if (!animated) return Fail(animError);
 
     // The plug-in ignores every frame until the game declares its size.
+    diagnostics.Finish();
     if (session->callCount() > 0 && !session->WasCalled("VELT_GRAPHICS_Initialise"))
-        std::fprintf(stderr,
-                     "agsfx: warning: the scene never called VELT_GRAPHICS_Initialise, so the plug-in drew "
-                     "nothing (call it in game_start)\n");
+        diagnostics.Warn("VELT_GRAPHICS_Initialise", "the scene never called VELT_GRAPHICS_Initialise, so the "
+                                                     "plug-in drew nothing (call it in game_start)");
     if (options.sheet) {
         std::string why;
         pgfx::image::Image built = sheet.Build();
@@ -362,6 +367,11 @@ int Run(const agsfx::Options& options) {
         std::fprintf(stderr, "agsfx: wrote %d frame%s to %s%s%s\n", written, written == 1 ? "" : "s", outFolder.c_str(),
                      options.sheet ? " (contact sheet: sheet.png)" : "",
                      anim && anim->frames() ? (", animation: " + animPath).c_str() : "");
+    if (diagnostics.warningCount() > 0 && !options.quiet)
+        std::fprintf(stderr, "agsfx: %s\n", diagnostics.Summary().c_str());
+    if (options.strict && diagnostics.warningCount() > 0)
+        return Fail("--strict: " + std::to_string(diagnostics.warningCount()) +
+                    (diagnostics.warningCount() == 1 ? " warning counts" : " warnings count") + " as an error");
     return 0;
 }
 

@@ -14,7 +14,7 @@ const char* const kUsage =
     "  agsfx run SCENE.lua [--out DIR] [--frames N] [--size WxH] [--fps F] [--plugin PATH]\n"
     "                      [--sheet] [--every K] [--record FILE]\n"
     "                      [--anim FILE.webp] [--frames A:B] [--zoom K] [--crop X,Y,W,H] [--sheet-cells N]\n"
-    "                      [--stats]\n"
+    "                      [--stats] [--strict] [--quiet]\n"
     "      plays the scene and writes DIR/frame_0000.png ... (default DIR: out/<scene name>);\n"
     "      --sheet adds DIR/sheet.png, --every K writes every K-th frame,\n"
     "      --record FILE writes what crossed between host and plug-in, for the Windows replay;\n"
@@ -22,7 +22,9 @@ const char* const kUsage =
     "      --frames A:B plays frames 0 to B and writes, sheets and animates only A to B (A: to the end);\n"
     "      --crop X,Y,W,H and --zoom K (whole number, 1 to 16) shape the sheet's cells and the animation;\n"
     "      --sheet-cells N puts N frames on the sheet (default 12, at most 256);\n"
-    "      --stats prints where the time went: scene, plug-in and device, encoding\n"
+    "      --stats prints where the time went: scene, plug-in and device, encoding;\n"
+    "      warnings name the scene line of each call the plug-in fails or ignores silently,\n"
+    "      --strict makes any warning an error (exit 1), --quiet prints none\n"
     "  agsfx header [--plugin PATH]     the script header the plug-in gives the editor\n"
     "  agsfx about [--plugin PATH]      the plug-in's about box\n"
     "  agsfx functions [--plugin PATH]  the registered functions and their declarations\n";
@@ -203,6 +205,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.sheetCells = n;
         } else if (arg == "--stats") {
             options.stats = true;
+        } else if (arg == "--strict") {
+            options.strict = true;
+        } else if (arg == "--quiet") {
+            options.quiet = true;
         } else if (!arg.empty() && arg[0] == '-') {
             error = "unknown option '" + arg + "'";
             return false;

@@ -33,6 +33,8 @@ struct Options {
     std::optional<int> zoom;
     int sheetCells = 12;
     bool stats = false;             // --stats: where the run's time went
+    bool strict = false;  // --strict: any warning makes the run fail (exit 1)
+    bool quiet = false;   // --quiet: no warnings printed
 };
 
 extern const char* const kUsage;

@@ -54,7 +54,8 @@ protected:
     // the device is there); every frame then adds the sprites in `sprites`,
     // a Lua table the setup fills. Returns the frames agsfx wrote.
     std::vector<Image> Play(const std::string& setup, int frames, int width, int height, int nativeWidth,
-                            int nativeHeight, const std::string& everyFrame = "") {
+                            int nativeHeight, const std::string& everyFrame = "",
+                            Warnings warnings = Warnings::Fail) {
         WriteBackground(width, height);
         std::ostringstream scene;
         scene << "sprites = {}\n"
@@ -69,8 +70,7 @@ protected:
               << "  for _, s in ipairs(sprites) do VELT_SPRITE_AddToDrawList(s) end\n"
               << "end\n";
         WriteFile(dir / "scene.lua", scene.str());
-        return PlayScene(dir, frames, {"--size", std::to_string(width) + "x" + std::to_string(height)},
-                         Warnings::Fail);
+        return PlayScene(dir, frames, {"--size", std::to_string(width) + "x" + std::to_string(height)}, warnings);
     }
 
     const ScratchFolder dir = ScratchFolderForTest();
@@ -122,8 +122,8 @@ TEST_F(SpriteScenes, EachBlendModeOverAKnownBackground) {
     setup << "  local texture = VELT_TEXTURE_Load(\"texel.tga\")\n";
     for (const BlendCase& c : cases) {
         setup << "  do local s = VELT_SPRITE_Create()\n"
-              << "    VELT_SPRITE_SetPosition(s, " << c.x << ", " << c.y << ")\n"
-              << "    VELT_SPRITE_SetWidth(s, 40) VELT_SPRITE_SetHeight(s, 40)\n"
+              << "    VELT_SPRITE_SetPosition(s, " << c.x << ".0, " << c.y << ".0)\n"
+              << "    VELT_SPRITE_SetWidth(s, 40.0) VELT_SPRITE_SetHeight(s, 40.0)\n"
               << "    VELT_SPRITE_SetChannelID(s, " << c.channel << ")\n"
               << "    VELT_SPRITE_SetBlendMode(s, " << c.blendMode << ")\n"
               << "    VELT_SPRITE_SetColour_1(s, " << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")\n"
@@ -131,7 +131,8 @@ TEST_F(SpriteScenes, EachBlendModeOverAKnownBackground) {
               << "    sprites[#sprites + 1] = s end\n";
     }
     const int width = 320, height = 200;
-    const auto frames = Play(setup.str(), 4, width, height, width, height);
+    // Blend mode 7 is warned about, and drawn as alpha blending.
+    const auto frames = Play(setup.str(), 4, width, height, width, height, "", Warnings::Allowed);
     ASSERT_EQ(frames.size(), 4u);
 
     Image want;
@@ -174,8 +175,8 @@ TEST_F(SpriteScenes, TurnedFlippedAndTintedSpritesMatchTheGoldenImages) {
   local function add(channel, x, y, w, h)
     local s = VELT_SPRITE_Create()
     VELT_SPRITE_SetTexture(s, q)
-    VELT_SPRITE_SetPosition(s, x, y)
-    VELT_SPRITE_SetWidth(s, w) VELT_SPRITE_SetHeight(s, h)
+    VELT_SPRITE_SetPosition(s, x + 0.0, y + 0.0)
+    VELT_SPRITE_SetWidth(s, w + 0.0) VELT_SPRITE_SetHeight(s, h + 0.0)
     VELT_SPRITE_SetChannelID(s, channel)
     VELT_SPRITE_SetColour_1(s, 255, 255, 255, 255)
     sprites[#sprites + 1] = s
@@ -183,10 +184,10 @@ TEST_F(SpriteScenes, TurnedFlippedAndTintedSpritesMatchTheGoldenImages) {
   end
   -- Channel 7 is added first but drawn last, over channel 1.
   local top = add(7, 70, 70, 40, 40)
-  VELT_SPRITE_SetPivot(top, 20, 20) VELT_SPRITE_SetAngle(top, -45)
+  VELT_SPRITE_SetPivot(top, 20.0, 20.0) VELT_SPRITE_SetAngle(top, -45.0)
   VELT_SPRITE_SetBlendMode(top, 1) VELT_SPRITE_SetColour_1(top, 255, 255, 255, 110)
   local turned = add(1, 60, 60, 48, 48)
-  VELT_SPRITE_SetPivot(turned, 24, 24) VELT_SPRITE_SetAngle(turned, 30)
+  VELT_SPRITE_SetPivot(turned, 24.0, 24.0) VELT_SPRITE_SetAngle(turned, 30.0)
   VELT_SPRITE_SetColour_1(turned, 255, 200, 120, 255)
   local h = add(4, 130, 20, 40, 30) VELT_SPRITE_SetFlipped_H(h, 1)
   local v = add(4, 180, 20, 40, 30) VELT_SPRITE_SetFlipped_V(v, 1)
@@ -196,8 +197,8 @@ TEST_F(SpriteScenes, TurnedFlippedAndTintedSpritesMatchTheGoldenImages) {
   VELT_SPRITE_SetColour_3(g, 0, 0, 255, 255) VELT_SPRITE_SetColour_4(g, 255, 255, 0, 160)
   local dark = add(2, 20, 130, 280, 24) VELT_SPRITE_SetTexture(dark, 0)
   VELT_SPRITE_SetBlendMode(dark, 2) VELT_SPRITE_SetColour_1(dark, 200, 120, 40, 200)
-  local clipped = add(8, 150, 110, 64, 64) VELT_SPRITE_SetClipRectangle(clipped, 4, 0, 8, 4)
-  VELT_SPRITE_SetAngle(clipped, 10)
+  local clipped = add(8, 150, 110, 64, 64) VELT_SPRITE_SetClipRectangle(clipped, 4.0, 0.0, 8.0, 4.0)
+  VELT_SPRITE_SetAngle(clipped, 10.0)
   local big = add(3, 230, 100, 64, 64) VELT_SPRITE_SetGourard(big, 1)
   VELT_SPRITE_SetColour_1(big, 255, 255, 255, 255) VELT_SPRITE_SetColour_2(big, 255, 255, 255, 64)
   VELT_SPRITE_SetColour_3(big, 255, 255, 255, 64) VELT_SPRITE_SetColour_4(big, 255, 255, 255, 255)
