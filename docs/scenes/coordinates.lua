@@ -24,21 +24,21 @@ end
 
 function repeatedly_execute()
   if host.frame < 1 then return end
-  rect(0, 0, 320, 200, 40, 50, 70, 255, 0)            -- the game's picture, 320x200 native pixels
-  for x = 0, 320, 40 do rect(x, 0, 0.5, 200, 70, 80, 100, 255, 0) end   -- a grid every 40 native pixels
-  for y = 0, 200, 40 do rect(0, y, 320, 0.5, 70, 80, 100, 255, 0) end
+  rect(0.0, 0.0, 320.0, 200.0, 40, 50, 70, 255, 0)    -- the game's picture, 320x200 native pixels
+  for x = 0.0, 320.0, 40.0 do rect(x, 0.0, 0.5, 200.0, 70, 80, 100, 255, 0) end   -- a grid every 40 native pixels
+  for y = 0.0, 200.0, 40.0 do rect(0.0, y, 320.0, 0.5, 70, 80, 100, 255, 0) end
   local squares = {
-    {40, 0, 0, 0},     -- pivot at the top-left corner (the default)
-    {120, 20, 20, 0},  -- pivot at the centre: the position is the centre
-    {200, 20, 20, 30}, -- the same, turned 30 degrees about the centre
-    {260, 0, 0, 30},   -- pivot at the corner, turned 30 degrees about it
+    {40.0, 0.0, 0.0, 0.0},     -- pivot at the top-left corner (the default)
+    {120.0, 20.0, 20.0, 0.0},  -- pivot at the centre: the position is the centre
+    {200.0, 20.0, 20.0, 30.0}, -- the same, turned 30 degrees about the centre
+    {260.0, 0.0, 0.0, 30.0},   -- pivot at the corner, turned 30 degrees about it
   }
   for i, q in ipairs(squares) do
-    local s = rect(q[1], 60, 40, 40, 255, 170, 60, 255, 2, true)
+    local s = rect(q[1], 60.0, 40.0, 40.0, 255, 170, 60, 255, 2, true)
     VELT_SPRITE_SetPivot(s, q[2], q[3])
-    VELT_SPRITE_SetPosition(s, q[1], 60)
+    VELT_SPRITE_SetPosition(s, q[1], 60.0)
     VELT_SPRITE_SetAngle(s, q[4])
     VELT_SPRITE_AddToDrawList(s)
-    rect(q[1] - 1.5, 58.5, 3, 3, 255, 255, 255, 255, 3)   -- the position given: where the pivot lands
+    rect(q[1] - 1.5, 58.5, 3.0, 3.0, 255, 255, 255, 255, 3)   -- the position given: where the pivot lands
   end
 end

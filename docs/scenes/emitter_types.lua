@@ -11,16 +11,16 @@ local function emitter(kind, x1, y1, x2, y2, r, g, b)
   VELT_PARTICLE_EMITTER_SetPosition2(e, x2, y2)
   VELT_PARTICLE_EMITTER_SetLife(e, 1.0)
   VELT_PARTICLE_EMITTER_SetNoTimeOut(e, 1)
-  VELT_PARTICLE_EMITTER_SetEmittionRate(e, 60)
-  VELT_PARTICLE_EMITTER_SetParticleLife(e, 3)
-  VELT_PARTICLE_EMITTER_SetStartVelocity(e, -3, -3)
-  VELT_PARTICLE_EMITTER_SetStartVelocity_Deviation(e, 6, 6)
-  VELT_PARTICLE_EMITTER_SetEndVelocity(e, -3, -3)
-  VELT_PARTICLE_EMITTER_SetEndVelocity_Deviation(e, 6, 6)
-  VELT_PARTICLE_EMITTER_SetStartWidth(e, 3)
-  VELT_PARTICLE_EMITTER_SetEndWidth(e, 3)
-  VELT_PARTICLE_EMITTER_SetStartHeight(e, 3)
-  VELT_PARTICLE_EMITTER_SetEndHeight(e, 3)
+  VELT_PARTICLE_EMITTER_SetEmittionRate(e, 60.0)
+  VELT_PARTICLE_EMITTER_SetParticleLife(e, 3.0)
+  VELT_PARTICLE_EMITTER_SetStartVelocity(e, -3.0, -3.0)
+  VELT_PARTICLE_EMITTER_SetStartVelocity_Deviation(e, 6.0, 6.0)
+  VELT_PARTICLE_EMITTER_SetEndVelocity(e, -3.0, -3.0)
+  VELT_PARTICLE_EMITTER_SetEndVelocity_Deviation(e, 6.0, 6.0)
+  VELT_PARTICLE_EMITTER_SetStartWidth(e, 3.0)
+  VELT_PARTICLE_EMITTER_SetEndWidth(e, 3.0)
+  VELT_PARTICLE_EMITTER_SetStartHeight(e, 3.0)
+  VELT_PARTICLE_EMITTER_SetEndHeight(e, 3.0)
   VELT_PARTICLE_EMITTER_SetStartColour(e, r, g, b, 255)
   VELT_PARTICLE_EMITTER_SetEndColour(e, r, g, b, 255)
   VELT_PARTICLE_EMITTER_Start(e)
@@ -34,7 +34,7 @@ function repeatedly_execute()
   VELT_InitForNewGameLoop()
   if made or host.frame < 1 then return end
   made = true
-  emitter(0, 40, 60, 0, 0, 255, 200, 80)          -- a point: every particle starts here
-  emitter(1, 90, 100, 140, 20, 120, 220, 255)     -- a line from Position1 to Position2
-  emitter(2, 165, 25, 225, 95, 160, 255, 140)     -- a rectangle: top-left, bottom-right
+  emitter(0, 40.0, 60.0, 0.0, 0.0, 255, 200, 80)  -- a point: every particle starts here
+  emitter(1, 90.0, 100.0, 140.0, 20.0, 120, 220, 255) -- a line from Position1 to Position2
+  emitter(2, 165.0, 25.0, 225.0, 95.0, 160, 255, 140) -- a rectangle: top-left, bottom-right
 end

@@ -15,9 +15,9 @@ function repeatedly_execute()
   if host.frame < 1 then return end
   if not square then
     square = VELT_SPRITE_Create()
-    VELT_SPRITE_SetPosition(square, 40, 20)
-    VELT_SPRITE_SetWidth(square, 80)
-    VELT_SPRITE_SetHeight(square, 60)
+    VELT_SPRITE_SetPosition(square, 40.0, 20.0)
+    VELT_SPRITE_SetWidth(square, 80.0)
+    VELT_SPRITE_SetHeight(square, 60.0)
     VELT_SPRITE_SetGourard(square, 1)
     VELT_SPRITE_SetColour_1(square, 255, 200, 60, 255)
     VELT_SPRITE_SetColour_2(square, 80, 200, 255, 255)

@@ -12,9 +12,9 @@ function repeatedly_execute()
   for half = 0, 1 do
     for i = 0, 59 do
       local s = VELT_SPRITE_Create()
-      VELT_SPRITE_SetPosition(s, 8 + half * 120 + (i % 10) * 10, 10 + (i // 10) * 17)
-      VELT_SPRITE_SetWidth(s, 8)
-      VELT_SPRITE_SetHeight(s, 14)
+      VELT_SPRITE_SetPosition(s, 8.0 + half * 120 + (i % 10) * 10, 10.0 + (i // 10) * 17)
+      VELT_SPRITE_SetWidth(s, 8.0)
+      VELT_SPRITE_SetHeight(s, 14.0)
       VELT_SPRITE_SetColour_1(s, 120 + half * 100, 200, 255 - half * 100, 255)
       VELT_SPRITE_SetChannelID(s, half == 0 and 3 or 4 + i % 2)
       VELT_SPRITE_AddToDrawList(s)

@@ -7,19 +7,19 @@ local made = false
 
 local function burst(x, vx, vy)
   local e = VELT_PARTICLE_EMITTER_Create(300)
-  VELT_PARTICLE_EMITTER_SetPosition1(e, x, 60)
+  VELT_PARTICLE_EMITTER_SetPosition1(e, x, 60.0)
   VELT_PARTICLE_EMITTER_SetLife(e, 1.0)
   VELT_PARTICLE_EMITTER_SetNoTimeOut(e, 1)
-  VELT_PARTICLE_EMITTER_SetEmittionRate(e, 120)
+  VELT_PARTICLE_EMITTER_SetEmittionRate(e, 120.0)
   VELT_PARTICLE_EMITTER_SetParticleLife(e, 0.6)
   VELT_PARTICLE_EMITTER_SetStartVelocity(e, vx, vy)
-  VELT_PARTICLE_EMITTER_SetStartVelocity_Deviation(e, 80, 80)
+  VELT_PARTICLE_EMITTER_SetStartVelocity_Deviation(e, 80.0, 80.0)
   VELT_PARTICLE_EMITTER_SetEndVelocity(e, vx, vy)
-  VELT_PARTICLE_EMITTER_SetEndVelocity_Deviation(e, 80, 80)
-  VELT_PARTICLE_EMITTER_SetStartWidth(e, 3)
-  VELT_PARTICLE_EMITTER_SetEndWidth(e, 3)
-  VELT_PARTICLE_EMITTER_SetStartHeight(e, 3)
-  VELT_PARTICLE_EMITTER_SetEndHeight(e, 3)
+  VELT_PARTICLE_EMITTER_SetEndVelocity_Deviation(e, 80.0, 80.0)
+  VELT_PARTICLE_EMITTER_SetStartWidth(e, 3.0)
+  VELT_PARTICLE_EMITTER_SetEndWidth(e, 3.0)
+  VELT_PARTICLE_EMITTER_SetStartHeight(e, 3.0)
+  VELT_PARTICLE_EMITTER_SetEndHeight(e, 3.0)
   VELT_PARTICLE_EMITTER_SetStartColour(e, 255, 230, 120, 255)
   VELT_PARTICLE_EMITTER_SetEndColour(e, 255, 90, 40, 255)
   VELT_PARTICLE_EMITTER_Start(e)
@@ -34,11 +34,11 @@ function repeatedly_execute()
   if host.frame < 1 then return end
   if not made then
     made = true
-    burst(60, 0, 0)
-    burst(180, -40, -40)
+    burst(60.0, 0.0, 0.0)
+    burst(180.0, -40.0, -40.0)
     -- White crosses on the emitters' points.
-    for _, x in ipairs({60, 180}) do
-      for _, r in ipairs({{x - 4, 59.5, 9, 1}, {x - 0.5, 56, 1, 9}}) do
+    for _, x in ipairs({60.0, 180.0}) do
+      for _, r in ipairs({{x - 4, 59.5, 9.0, 1.0}, {x - 0.5, 56.0, 1.0, 9.0}}) do
         local s = VELT_SPRITE_Create()
         VELT_SPRITE_SetPosition(s, r[1], r[2])
         VELT_SPRITE_SetWidth(s, r[3])

@@ -8,7 +8,7 @@
 -- Sprites are placed at room position minus the viewport.
 scene = { size = {240, 120}, fps = 40, frames = 22, native = {240, 120} }
 
-local LEFT_LAMP, RIGHT_LAMP, LAMP_Y = 80, 200, 40
+local LEFT_LAMP, RIGHT_LAMP, LAMP_Y = 80.0, 200.0, 40.0
 local pinned, loose
 local room = {}
 
@@ -20,12 +20,12 @@ local function glow(x)
   VELT_PARTICLE_EMITTER_SetChannelID(e, 1)
   VELT_PARTICLE_EMITTER_SetLife(e, 1.0)
   VELT_PARTICLE_EMITTER_SetNoTimeOut(e, 1)
-  VELT_PARTICLE_EMITTER_SetEmittionRate(e, 40)
+  VELT_PARTICLE_EMITTER_SetEmittionRate(e, 40.0)
   VELT_PARTICLE_EMITTER_SetParticleLife(e, 0.3)
-  VELT_PARTICLE_EMITTER_SetStartWidth(e, 24)
-  VELT_PARTICLE_EMITTER_SetEndWidth(e, 24)
-  VELT_PARTICLE_EMITTER_SetStartHeight(e, 24)
-  VELT_PARTICLE_EMITTER_SetEndHeight(e, 24)
+  VELT_PARTICLE_EMITTER_SetStartWidth(e, 24.0)
+  VELT_PARTICLE_EMITTER_SetEndWidth(e, 24.0)
+  VELT_PARTICLE_EMITTER_SetStartHeight(e, 24.0)
+  VELT_PARTICLE_EMITTER_SetEndHeight(e, 24.0)
   VELT_PARTICLE_EMITTER_SetStartColour(e, 255, 200, 90, 120)
   VELT_PARTICLE_EMITTER_SetEndColour(e, 255, 200, 90, 120)
   VELT_PARTICLE_EMITTER_Start(e)
@@ -52,10 +52,10 @@ function repeatedly_execute()
   if not pinned then
     pinned = glow(LEFT_LAMP)
     loose = glow(RIGHT_LAMP)
-    part(0, 100, 480, 20, 70, 60, 50)                 -- the floor
-    for x = 0, 480, 40 do part(x, 100, 1, 20, 40, 35, 30) end
-    part(LEFT_LAMP - 2, LAMP_Y, 4, 60, 150, 150, 160)  -- the posts
-    part(RIGHT_LAMP - 2, LAMP_Y, 4, 60, 150, 150, 160)
+    part(0.0, 100.0, 480.0, 20.0, 70, 60, 50)         -- the floor
+    for x = 0.0, 480.0, 40.0 do part(x, 100.0, 1.0, 20.0, 40, 35, 30) end
+    part(LEFT_LAMP - 2, LAMP_Y, 4.0, 60.0, 150, 150, 160)  -- the posts
+    part(RIGHT_LAMP - 2, LAMP_Y, 4.0, 60.0, 150, 150, 160)
   end
   VELT_PARTICLE_EMITTER_SetPosition1(pinned, LEFT_LAMP + vx, LAMP_Y)
   for _, p in ipairs(room) do
