@@ -4,7 +4,7 @@
 
 #ifdef PGFX_INSPECTION_EXPORTED
 
-#include <cstring>
+#include <atomic>
 
 #include "particles/emitters.h"
 #include "pgfx_platform.h"
@@ -18,19 +18,32 @@ namespace pgfx {
 
 namespace {
 
+// The quad counters are atomic: sprites build quads on the script's thread
+// and the fades on the engine's. The release log is written only where the
+// emitter list changes, which the render handshake already keeps apart.
+struct QuadCounters {
+    std::atomic<std::uint32_t> Drawn[PGFX_INSPECTION_CHANNELS] = {};
+    std::atomic<std::uint32_t> Dropped[PGFX_INSPECTION_CHANNELS] = {};
+    std::atomic<std::uint32_t> DrawnLast[PGFX_INSPECTION_CHANNELS] = {};
+    std::atomic<std::uint32_t> DroppedLast[PGFX_INSPECTION_CHANNELS] = {};
+    std::atomic<std::uint32_t> OutsideChannels = 0;
+    std::atomic<std::uint32_t> FramesEnded = 0;
+};
+
 struct InspectionCounters {
     std::int32_t Reason = PGFX_RELEASED_BY_SCRIPT;
-    std::uint32_t FramesEnded = 0;
-    std::uint32_t Drawn[PGFX_INSPECTION_CHANNELS] = {};
-    std::uint32_t Dropped[PGFX_INSPECTION_CHANNELS] = {};
-    std::uint32_t DrawnLast[PGFX_INSPECTION_CHANNELS] = {};
-    std::uint32_t DroppedLast[PGFX_INSPECTION_CHANNELS] = {};
-    std::uint32_t OutsideChannels = 0;
     std::uint32_t ReleaseTotal = 0;
     PgfxEmitterRelease Log[PGFX_INSPECTION_RELEASE_LOG] = {};
 };
 
+QuadCounters gQuads;
 InspectionCounters gInspection;
+
+std::uint32_t Read(const std::atomic<std::uint32_t>& counter) { return counter.load(std::memory_order_relaxed); }
+
+void Store(std::atomic<std::uint32_t>& counter, std::uint32_t value) {
+    counter.store(value, std::memory_order_relaxed);
+}
 
 // The newest logged release of `handle`, or null.
 const PgfxEmitterRelease* FindRelease(std::uint32_t handle) {
@@ -41,10 +54,6 @@ const PgfxEmitterRelease* FindRelease(std::uint32_t handle) {
         if (entry.Handle == handle) return &entry;
     }
     return nullptr;
-}
-
-void Saturating(std::uint32_t& counter, std::uint32_t add) {
-    counter = add > 0xFFFFFFFFu - counter ? 0xFFFFFFFFu : counter + add;
 }
 
 }  // namespace
@@ -60,30 +69,41 @@ void NoteEmitterReleased(const ParticleEmitter& emitter) {
     entry.Handle = emitter.Handle;
     entry.Reason = gInspection.Reason;
     entry.Tick = GetTickCount();
-    entry.Frame = gInspection.FramesEnded;
+    entry.Frame = Read(gQuads.FramesEnded);
     entry.EmitterLife = emitter.EmitterLife;
     entry.Running = emitter.Running != 0 ? 1u : 0u;
     ++gInspection.ReleaseTotal;
 }
 
 void NoteQuadDropped(std::uint32_t channel) {
-    if (channel < PGFX_INSPECTION_CHANNELS) Saturating(gInspection.Dropped[channel], 1);
-    else Saturating(gInspection.OutsideChannels, 1);
+    std::atomic<std::uint32_t>& counter =
+        channel < PGFX_INSPECTION_CHANNELS ? gQuads.Dropped[channel] : gQuads.OutsideChannels;
+    counter.fetch_add(1, std::memory_order_relaxed);
 }
 
 void NoteQuadsDrawn(std::uint32_t channel, std::uint32_t quads) {
-    if (channel < PGFX_INSPECTION_CHANNELS) Saturating(gInspection.Drawn[channel], quads);
+    if (channel < PGFX_INSPECTION_CHANNELS) gQuads.Drawn[channel].fetch_add(quads, std::memory_order_relaxed);
 }
 
 void NoteFrameEnded() {
-    std::memcpy(gInspection.DrawnLast, gInspection.Drawn, sizeof gInspection.Drawn);
-    std::memcpy(gInspection.DroppedLast, gInspection.Dropped, sizeof gInspection.Dropped);
-    std::memset(gInspection.Drawn, 0, sizeof gInspection.Drawn);
-    std::memset(gInspection.Dropped, 0, sizeof gInspection.Dropped);
-    ++gInspection.FramesEnded;
+    for (std::uint32_t c = 0; c < PGFX_INSPECTION_CHANNELS; ++c) {
+        Store(gQuads.DrawnLast[c], gQuads.Drawn[c].exchange(0, std::memory_order_relaxed));
+        Store(gQuads.DroppedLast[c], gQuads.Dropped[c].exchange(0, std::memory_order_relaxed));
+    }
+    gQuads.FramesEnded.fetch_add(1, std::memory_order_relaxed);
 }
 
-void ResetInspection() { gInspection = InspectionCounters{}; }
+void ResetInspection() {
+    for (std::uint32_t c = 0; c < PGFX_INSPECTION_CHANNELS; ++c) {
+        Store(gQuads.Drawn[c], 0);
+        Store(gQuads.Dropped[c], 0);
+        Store(gQuads.DrawnLast[c], 0);
+        Store(gQuads.DroppedLast[c], 0);
+    }
+    Store(gQuads.OutsideChannels, 0);
+    Store(gQuads.FramesEnded, 0);
+    gInspection = InspectionCounters{};
+}
 
 }  // namespace pgfx
 
@@ -100,7 +120,7 @@ PGFX_INSPECTION_API int PGFX_Inspect(PgfxInspection* out, std::uint32_t size) {
     report.PreloadDone = gPlugin.PreloadDone;
     report.PreloadFailed = gPlugin.PreloadFailed;
     report.DrawingEnabled = gPlugin.DrawingEnabled;
-    report.FramesEnded = gInspection.FramesEnded;
+    report.FramesEnded = Read(gQuads.FramesEnded);
     if (gEmitters.List) {
         for (const ListNode* node = gEmitters.List->Head; node; node = node->Next) {
             ++report.LiveEmitters;
@@ -111,12 +131,12 @@ PGFX_INSPECTION_API int PGFX_Inspect(PgfxInspection* out, std::uint32_t size) {
     report.LiveTextures = LoadedTextureCount();
     report.NextEmitterHandle = gEmitters.NextHandle;
     for (std::uint32_t c = 0; c < PGFX_INSPECTION_CHANNELS; ++c) {
-        report.QuadsDrawn[c] = gInspection.DrawnLast[c];
-        report.QuadsDropped[c] = gInspection.DroppedLast[c];
-        report.QuadsDroppedThisFrame[c] = gInspection.Dropped[c];
+        report.QuadsDrawn[c] = Read(gQuads.DrawnLast[c]);
+        report.QuadsDropped[c] = Read(gQuads.DroppedLast[c]);
+        report.QuadsDroppedThisFrame[c] = Read(gQuads.Dropped[c]);
         if (gRenderer.Initialised && c < gRenderer.ChannelCount) report.QuadsQueued[c] = gRenderer.Channels[c].QuadCount;
     }
-    report.QuadsOutsideChannels = gInspection.OutsideChannels;
+    report.QuadsOutsideChannels = Read(gQuads.OutsideChannels);
     report.ReleaseTotal = gInspection.ReleaseTotal;
     report.ReleaseLog = gInspection.Log;
     *out = report;
