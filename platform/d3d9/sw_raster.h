@@ -22,6 +22,13 @@ struct RenderTarget {
     int width;
     int height;
     bool hasAlpha;  // A8R8G8B8; an X8R8G8B8 target keeps alpha 255
+    // Pixels outside [clipLeft, clipRight) x [clipTop, clipBottom) are never
+    // written: the viewport and the scissor rectangle. Triangle setup
+    // narrows every triangle's box to it, so both rasterisers honour it.
+    int clipLeft = 0;
+    int clipTop = 0;
+    int clipRight = 1 << 30;
+    int clipBottom = 1 << 30;
 };
 
 // A texture as the sampler sees it. alphaOr is 0xFF000000 for X8R8G8B8

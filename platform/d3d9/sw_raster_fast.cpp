@@ -5,10 +5,12 @@
 // they interpolate the same planes (any quad of one colour or with affine
 // texture coordinates: sprites, particles, fades) their two runs of a row
 // are shaded as one. Same edge functions, same planes: exactly the
-// reference rasteriser's pixels.
+// reference rasteriser's pixels. The walk can be cut to any rectangle,
+// which changes nothing inside it.
 #include <algorithm>
 
 #include "d3d9/sw_raster.h"
+#include "d3d9/sw_raster_parts.h"
 #include "d3d9/sw_setup.h"
 #include "d3d9/sw_span.h"
 
@@ -60,15 +62,23 @@ struct EdgeStepper {
 struct TriangleWalker {
     const TriangleSetup* tri;
     EdgeStepper edges[kMaxEdges];
+    int x0, x1, y0, y1;  // the bounding box inside the clip
 
-    void Start(const TriangleSetup& t) {
+    // False when the triangle has no pixel inside the clip.
+    bool Start(const TriangleSetup& t, const PixelRect& clip) {
         tri = &t;
-        for (int e = 0; e < t.edgeCount; ++e) edges[e].Start(t.edges[e], t.ymin);
+        x0 = std::max(t.xmin, clip.left);
+        x1 = std::min(t.xmax, clip.right - 1);
+        y0 = std::max(t.ymin, clip.top);
+        y1 = std::min(t.ymax, clip.bottom - 1);
+        if (x0 > x1 || y0 > y1) return false;
+        for (int e = 0; e < t.edgeCount; ++e) edges[e].Start(t.edges[e], y0);
+        return true;
     }
-    bool Active(int y) const { return y >= tri->ymin && y <= tri->ymax; }
+    bool Active(int y) const { return y >= y0 && y <= y1; }
     // The covered run of the current row, clipped to the bounding box.
-    bool Run(int& x0, int& x1) const {
-        std::int64_t lo = tri->xmin, hi = tri->xmax;
+    bool Run(int& runStart, int& runEnd) const {
+        std::int64_t lo = x0, hi = x1;
         for (int e = 0; e < tri->edgeCount; ++e) {
             const EdgeStepper& s = edges[e];
             if (s.kind == 0) lo = std::max(lo, -s.q);
@@ -76,8 +86,8 @@ struct TriangleWalker {
             else if (s.k < 0) return false;
         }
         if (lo > hi) return false;
-        x0 = static_cast<int>(lo);
-        x1 = static_cast<int>(hi);
+        runStart = static_cast<int>(lo);
+        runEnd = static_cast<int>(hi);
         return true;
     }
     void Step() {
@@ -85,11 +95,11 @@ struct TriangleWalker {
     }
 };
 
-std::uint64_t WalkOne(SpanShader& shader, const TriangleSetup& tri) {
+std::uint64_t WalkOne(SpanShader& shader, const TriangleSetup& tri, const PixelRect& clip) {
     TriangleWalker w;
-    w.Start(tri);
+    if (!w.Start(tri, clip)) return 0;
     std::uint64_t drawn = 0;
-    for (int y = tri.ymin; y <= tri.ymax; ++y, w.Step()) {
+    for (int y = w.y0; y <= w.y1; ++y, w.Step()) {
         int x0, x1;
         if (w.Run(x0, x1)) drawn += shader.Shade(tri, y, x0, x1);
     }
@@ -98,13 +108,15 @@ std::uint64_t WalkOne(SpanShader& shader, const TriangleSetup& tri) {
 
 // Two triangles row by row. Within a row the first triangle's run is shaded
 // before the second's, so overlapping pixels see them in draw order.
-std::uint64_t WalkPair(SpanShader& shader, const TriangleSetup& first, const TriangleSetup& second) {
+std::uint64_t WalkPair(SpanShader& shader, const TriangleSetup& first, const TriangleSetup& second,
+                       const PixelRect& clip) {
     TriangleWalker w[2];
-    w[0].Start(first);
-    w[1].Start(second);
+    const bool live[2] = {w[0].Start(first, clip), w[1].Start(second, clip)};
+    if (!live[0]) return live[1] ? WalkOne(shader, second, clip) : 0;
+    if (!live[1]) return WalkOne(shader, first, clip);
     bool merge = SamePlanes(first, second);
     std::uint64_t drawn = 0;
-    for (int y = std::min(first.ymin, second.ymin); y <= std::max(first.ymax, second.ymax); ++y) {
+    for (int y = std::min(w[0].y0, w[1].y0); y <= std::max(w[0].y1, w[1].y1); ++y) {
         int x0[2], x1[2];
         bool has[2];
         for (int i = 0; i < 2; ++i) {
@@ -123,6 +135,19 @@ std::uint64_t WalkPair(SpanShader& shader, const TriangleSetup& first, const Tri
 
 }  // namespace
 
+std::uint64_t WalkFast(SpanShader& shader, const TriangleSetup& first, const TriangleSetup* second,
+                       const PixelRect& clip) {
+    return second ? WalkPair(shader, first, *second, clip) : WalkOne(shader, first, clip);
+}
+
+void SetupTriangles(const RenderTarget& target, const Pipeline& pipeline, const Vertex* vertices,
+                    std::size_t triangleCount, TriangleSetup* out) {
+    for (std::size_t i = 0; i < triangleCount; ++i) {
+        const Vertex* v = vertices + 3 * i;
+        if (!SetupTriangle(v[0], v[1], v[2], target, pipeline, out[i])) MarkEmpty(out[i]);
+    }
+}
+
 std::uint64_t DrawTrianglesFast(const RenderTarget& target, const Pipeline& pipeline, const Vertex* vertices,
                                 std::size_t triangleCount) {
     SpanShader shader(target, pipeline);
@@ -133,14 +158,14 @@ std::uint64_t DrawTrianglesFast(const RenderTarget& target, const Pipeline& pipe
         TriangleSetup a, b;
         bool hasA = SetupTriangle(v[0], v[1], v[2], target, pipeline, a);
         bool hasB = SetupTriangle(v[3], v[4], v[5], target, pipeline, b);
-        if (hasA && hasB) drawn += WalkPair(shader, a, b);
-        else if (hasA) drawn += WalkOne(shader, a);
-        else if (hasB) drawn += WalkOne(shader, b);
+        if (hasA && hasB) drawn += WalkPair(shader, a, b, ClipOf(target));
+        else if (hasA) drawn += WalkOne(shader, a, ClipOf(target));
+        else if (hasB) drawn += WalkOne(shader, b, ClipOf(target));
     }
     if (i < triangleCount) {
         TriangleSetup a;
         const Vertex* v = vertices + 3 * i;
-        if (SetupTriangle(v[0], v[1], v[2], target, pipeline, a)) drawn += WalkOne(shader, a);
+        if (SetupTriangle(v[0], v[1], v[2], target, pipeline, a)) drawn += WalkOne(shader, a, ClipOf(target));
     }
     return drawn;
 }

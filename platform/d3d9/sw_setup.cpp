@@ -179,10 +179,13 @@ bool SetupTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, const R
     }
 
     constexpr std::int64_t kPixel = 1 << kSubpixelBits;
-    out.xmin = static_cast<int>(std::max<std::int64_t>(CeilDiv(minX, kPixel), 0));
-    out.xmax = static_cast<int>(std::min<std::int64_t>(FloorDiv(maxX, kPixel), target.width - 1));
-    out.ymin = static_cast<int>(std::max<std::int64_t>(CeilDiv(minY, kPixel), 0));
-    out.ymax = static_cast<int>(std::min<std::int64_t>(FloorDiv(maxY, kPixel), target.height - 1));
+    const std::int64_t left = std::max(0, target.clipLeft), top = std::max(0, target.clipTop);
+    const std::int64_t right = std::min(target.width, target.clipRight) - 1;
+    const std::int64_t bottom = std::min(target.height, target.clipBottom) - 1;
+    out.xmin = static_cast<int>(std::max<std::int64_t>(CeilDiv(minX, kPixel), left));
+    out.xmax = static_cast<int>(std::min<std::int64_t>(FloorDiv(maxX, kPixel), right));
+    out.ymin = static_cast<int>(std::max<std::int64_t>(CeilDiv(minY, kPixel), top));
+    out.ymax = static_cast<int>(std::min<std::int64_t>(FloorDiv(maxY, kPixel), bottom));
     if (out.xmin > out.xmax || out.ymin > out.ymax) return false;
 
     SetupPlanes(v0, v1, v2, pipeline, out);

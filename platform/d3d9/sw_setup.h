@@ -14,7 +14,7 @@
 // precision (coverage only: its colours and texture coordinates still come
 // from the original vertices), giving a convex polygon of up to 7 edges.
 // Only the rows and columns of the bounding box that lie inside the render
-// target are ever visited.
+// target's clip rectangle (viewport and scissor) are ever visited.
 //
 // Attributes. Colour channels (in 0..255 levels) and texture coordinates (in
 // texels: u times the texture width, v times its height) are planes
