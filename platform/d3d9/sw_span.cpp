@@ -404,7 +404,7 @@ std::atomic<bool> gWideSpans{gWideSpansAvailable};
 // The one-pass bilinear kernels (unturned, turned) for these states, or
 // false when they need the general stages: the plug-in's stage 0 on a
 // texture, one of the four usual blends, no alpha test or GREATER.
-bool PickBilinearKernels(const Pipeline& p, bool hasAlpha, CombineFn combine, BilinearKernel* kernels, int& step) {
+bool PickBilinearKernels(const Pipeline& p, bool hasAlpha, CombineFn combine, BilinearKernel* kernels) {
     if (combine != CombineModulateAlpha2x || !p.textured) return false;
     KernelTest test;
     if (!p.alphaTest || p.alphaFunc == D3DCMP_ALWAYS) test = KernelTest::None;
@@ -421,7 +421,6 @@ bool PickBilinearKernels(const Pipeline& p, bool hasAlpha, CombineFn combine, Bi
     for (int turned = 0; turned < 2; ++turned)
         kernels[turned] = wide ? WideBilinearKernel(blend, test, hasAlpha, turned != 0)
                                : BilinearKernelFor<Two>(blend, test, hasAlpha, turned != 0);
-    step = wide ? kWideKernelStep : BilinearSteps<Two, KernelBlend::Replace, KernelTest::None, true, false>::kStep;
     return true;
 }
 
@@ -469,7 +468,7 @@ SpanShader::SpanShader(const RenderTarget& target, const Pipeline& pipeline)
     combine_ = PickCombine(pipeline);
     blend_ = PickBlend(pipeline, target.hasAlpha);
     fused_ = PickFused(pipeline, target.hasAlpha, combine_);
-    if (!PickBilinearKernels(pipeline, target.hasAlpha, combine_, kernels_, kernelStep_)) kernels_[0] = nullptr;
+    if (!PickBilinearKernels(pipeline, target.hasAlpha, combine_, kernels_)) kernels_[0] = nullptr;
 }
 
 bool SetWideSpans(bool wanted) {
@@ -480,8 +479,8 @@ bool SetWideSpans(bool wanted) {
 std::uint64_t SpanShader::Shade(const TriangleSetup& tri, int y, int x0, int x1) {
     if (!kernels_[0] || !tri.flatColour || tri.filter != Filter::Linear) return ShadeStages(tri, y, x0, x1);
     // The part of the row where every sample's four texels lie inside the
-    // texture goes to the kernel, in whole steps; the rest, which needs the
-    // texture's addressing, to the general stages.
+    // texture goes to the kernel; the rest, which needs the texture's
+    // addressing, to the general stages.
     const TextureView& tex = pipeline_.texture;
     const Plane& ps = tri.planes[kPlaneS];
     const Plane& pt = tri.planes[kPlaneT];
@@ -491,7 +490,7 @@ std::uint64_t SpanShader::Shade(const TriangleSetup& tri, int y, int x0, int x1)
     InsideRange(s, ps.dx, (std::int64_t(tex.width - 1) << kAttributeBits) - 1, n, sFirst, sLast);
     InsideRange(t, pt.dx, (std::int64_t(tex.height - 1) << kAttributeBits) - 1, n, tFirst, tLast);
     const int first = std::max(sFirst, tFirst);
-    const int count = (std::min(sLast, tLast) - first + 1) / kernelStep_ * kernelStep_;
+    const int count = std::min(sLast, tLast) - first + 1;
     if (count <= 0) return ShadeStages(tri, y, x0, x1);
 
     std::uint64_t drawn = 0;

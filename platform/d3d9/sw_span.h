@@ -36,10 +36,8 @@ private:
     std::uint64_t (*blend_)(const Pipeline&, const std::uint32_t*, std::uint32_t*, int);
     // Stage 0 and blending in one loop, for the plug-in's states (or null).
     std::uint64_t (*fused_)(const Pipeline&, std::uint32_t, const std::uint32_t*, std::uint32_t*, int);
-    // The one-pass bilinear kernels for unturned and turned rows (or null),
-    // and the pixels they take per step.
+    // The one-pass bilinear kernels for unturned and turned rows (or null).
     BilinearKernel kernels_[2] = {};
-    int kernelStep_ = 0;
 };
 
 // Whether bilinear spans are shaded eight pixels at a time; on by default

@@ -96,9 +96,11 @@ struct Two {
     static PGFX_SPAN_INLINE void StorePixels(std::uint32_t* p, V a, V b) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(a, b));
     }
-    // How many pixels of the two masks (all lanes of a pixel alike) are set.
-    static PGFX_SPAN_INLINE int Count(V a, V b) {
-        int bits = _mm_movemask_epi8(_mm_packs_epi16(a, b));  // four bits per pixel
+    // How many of the first `valid` pixels of the two masks (all lanes of a
+    // pixel alike) are set.
+    static PGFX_SPAN_INLINE int Count(V a, V b, int valid) {
+        // Four bits per pixel, in order.
+        int bits = _mm_movemask_epi8(_mm_packs_epi16(a, b)) & ((1 << (4 * valid)) - 1);
         int n = 0;
         for (; bits; bits &= bits - 1) ++n;
         return n / 4;
@@ -176,8 +178,12 @@ struct Four {
         V packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), packed);
     }
-    static PGFX_SPAN_INLINE int Count(V a, V b) {
-        unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(a, b)));
+    static PGFX_SPAN_INLINE int Count(V a, V b, int valid) {
+        // Four bits per pixel; the pack works in halves, so the pixels come
+        // in the order 0 1 4 5 2 3 6 7.
+        static constexpr unsigned kFirst[9] = {0x0,      0xF,      0xFF,      0xF00FF,   0xFF00FF,
+                                               0xFF0FFF, 0xFFFFFF, 0xFFFFFFF, 0xFFFFFFFF};
+        unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(a, b))) & kFirst[valid];
         return __builtin_popcount(bits) / 4;
     }
 };
@@ -276,24 +282,45 @@ struct BilinearSteps {
             }
         };
         std::uint64_t drawn = 0;
-        for (int i = 0; i < n; i += kStep) {
+        // One step of 2 * P pixels at d, of which the first `valid` count.
+        auto step = [&](std::uint32_t* d, auto& texelsAt, int valid) PGFX_SPAN_LAMBDA {
             if constexpr (Turned) {
                 wyA = L::Weights(tA);
                 wyB = L::Weights(tB);
             }
             V dA, dB, keepA = L::Set16(-1), keepB = keepA;
-            L::LoadPixels(dst + i, dA, dB);
-            V outA = Pixels(next, pitch, L::Weights(sA), wyA, dif, dA, alphaRef, textureAlpha, keepA);
-            V outB = Pixels(next, pitch, L::Weights(sB), wyB, dif, dB, alphaRef, textureAlpha, keepB);
-            L::StorePixels(dst + i, outA, outB);
-            if constexpr (T == KernelTest::Greater) drawn += static_cast<std::uint64_t>(L::Count(keepA, keepB));
-            else drawn += kStep;
+            L::LoadPixels(d, dA, dB);
+            V outA = Pixels(texelsAt, pitch, L::Weights(sA), wyA, dif, dA, alphaRef, textureAlpha, keepA);
+            V outB = Pixels(texelsAt, pitch, L::Weights(sB), wyB, dif, dB, alphaRef, textureAlpha, keepB);
+            L::StorePixels(d, outA, outB);
+            if constexpr (T == KernelTest::Greater) drawn += static_cast<std::uint64_t>(L::Count(keepA, keepB, valid));
+            else drawn += static_cast<std::uint64_t>(valid);
             sA = L::Step64(sA, sStep2);
             sB = L::Step64(sB, sStep2);
             if constexpr (Turned) {
                 tA = L::Step64(tA, tStep2);
                 tB = L::Step64(tB, tStep2);
             }
+        };
+        const int whole = n / kStep * kStep;
+        for (int i = 0; i < whole; i += kStep) step(dst + i, next, kStep);
+        if (whole < n) {
+            // The last few pixels through a copy; the lanes beyond them
+            // repeat the last sample's texels, which lie inside the texture.
+            const int rest = n - whole;
+            alignas(32) std::uint32_t local[kStep] = {};
+            for (int k = 0; k < rest; ++k) local[k] = dst[whole + k];
+            int left = rest;
+            const std::uint32_t* last = nullptr;
+            auto nextInside = [&]() PGFX_SPAN_LAMBDA {
+                if (left > 0) {
+                    --left;
+                    last = next();
+                }
+                return last;
+            };
+            step(local, nextInside, rest);
+            for (int k = 0; k < rest; ++k) dst[whole + k] = local[k];
         }
         return drawn;
     }

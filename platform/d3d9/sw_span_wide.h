@@ -22,14 +22,12 @@ struct BilinearSpan {
 enum class KernelBlend : std::uint8_t { Replace, AlphaBlend, Additive, Darken };
 enum class KernelTest : std::uint8_t { None, Greater };
 
-// Shades n pixels (a multiple of the kernel's step) at dst; returns how
-// many passed the alpha test.
+// Shades n pixels (any number from 1) at dst; returns how many passed the
+// alpha test.
 using BilinearKernel = std::uint64_t (*)(const BilinearSpan&, std::uint32_t* dst, int n);
 
 // The eight-pixel kernel for these states, or null in a build without AVX2.
 BilinearKernel WideBilinearKernel(KernelBlend blend, KernelTest test, bool hasAlpha, bool turned);
 
-// Pixels per step of that kernel.
-constexpr int kWideKernelStep = 8;
 
 }  // namespace pgfx::sw

@@ -70,22 +70,45 @@ WorkerPool::~WorkerPool() {
     for (std::thread& worker : workers_) worker.join();
 }
 
+namespace {
+
+// A thread that has run out of work watches the counters for a few
+// microseconds before it sleeps, which covers the gap between the two steps
+// of a flush. Longer spinning costs more than it saves once the machine has
+// more threads to run than processors.
+constexpr int kSpins = 256;
+
+inline void Pause(int) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
 void WorkerPool::Work() {
     std::uint64_t seen = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-        if (stop_) return;
-        seen = generation_;
-        const Job job = job_;
-        void* const context = context_;
-        const int count = count_;
-        lock.unlock();
-        for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) job(context, i);
-        lock.lock();
+        std::uint64_t generation = generation_.load(std::memory_order_acquire);
+        for (int spin = 0; generation == seen && spin < kSpins; ++spin) {
+            Pause(spin);
+            generation = generation_.load(std::memory_order_acquire);
+        }
+        if (generation == seen) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [&] { return stop_ || generation_.load(std::memory_order_acquire) != seen; });
+            if (stop_) return;
+            generation = generation_.load(std::memory_order_acquire);
+        }
+        seen = generation;
+        // The job was set before the generation was raised.
+        for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count_;) job_(context_, i);
         // Run waits for every worker to pass each generation, so none can
         // still be inside this one when the next begins.
-        if (--busy_ == 0) done_.notify_one();
+        if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_.notify_one();
+        }
     }
 }
 
@@ -100,13 +123,16 @@ void WorkerPool::Run(int count, Job job, void* context) {
         context_ = context;
         count_ = count;
         next_.store(0, std::memory_order_relaxed);
-        busy_ = static_cast<int>(workers_.size());
-        ++generation_;
+        busy_.store(static_cast<int>(workers_.size()), std::memory_order_relaxed);
+        generation_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
     for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) job(context, i);
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return busy_ == 0; });
+    for (int spin = 0; busy_.load(std::memory_order_acquire) != 0 && spin < kSpins; ++spin) Pause(spin);
+    if (busy_.load(std::memory_order_acquire) != 0) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return busy_.load(std::memory_order_acquire) == 0; });
+    }
 }
 
 // --------------------------------------------------------------- queue

@@ -61,9 +61,9 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    std::uint64_t generation_ = 0;  // one per Run
-    int busy_ = 0;                  // workers not yet through this generation
-    bool stop_ = false;
+    bool stop_ = false;                        // under mutex_
+    std::atomic<std::uint64_t> generation_{0};  // one per Run; raised after the job is set
+    std::atomic<int> busy_{0};                  // workers not yet through this generation
     Job job_ = nullptr;
     void* context_ = nullptr;
     int count_ = 0;
