@@ -23,7 +23,7 @@ constexpr int kBandsPerThread = 4;
 constexpr int kMinBandHeight = 8;
 // A queue holding this many triangles is drawn before it takes more, which
 // bounds its memory (each set-up triangle takes a few hundred bytes).
-constexpr std::size_t kMaxQueuedTriangles = std::size_t{1} << 18;
+constexpr std::size_t kMaxQueuedTriangles = std::size_t{1} << 16;
 
 int ProcessorsAvailable() {
     cpu_set_t set;
