@@ -40,6 +40,7 @@ TEST(AgsCheck, EachKindOfWrongCallIsReportedWithItsLine) {
         {"VELT_PARTICLE_EMITTER_SetForce(e, 0.0, -40);", "argument 3 (ForceY) is declared float, but -40"},
         {"VELT_PARTICLE_EMITTER_SetLife(e, 2 * 3);", "(EmitterLife) is declared float, but 2 * 3"},
         {"VELT_SPRITE_SetChannelID(s, 4.0);", "(ChannelID) is declared int, but 4.0 is a float"},
+        {"VELT_TEXTURE_Load(0);", "(Filename) is declared String, but 0 is a number"},
         // Right calls: floats written as floats, int expressions through IntToFloat, nested calls,
         // and names inside strings and comments.
         {"VELT_SPRITE_SetAngle(s, IntToFloat(frame * 2));", ""},

@@ -4,8 +4,8 @@
 //   - a function the plug-in does not register (a typing error or an old name);
 //   - a wrong number of arguments;
 //   - a whole-number literal where the declaration says float (AGS Script
-//     does not turn 40 into 40.0: write 40.0), or a literal with a decimal
-//     point where it says int.
+//     does not turn 40 into 40.0: write 40.0), a literal with a decimal
+//     point where it says int, or a number where it says String.
 // The declarations are the plug-in's own script header, read from the
 // registration table this tool is linked with.
 //
@@ -59,6 +59,11 @@ int CheckCode(const std::string& path, int firstLine, const std::string& code, c
                 std::cout << where << call.name << ": argument " << i + 1 << " (" << p.name
                           << ") is declared float, but " << arg
                           << " is a whole number; write it with a decimal point\n";
+                ++problems;
+            } else if (p.type == host::ScriptType::String &&
+                       (ags::IsWholeNumberExpression(arg) || ags::IsFloatLiteral(arg))) {
+                std::cout << where << call.name << ": argument " << i + 1 << " (" << p.name
+                          << ") is declared String, but " << arg << " is a number\n";
                 ++problems;
             } else if ((p.type == host::ScriptType::Int || p.type == host::ScriptType::Bool) &&
                        ags::IsFloatLiteral(arg)) {
