@@ -490,7 +490,11 @@ void Diagnostics::CheckResult(const CallSite& site, const ScriptDeclaration& fun
             !textureGone_.count(handleArgument()))
             textureGone_[handleArgument()] = "its last reference was released " + at;
     } else if (name == "VELT_PARTICLE_EMITTER_Create" || name == "VELT_PARTICLE_EMITTER_Clone") {
-        if (result.integer != 0) return;
+        if (result.integer != 0) {
+            // A Release of this number before it was given out said nothing about it.
+            emitterReleasedAt_.erase(result.integer);
+            return;
+        }
         failedEmitterAt_ = "the " + name.substr(std::string("VELT_PARTICLE_EMITTER_").size()) + " at " + site.Text() +
                            " returned 0";
         if (!haveBefore_) return;
