@@ -1,6 +1,7 @@
 // D3DX's texture loading from files, for systems without D3DX: image
-// information and texture creation for PNG, BMP, JPG, TGA and uncompressed
-// DDS files, accepting the variants D3DX accepts (see the README's table).
+// information and texture creation for PNG, BMP, JPG, TGA and DDS files
+// (uncompressed or DXT1/3/5, decoded to 32-bit texels), accepting the
+// variants D3DX accepts (see the README's table).
 //
 // Both functions decode the whole file, so the information call succeeds
 // exactly when the texture call would (device aside). Choices where D3DX

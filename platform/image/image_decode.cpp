@@ -223,11 +223,79 @@ bool DecodeRleBmp(const std::uint8_t* d, std::size_t n, DecodedImage& out, std::
     return true;
 }
 
-// DDS files of one uncompressed 2D level of 32 or 24-bit RGB texels with
-// byte-wide masks (D3DFMT_A8R8G8B8, X8R8G8B8, A8B8G8R8, X8B8G8R8, R8G8B8):
-// a 4-byte magic and a 124-byte header, rows top-down. Compressed (DXT) and
-// other layouts are refused.
+// DDS files of one 2D level: 32 or 24-bit RGB texels with byte-wide masks
+// (D3DFMT_A8R8G8B8, X8R8G8B8, A8B8G8R8, X8B8G8R8, R8G8B8), or DXT1, DXT3
+// or DXT5 blocks: a 4-byte magic and a 124-byte header, rows top-down. Other
+// layouts, cube maps and volumes are refused.
 bool IsDds(const std::uint8_t* d, std::size_t n) { return n >= 4 && std::memcmp(d, "DDS ", 4) == 0; }
+
+// The four colours of a DXT colour block: two 5-6-5 end points widened to
+// 8 bits, and two between them (a third of the way each, or the middle and
+// transparent black when the first end point is not the larger, in DXT1).
+void DxtColours(const std::uint8_t* block, bool dxt1, std::uint32_t colours[4]) {
+    const unsigned c0 = block[0] | (block[1] << 8u), c1 = block[2] | (block[3] << 8u);
+    auto channels = [](unsigned c, unsigned rgb[3]) {
+        const unsigned r = (c >> 11) & 31u, g = (c >> 5) & 63u, b = c & 31u;
+        rgb[0] = (r << 3) | (r >> 2), rgb[1] = (g << 2) | (g >> 4), rgb[2] = (b << 3) | (b >> 2);
+    };
+    unsigned a[3], b[3];
+    channels(c0, a);
+    channels(c1, b);
+    auto pack = [](unsigned alpha, const unsigned rgb[3]) { return alpha << 24 | rgb[0] << 16 | rgb[1] << 8 | rgb[2]; };
+    colours[0] = pack(255, a);
+    colours[1] = pack(255, b);
+    unsigned mix[3];
+    if (c0 > c1 || !dxt1) {
+        for (int i = 0; i < 3; ++i) mix[i] = (2 * a[i] + b[i]) / 3;
+        colours[2] = pack(255, mix);
+        for (int i = 0; i < 3; ++i) mix[i] = (a[i] + 2 * b[i]) / 3;
+        colours[3] = pack(255, mix);
+    } else {
+        for (int i = 0; i < 3; ++i) mix[i] = (a[i] + b[i]) / 2;
+        colours[2] = pack(255, mix);
+        colours[3] = 0;
+    }
+}
+
+bool DecodeDxt(const std::uint8_t* blocks, std::size_t bytes, unsigned kind, std::size_t w, std::size_t h,
+               std::vector<std::uint32_t>& argb, std::string* error) {
+    const std::size_t blockBytes = kind == 1 ? 8 : 16;
+    const std::size_t across = (w + 3) / 4, down = (h + 3) / 4;
+    if (bytes / blockBytes / across < down) return Fail(error, "truncated DDS block data");
+    argb.assign(w * h, 0);
+    for (std::size_t by = 0; by < down; ++by) {
+        for (std::size_t bx = 0; bx < across; ++bx) {
+            const std::uint8_t* block = blocks + (by * across + bx) * blockBytes;
+            const std::uint8_t* colour = kind == 1 ? block : block + 8;
+            std::uint32_t colours[4];
+            DxtColours(colour, kind == 1, colours);
+            unsigned alpha[16];
+            if (kind == 3) {
+                for (int i = 0; i < 16; ++i) alpha[i] = ((block[i / 2] >> (4 * (i % 2))) & 15u) * 17u;
+            } else if (kind == 5) {
+                const unsigned a0 = block[0], a1 = block[1];
+                unsigned table[8] = {a0, a1};
+                for (unsigned i = 2; i < 8; ++i) {
+                    table[i] = a0 > a1 ? ((8 - i) * a0 + (i - 1) * a1) / 7
+                               : i < 6 ? ((6 - i) * a0 + (i - 1) * a1) / 5
+                                       : (i == 6 ? 0u : 255u);
+                }
+                std::uint64_t indices = 0;
+                for (int i = 0; i < 6; ++i) indices |= std::uint64_t{block[2 + i]} << (8 * i);
+                for (int i = 0; i < 16; ++i) alpha[i] = table[(indices >> (3 * i)) & 7u];
+            }
+            const std::uint32_t rows = ReadLe32(colour + 4);
+            for (std::size_t i = 0; i < 16; ++i) {
+                const std::size_t x = bx * 4 + i % 4, y = by * 4 + i / 4;
+                if (x >= w || y >= h) continue;
+                std::uint32_t texel = colours[(rows >> (2 * i)) & 3u];
+                if (kind != 1) texel = (texel & 0x00FFFFFFu) | std::uint32_t{alpha[i]} << 24;
+                argb[y * w + x] = texel;
+            }
+        }
+    }
+    return true;
+}
 
 bool DecodeDds(const std::uint8_t* d, std::size_t n, DecodedImage& out, std::string* error) {
     constexpr std::size_t kHeader = 4 + 124;
@@ -239,9 +307,23 @@ bool DecodeDds(const std::uint8_t* d, std::size_t n, DecodedImage& out, std::str
     const std::uint32_t masks[4] = {ReadLe32(d + 92), ReadLe32(d + 96), ReadLe32(d + 100), ReadLe32(d + 104)};
     const std::uint32_t caps2 = ReadLe32(d + 112);
     constexpr std::uint32_t kAlphaPixels = 0x1, kFourCc = 0x4, kRgb = 0x40;
-    if ((formatFlags & kFourCc) != 0 || (formatFlags & kRgb) == 0) return Fail(error, "compressed or non-RGB DDS files are not read");
     if (caps2 & 0x200u) return Fail(error, "cube map DDS files are not read");
     if ((caps2 & 0x200000u) != 0) return Fail(error, "volume DDS files are not read");
+    if ((formatFlags & kFourCc) != 0) {
+        const std::uint32_t code = ReadLe32(d + 84);
+        const unsigned kind = code == 0x31545844u ? 1 : code == 0x33545844u ? 3 : code == 0x35545844u ? 5 : 0;
+        if (kind == 0) return Fail(error, "unsupported DDS compression (DXT1, DXT3 and DXT5 are read)");
+        if (!ImageSizeAllowed(width, height)) return Fail(error, "DDS header declares an image larger than allowed");
+        if (!DecodeDxt(d + kHeader, n - kHeader, kind, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
+                       out.image.argb, error))
+            return false;
+        out.image.width = static_cast<int>(width);
+        out.image.height = static_cast<int>(height);
+        out.format = FileFormat::Dds;
+        out.layout = PixelLayout::Argb;
+        return true;
+    }
+    if ((formatFlags & kRgb) == 0) return Fail(error, "DDS files without RGB texels are not read");
     if (bits != 32 && bits != 24) return Fail(error, "unsupported DDS pixel depth (24 and 32 bits are read)");
     if (!ImageSizeAllowed(width, height)) return Fail(error, "DDS header declares an image larger than allowed");
     const bool alpha = (formatFlags & kAlphaPixels) != 0 && masks[3] != 0;

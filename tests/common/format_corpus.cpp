@@ -512,6 +512,99 @@ Bytes Dds(const Picture& p, bool alpha) {
     return out;
 }
 
+// DXT1, DXT3 or DXT5 blocks of a picture: each block's end points are the
+// largest and smallest 5-6-5 colour in it (and alpha), every texel the
+// nearest of the four (eight) values between. `decoded` receives the texels
+// a decoder gives back.
+Bytes DdsBlocks(const Picture& p, unsigned kind, std::vector<std::uint32_t>& decoded) {
+    const std::size_t across = static_cast<std::size_t>(p.width + 3) / 4, down = static_cast<std::size_t>(p.height + 3) / 4;
+    const std::size_t blockBytes = kind == 1 ? 8 : 16;
+    Bytes out = {'D', 'D', 'S', ' '};
+    Put32(out, 124);
+    Put32(out, 0x81007);  // caps, height, width, pixel format, linear size
+    Put32(out, static_cast<std::uint32_t>(p.height));
+    Put32(out, static_cast<std::uint32_t>(p.width));
+    Put32(out, static_cast<std::uint32_t>(across * down * blockBytes));
+    Put32(out, 0), Put32(out, 0);
+    for (int i = 0; i < 11; ++i) Put32(out, 0);
+    Put32(out, 32);
+    Put32(out, 0x4);  // a four-character code
+    out.insert(out.end(), {'D', 'X', 'T', static_cast<std::uint8_t>('0' + kind)});
+    for (int i = 0; i < 5; ++i) Put32(out, 0);
+    Put32(out, 0x1000);
+    for (int i = 0; i < 4; ++i) Put32(out, 0);
+
+    decoded.assign(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height), 0);
+    auto widen = [](unsigned c) {
+        const unsigned r = (c >> 11) & 31u, g = (c >> 5) & 63u, b = c & 31u;
+        return std::array<unsigned, 3>{(r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)};
+    };
+    for (std::size_t by = 0; by < down; ++by) {
+        for (std::size_t bx = 0; bx < across; ++bx) {
+            std::uint32_t texel[16];
+            for (int i = 0; i < 16; ++i) {
+                const int x = std::min(static_cast<int>(bx * 4) + i % 4, p.width - 1);
+                const int y = std::min(static_cast<int>(by * 4) + i / 4, p.height - 1);
+                texel[i] = p.at(x, y);
+            }
+            unsigned c0 = 0, c1 = 0xFFFF, a0 = 0, a1 = 255;
+            for (std::uint32_t t : texel) {
+                const unsigned c = (R(t) >> 3) << 11 | (G(t) >> 2) << 5 | (B(t) >> 3);
+                c0 = std::max(c0, c), c1 = std::min(c1, c);
+                a0 = std::max<unsigned>(a0, A(t)), a1 = std::min<unsigned>(a1, A(t));
+            }
+            const auto e0 = widen(c0), e1 = widen(c1);
+            std::uint32_t colours[4];
+            colours[0] = Argb(255, e0[0], e0[1], e0[2]);
+            colours[1] = Argb(255, e1[0], e1[1], e1[2]);
+            colours[2] = Argb(255, (2 * e0[0] + e1[0]) / 3, (2 * e0[1] + e1[1]) / 3, (2 * e0[2] + e1[2]) / 3);
+            colours[3] = Argb(255, (e0[0] + 2 * e1[0]) / 3, (e0[1] + 2 * e1[1]) / 3, (e0[2] + 2 * e1[2]) / 3);
+            const int usable = c0 > c1 ? 4 : 1;  // equal end points: every texel is the first
+            unsigned alphas[8] = {a0, a1};
+            for (unsigned i = 2; i < 8; ++i) alphas[i] = ((8 - i) * a0 + (i - 1) * a1) / 7;
+            std::uint32_t colourBits = 0;
+            std::uint64_t alphaBits = 0, explicitAlpha = 0;
+            for (int i = 0; i < 16; ++i) {
+                auto distance = [&](std::uint32_t c) {
+                    return std::abs(R(c) - R(texel[i])) + std::abs(G(c) - G(texel[i])) + std::abs(B(c) - B(texel[i]));
+                };
+                int best = 0;
+                for (int k = 1; k < usable; ++k)
+                    if (distance(colours[k]) < distance(colours[best])) best = k;
+                colourBits |= static_cast<std::uint32_t>(best) << (2 * i);
+                unsigned alpha = 255;
+                if (kind == 3) {
+                    explicitAlpha |= std::uint64_t{static_cast<unsigned>(A(texel[i]) >> 4u)} << (4 * i);
+                    alpha = (A(texel[i]) >> 4u) * 17u;
+                } else if (kind == 5) {
+                    int bestAlpha = 0;
+                    const int alphaCount = a0 > a1 ? 8 : 1;
+                    for (int k = 1; k < alphaCount; ++k)
+                        if (std::abs(static_cast<int>(alphas[k]) - A(texel[i])) <
+                            std::abs(static_cast<int>(alphas[bestAlpha]) - A(texel[i])))
+                            bestAlpha = k;
+                    alphaBits |= std::uint64_t(bestAlpha) << (3 * i);
+                    alpha = alphas[bestAlpha];
+                }
+                const int x = static_cast<int>(bx * 4) + i % 4, y = static_cast<int>(by * 4) + i / 4;
+                if (x < p.width && y < p.height)
+                    decoded[static_cast<std::size_t>(y * p.width + x)] = (colours[best] & 0x00FFFFFFu) | alpha << 24;
+            }
+            if (kind == 3) {
+                for (int b = 0; b < 8; ++b) out.push_back(static_cast<std::uint8_t>(explicitAlpha >> (8 * b)));
+            } else if (kind == 5) {
+                out.push_back(static_cast<std::uint8_t>(a0));
+                out.push_back(static_cast<std::uint8_t>(a1));
+                for (int b = 0; b < 6; ++b) out.push_back(static_cast<std::uint8_t>(alphaBits >> (8 * b)));
+            }
+            Put16(out, c0);
+            Put16(out, c1);
+            Put32(out, colourBits);
+        }
+    }
+    return out;
+}
+
 // ---- JPG ----
 
 Bytes Jpg(const Picture& p) {
@@ -661,6 +754,30 @@ std::vector<CorpusFile> WriteFormatCorpus(const std::string& folder) {
     // DDS
     write("dds_argb.dds", Dds(picture, true), Expect("dds_argb.dds", picture, Kept));
     write("dds_xrgb.dds", Dds(picture, false), Expect("dds_xrgb.dds", picture, Opaque));
+
+    // Compressed DDS of a smooth 6 x 5 picture (partly filled blocks at the
+    // right and bottom), its alpha falling across.
+    {
+        Picture smooth;
+        smooth.width = 6;
+        smooth.height = 5;
+        smooth.at = [](int x, int y) {
+            return Argb(static_cast<unsigned>(255 - 40 * x), static_cast<unsigned>(30 + 40 * x),
+                        static_cast<unsigned>(200 - 30 * y), static_cast<unsigned>(60 + 20 * x + 10 * y));
+        };
+        for (unsigned kind : {1u, 3u, 5u}) {
+            std::vector<std::uint32_t> decoded;
+            Picture picked = smooth;
+            if (kind == 1) picked.at = [smooth](int x, int y) { return Opaque(smooth.at(x, y)); };
+            const Bytes bytes = DdsBlocks(picked, kind, decoded);
+            CorpusFile expected;
+            expected.width = smooth.width;
+            expected.height = smooth.height;
+            expected.argb = decoded;
+            expected.tolerance = 2;  // decoders round the colours between the end points differently
+            write("dds_dxt" + std::to_string(kind) + ".dds", bytes, expected);
+        }
+    }
 
     // JPG
     Picture smooth = picture;
