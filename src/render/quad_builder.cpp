@@ -57,51 +57,58 @@ std::uint32_t TurnSetIndex(std::uint32_t bits) {
     return hash & (kTurnSets - 1);
 }
 
-Turn ComputeTurn(float angle) {
+// The turn computed afresh; false when the angle rounds to no turn.
+bool ComputeTurn(float angle, float& s, float& c) {
     // theta = Angle / 57.29577951 in double, rounded to single.
     const auto theta = static_cast<float>(static_cast<double>(angle) / kDegreesPerRadian);
-    Turn turn{theta != 0.0f, 0.0f, 1.0f};
-    if (turn.turns) TurnSinCos(theta, turn.s, turn.c);
-    return turn;
+    s = 0.0f;
+    c = 1.0f;
+    if (theta == 0.0f) return false;
+    TurnSinCos(theta, s, c);
+    return true;
 }
 
 }  // namespace
 
-Turn TurnFor(float angle) {
+bool TurnFor(float angle, float& s, float& c) {
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(angle);
     TurnSet& set = gTurnSets[TurnSetIndex(bits)];
 
     const std::uint32_t before = set.sequence.load(std::memory_order_acquire);
-    std::uint32_t seen[2][3];
-    for (int k = 0; k < 2; ++k) {
-        seen[k][0] = set.entry[k].angleBits.load(std::memory_order_relaxed);
-        seen[k][1] = set.entry[k].sineBits.load(std::memory_order_relaxed);
-        seen[k][2] = set.entry[k].cosineBits.load(std::memory_order_relaxed);
-    }
-    std::atomic_thread_fence(std::memory_order_acquire);
-    const bool steady = (before & 1u) == 0 && set.sequence.load(std::memory_order_relaxed) == before;
-    if (steady && bits != 0) {
-        for (const auto& e : seen) {
-            if (e[0] == bits) return {true, std::bit_cast<float>(e[1]), std::bit_cast<float>(e[2])};
+    const std::uint32_t newest = set.entry[0].angleBits.load(std::memory_order_relaxed);
+    const std::uint32_t older = set.entry[1].angleBits.load(std::memory_order_relaxed);
+    const int hit = bits == 0 ? -1 : newest == bits ? 0 : older == bits ? 1 : -1;
+    if (hit >= 0) {
+        const std::uint32_t sine = set.entry[hit].sineBits.load(std::memory_order_relaxed);
+        const std::uint32_t cosine = set.entry[hit].cosineBits.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1u) == 0 && set.sequence.load(std::memory_order_relaxed) == before) {
+            s = std::bit_cast<float>(sine);
+            c = std::bit_cast<float>(cosine);
+            return true;
         }
     }
+    // The newest entry, read whole, moves to the older place below.
+    const std::uint32_t newestSine = set.entry[0].sineBits.load(std::memory_order_relaxed);
+    const std::uint32_t newestCosine = set.entry[0].cosineBits.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    const bool steady = (before & 1u) == 0 && set.sequence.load(std::memory_order_relaxed) == before;
 
-    const Turn turn = ComputeTurn(angle);
+    const bool turns = ComputeTurn(angle, s, c);
     std::uint32_t expected = before;
-    if (!turn.turns || !steady ||
-        !set.sequence.compare_exchange_strong(expected, before + 1, std::memory_order_relaxed)) {
-        return turn;
+    if (!turns || !steady || !set.sequence.compare_exchange_strong(expected, before + 1, std::memory_order_relaxed)) {
+        return turns;
     }
     std::atomic_thread_fence(std::memory_order_release);
     // The newer entry stays; the older gives way.
-    set.entry[1].angleBits.store(seen[0][0], std::memory_order_relaxed);
-    set.entry[1].sineBits.store(seen[0][1], std::memory_order_relaxed);
-    set.entry[1].cosineBits.store(seen[0][2], std::memory_order_relaxed);
+    set.entry[1].angleBits.store(newest, std::memory_order_relaxed);
+    set.entry[1].sineBits.store(newestSine, std::memory_order_relaxed);
+    set.entry[1].cosineBits.store(newestCosine, std::memory_order_relaxed);
     set.entry[0].angleBits.store(bits, std::memory_order_relaxed);
-    set.entry[0].sineBits.store(std::bit_cast<std::uint32_t>(turn.s), std::memory_order_relaxed);
-    set.entry[0].cosineBits.store(std::bit_cast<std::uint32_t>(turn.c), std::memory_order_relaxed);
+    set.entry[0].sineBits.store(std::bit_cast<std::uint32_t>(s), std::memory_order_relaxed);
+    set.entry[0].cosineBits.store(std::bit_cast<std::uint32_t>(c), std::memory_order_relaxed);
     set.sequence.store(before + 2, std::memory_order_release);
-    return turn;
+    return true;
 }
 
 namespace {
@@ -176,11 +183,11 @@ void BuildQuad(const SpriteRecord& record) {
         {record.Width - record.PivotX, record.Height - record.PivotY},
     };
     // Sine and cosine in double, rounded to single; the products in single.
-    const Turn turn = record.Angle != 0.0f ? TurnFor(record.Angle) : Turn{false, 0.0f, 1.0f};
-    if (turn.turns) {
+    float s = 0.0f, c = 1.0f;
+    if (record.Angle != 0.0f && TurnFor(record.Angle, s, c)) {
         for (Offset& o : corner) {
-            const float dx = o.dx * turn.c - o.dy * turn.s;
-            const float dy = o.dx * turn.s + o.dy * turn.c;
+            const float dx = o.dx * c - o.dy * s;
+            const float dy = o.dx * s + o.dy * c;
             o = {dx, dy};
         }
     }

@@ -42,15 +42,11 @@ void ResetSpriteRecord(SpriteRecord& record);
 // renderer is not initialised, the channel is out of range or full.
 void BuildQuad(const SpriteRecord& record);
 
-// The turn of an angle in degrees: false when it rounds to no turn in
-// radians, else the sine and cosine of the angle in radians. Safe to call
-// from two threads at once (sprites on the script's, fades on the engine's).
-struct Turn {
-    bool turns;
-    float s;
-    float c;
-};
-Turn TurnFor(float angleDegrees);
+// The turn of an angle in degrees: false (with sine 0 and cosine 1) when it
+// rounds to no turn in radians, else true with the sine and cosine of the
+// angle in radians. Safe to call from two threads at once (sprites on the
+// script's, fades on the engine's).
+bool TurnFor(float angleDegrees, float& sine, float& cosine);
 
 // 0xFF000000 | the colour's components times alpha / 255.
 std::uint32_t PremultiplyColour(std::uint32_t argb);

@@ -18,6 +18,19 @@ namespace {
 
 using namespace pgfx;
 
+struct Turn {
+    bool turns;
+    float s;
+    float c;
+};
+
+// The turn through the table.
+Turn Turned(float degrees) {
+    Turn turn{false, 0.0f, 1.0f};
+    turn.turns = TurnFor(degrees, turn.s, turn.c);
+    return turn;
+}
+
 // The turn without the table.
 Turn Fresh(float degrees) {
     const auto theta = static_cast<float>(static_cast<double>(degrees) / 57.29577951);
@@ -47,7 +60,7 @@ TEST(AngleCacheThreads, AReaderNeverSeesAHalfWrittenTurnWhileAWriterFillsTheTabl
     std::thread writer([&] {
         while (!stop.load(std::memory_order_relaxed)) {
             for (std::size_t i = 0; i < writerAngles.size(); ++i) {
-                if (!Same(TurnFor(writerAngles[i]), writerExpected[i])) wrong.fetch_add(1);
+                if (!Same(Turned(writerAngles[i]), writerExpected[i])) wrong.fetch_add(1);
             }
             writerPasses.fetch_add(1);
         }
@@ -56,7 +69,7 @@ TEST(AngleCacheThreads, AReaderNeverSeesAHalfWrittenTurnWhileAWriterFillsTheTabl
     // times, so that the two really overlap.
     for (int round = 0; round < 400 || writerPasses.load() < 50; ++round) {
         for (std::size_t i = 0; i < readerAngles.size(); ++i) {
-            if (!Same(TurnFor(readerAngles[i]), readerExpected[i])) wrong.fetch_add(1);
+            if (!Same(Turned(readerAngles[i]), readerExpected[i])) wrong.fetch_add(1);
         }
     }
     stop = true;
@@ -69,9 +82,9 @@ TEST(AngleCacheThreads, AReaderNeverSeesAHalfWrittenTurnWhileAWriterFillsTheTabl
 TEST(AngleCacheThreads, RepeatedAnglesGiveTheFreshTurn) {
     const float angles[] = {90.0f, -45.0f, 1.0e-30f, 1.0e38f, 360.0f, 12345.678f};
     for (int pass = 0; pass < 3; ++pass) {
-        for (float a : angles) EXPECT_TRUE(Same(TurnFor(a), Fresh(a))) << a << " pass " << pass;
+        for (float a : angles) EXPECT_TRUE(Same(Turned(a), Fresh(a))) << a << " pass " << pass;
     }
-    EXPECT_FALSE(TurnFor(1.0e-44f).turns);
+    EXPECT_FALSE(Turned(1.0e-44f).turns);
 }
 
 }  // namespace
