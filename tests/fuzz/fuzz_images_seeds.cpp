@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/format_corpus.h"
 #include "image/image_fixtures.h"
 
 int main(int argc, char** argv) {
@@ -36,6 +37,16 @@ int main(int argc, char** argv) {
     save("bmp24.bmp", MakeWithStb(pattern, StbFormat::Bmp, 3));
     save("bmp32.bmp", MakeWithStb(pattern, StbFormat::Bmp, 4));
     save("jpg.jpg", MakeWithStb(pattern, StbFormat::Jpg, 3));
+    // Every variant of the format corpus, but those larger than the
+    // fuzzer's inputs (the very wide strips).
+    for (const CorpusFile& file : WriteFormatCorpus(folder.string())) {
+        const std::filesystem::path path = folder / file.name;
+        if (std::filesystem::file_size(path, failure) > 65536) {
+            std::filesystem::remove(path, failure);
+        } else {
+            ++written;
+        }
+    }
     std::printf("%d seed files in %s\n", written, argv[1]);
     return written > 0 ? 0 : 1;
 }
