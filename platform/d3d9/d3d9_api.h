@@ -76,8 +76,10 @@ enum D3DRENDERSTATETYPE : DWORD {
     D3DRS_ALPHAREF = 24,
     D3DRS_ALPHAFUNC = 25,
     D3DRS_ALPHABLENDENABLE = 27,
+    D3DRS_TEXTUREFACTOR = 60,
     D3DRS_LIGHTING = 137,
     D3DRS_BLENDOP = 171,
+    D3DRS_SCISSORTESTENABLE = 174,
 };
 
 enum D3DBLEND : DWORD {
@@ -138,6 +140,7 @@ enum D3DTEXTUREOP : DWORD {
 constexpr DWORD D3DTA_DIFFUSE = 0x00000000u;
 constexpr DWORD D3DTA_CURRENT = 0x00000001u;
 constexpr DWORD D3DTA_TEXTURE = 0x00000002u;
+constexpr DWORD D3DTA_TFACTOR = 0x00000003u;
 
 enum D3DSAMPLERSTATETYPE : DWORD {
     D3DSAMP_ADDRESSU = 1,
@@ -164,7 +167,9 @@ enum D3DTEXTUREADDRESS : DWORD {
     D3DTADDRESS_BORDER = 4,
 };
 
+constexpr DWORD D3DFVF_XYZ = 0x002u;
 constexpr DWORD D3DFVF_XYZRHW = 0x004u;
+constexpr DWORD D3DFVF_NORMAL = 0x010u;
 constexpr DWORD D3DFVF_DIFFUSE = 0x040u;
 constexpr DWORD D3DFVF_TEX1 = 0x100u;
 
@@ -187,6 +192,34 @@ struct D3DSURFACE_DESC {
     DWORD MultiSampleQuality;
     UINT Width;
     UINT Height;
+};
+
+struct D3DVIEWPORT9 {
+    DWORD X;
+    DWORD Y;
+    DWORD Width;
+    DWORD Height;
+    float MinZ;
+    float MaxZ;
+};
+
+// Row-major, applied to row vectors: v' = v * M.
+struct D3DMATRIX {
+    union {
+        struct {
+            float _11, _12, _13, _14;
+            float _21, _22, _23, _24;
+            float _31, _32, _33, _34;
+            float _41, _42, _43, _44;
+        };
+        float m[4][4];
+    };
+};
+
+enum D3DTRANSFORMSTATETYPE : DWORD {
+    D3DTS_VIEW = 2,
+    D3DTS_PROJECTION = 3,
+    D3DTS_WORLD = 256,
 };
 
 struct D3DLOCKED_RECT {
@@ -240,6 +273,12 @@ struct IDirect3DTexture9 : IDirect3DBaseTexture9 {
     virtual HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) = 0;
     virtual HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked_rect, const RECT* rect, DWORD flags) = 0;
     virtual HRESULT UnlockRect(UINT level) = 0;
+    // Not every device of this layer has surfaces of its textures; test
+    // doubles that need none keep this answer.
+    virtual HRESULT GetSurfaceLevel(UINT, IDirect3DSurface9** surface) {
+        if (surface) *surface = nullptr;
+        return D3DERR_INVALIDCALL;
+    }
 
 protected:
     ~IDirect3DTexture9() = default;
@@ -313,6 +352,21 @@ struct IDirect3DDevice9 : IUnknown {
                                     UINT OffsetInBytes, UINT Stride) = 0;
     virtual HRESULT SetIndices(IDirect3DIndexBuffer9* pIndexData) = 0;
     virtual HRESULT SetPixelShader(IDirect3DPixelShader9* pShader) = 0;
+    // Render targets, viewport, scissor, transforms and untransformed
+    // drawing. A device that has none of them (a test double) keeps these
+    // answers: nothing is set, getters fail.
+    virtual HRESULT SetRenderTarget(DWORD, IDirect3DSurface9*) { return D3DERR_INVALIDCALL; }
+    virtual HRESULT GetRenderTarget(DWORD, IDirect3DSurface9** ppRenderTarget) {
+        if (ppRenderTarget) *ppRenderTarget = nullptr;
+        return D3DERR_INVALIDCALL;
+    }
+    virtual HRESULT SetViewport(const D3DVIEWPORT9*) { return D3DERR_INVALIDCALL; }
+    virtual HRESULT GetViewport(D3DVIEWPORT9*) { return D3DERR_INVALIDCALL; }
+    virtual HRESULT SetScissorRect(const RECT*) { return D3DERR_INVALIDCALL; }
+    virtual HRESULT GetScissorRect(RECT*) { return D3DERR_INVALIDCALL; }
+    virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX*) { return D3DERR_INVALIDCALL; }
+    virtual HRESULT GetTransform(D3DTRANSFORMSTATETYPE, D3DMATRIX*) { return D3DERR_INVALIDCALL; }
+    virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE, UINT, UINT) { return D3DERR_INVALIDCALL; }
 
 protected:
     ~IDirect3DDevice9() = default;

@@ -30,12 +30,15 @@ public:
         bb.format = format;
         bb.pixels.assign(static_cast<size_t>(width) * height, format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u);
         SetDefaultStates(states_);
+        ResetViewAndScissor(width, height);
+        for (D3DMATRIX* m : {&world_, &view_, &projection_}) *m = Identity();
         ++LiveCounters().devices;
     }
 
     ~SwDevice() {
         core_->device = nullptr;
         core_->bindings = {};
+        BindTarget(nullptr);
         --LiveCounters().devices;
     }
 
@@ -68,12 +71,7 @@ public:
         if (iSwapChain != 0 || iBackBuffer != 0) return D3DERR_INVALIDCALL;
         // One surface object stands for the back buffer while someone holds
         // it; once its last reference goes, the next call makes a new one.
-        if (core_->backBufferSurface) {
-            core_->backBufferSurface->Retain();
-        } else {
-            core_->backBufferSurface = SwSurface::Create(core_);
-        }
-        *ppBackBuffer = core_->backBufferSurface;
+        *ppBackBuffer = BackBufferSurface();
         return D3D_OK;
     }
 
@@ -150,20 +148,22 @@ public:
         }
         if (Count > 0 && !pRects) return D3DERR_INVALIDCALL;
         if (!(Flags & D3DCLEAR_TARGET)) return D3D_OK;  // there is no depth or stencil buffer to clear
-        BackBuffer& bb = core_->backBuffer;
-        D3DCOLOR value = StoredColour(Color);
+        // Like a draw, a clear stays inside the viewport and, when the
+        // scissor test is on, the scissor rectangle.
+        const RenderTarget target = CurrentTarget();
+        D3DCOLOR value = target.hasAlpha ? Color : (Color | 0xFF000000u);
+        auto fill = [&](LONG x1, LONG y1, LONG x2, LONG y2) {
+            x1 = std::max<LONG>(x1, target.clipLeft), y1 = std::max<LONG>(y1, target.clipTop);
+            x2 = std::min<LONG>(x2, target.clipRight), y2 = std::min<LONG>(y2, target.clipBottom);
+            for (LONG y = y1; y < y2; ++y)
+                std::fill_n(target.pixels + static_cast<size_t>(y) * target.width + x1, std::max<LONG>(x2 - x1, 0),
+                            value);
+        };
         if (Count == 0) {
-            std::fill(bb.pixels.begin(), bb.pixels.end(), value);
+            fill(target.clipLeft, target.clipTop, target.clipRight, target.clipBottom);
             return D3D_OK;
         }
-        for (DWORD i = 0; i < Count; ++i) {
-            LONG x1 = std::max<LONG>(pRects[i].x1, 0), y1 = std::max<LONG>(pRects[i].y1, 0);
-            LONG x2 = std::min<LONG>(pRects[i].x2, static_cast<LONG>(bb.width));
-            LONG y2 = std::min<LONG>(pRects[i].y2, static_cast<LONG>(bb.height));
-            for (LONG y = y1; y < y2; ++y)
-                std::fill_n(bb.pixels.data() + static_cast<size_t>(y) * bb.width + x1, std::max<LONG>(x2 - x1, 0),
-                            value);
-        }
+        for (DWORD i = 0; i < Count; ++i) fill(pRects[i].x1, pRects[i].y1, pRects[i].x2, pRects[i].y2);
         return D3D_OK;
     }
 
@@ -253,9 +253,7 @@ public:
         HRESULT hr = CheckDraw(PrimitiveType, BaseVertexIndex, startIndex, primCount);
         if (FAILED(hr)) return hr;
 
-        BackBuffer& bb = core_->backBuffer;
-        RenderTarget target{bb.pixels.data(), static_cast<int>(bb.width), static_cast<int>(bb.height),
-                            bb.format == D3DFMT_A8R8G8B8};
+        const RenderTarget target = CurrentTarget();
         Pipeline pipeline = ResolvePipeline(states_, core_->bindings.textures[0]);
         // Triangles go to the rasteriser in batches of an even count, so the
         // two triangles of a quad always arrive together.
@@ -263,10 +261,92 @@ public:
         for (std::uint64_t first = 0; first < primCount; first += kBatch) {
             size_t count = static_cast<size_t>(std::min<std::uint64_t>(kBatch, primCount - first));
             Gather(first, count);
-            pixelsDrawn_ += path_ == RasterPath::Fast
-                                ? DrawTrianglesFast(target, pipeline, gathered_.data(), count)
-                                : DrawTrianglesReference(target, pipeline, gathered_.data(), count);
+            Rasterise(target, pipeline, gathered_.data(), count);
         }
+        return D3D_OK;
+    }
+
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) override {
+        if (Logging())
+            core_->Log(nullptr, "DrawPrimitive", {Num(DWORD(PrimitiveType)), Num(StartVertex), Num(PrimitiveCount)});
+        return DrawVertices(PrimitiveType, StartVertex, PrimitiveCount);
+    }
+
+    // ------------------------------------------------- targets and viewport
+
+    HRESULT SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) override {
+        if (Logging()) core_->Log(nullptr, "SetRenderTarget", {Num(RenderTargetIndex), core_->Obj(pRenderTarget)});
+        // One render target; target 0 can never be unbound.
+        if (RenderTargetIndex != 0 || !pRenderTarget || !Owns(pRenderTarget)) return D3DERR_INVALIDCALL;
+        auto* surface = static_cast<SwSurface*>(pRenderTarget);
+        if (!surface->renderTarget()) return D3DERR_INVALIDCALL;
+        BindTarget(surface->texture() ? surface : nullptr);
+        // Binding a target sets the viewport and the scissor rectangle to
+        // the whole of it (the scissor test keeps its state).
+        const RenderTarget target = CurrentTarget();
+        ResetViewAndScissor(static_cast<DWORD>(target.width), static_cast<DWORD>(target.height));
+        return D3D_OK;
+    }
+    HRESULT GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) override {
+        if (Logging()) core_->Log(nullptr, "GetRenderTarget", {Num(RenderTargetIndex)});
+        if (!ppRenderTarget) return D3DERR_INVALIDCALL;
+        *ppRenderTarget = nullptr;
+        if (RenderTargetIndex != 0) return D3DERR_INVALIDCALL;
+        if (core_->renderTarget) {
+            core_->renderTarget->Retain();
+            *ppRenderTarget = core_->renderTarget;
+            return D3D_OK;
+        }
+        *ppRenderTarget = BackBufferSurface();
+        return D3D_OK;
+    }
+    HRESULT SetViewport(const D3DVIEWPORT9* pViewport) override {
+        if (Logging()) {
+            if (!pViewport) core_->Log(nullptr, "SetViewport", {"null"});
+            else
+                core_->Log(nullptr, "SetViewport",
+                           {Num(pViewport->X), Num(pViewport->Y), Num(pViewport->Width), Num(pViewport->Height),
+                            Flt(pViewport->MinZ), Flt(pViewport->MaxZ)});
+        }
+        if (!pViewport) return D3DERR_INVALIDCALL;
+        // A viewport reaching past the target is kept; drawing is clipped to
+        // the target as well.
+        viewport_ = *pViewport;
+        return D3D_OK;
+    }
+    HRESULT GetViewport(D3DVIEWPORT9* pViewport) override {
+        if (Logging()) core_->Log(nullptr, "GetViewport", {});
+        if (!pViewport) return D3DERR_INVALIDCALL;
+        *pViewport = viewport_;
+        return D3D_OK;
+    }
+    HRESULT SetScissorRect(const RECT* pRect) override {
+        if (Logging()) core_->Log(nullptr, "SetScissorRect", {RectText(pRect)});
+        if (!pRect) return D3DERR_INVALIDCALL;
+        scissor_ = *pRect;
+        return D3D_OK;
+    }
+    HRESULT GetScissorRect(RECT* pRect) override {
+        if (Logging()) core_->Log(nullptr, "GetScissorRect", {});
+        if (!pRect) return D3DERR_INVALIDCALL;
+        *pRect = scissor_;
+        return D3D_OK;
+    }
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) override {
+        if (Logging()) {
+            std::string values;
+            for (int i = 0; pMatrix && i < 16; ++i) values += (i ? "," : "") + Flt(pMatrix->m[i / 4][i % 4]);
+            core_->Log(nullptr, "SetTransform", {Num(DWORD(State)), pMatrix ? values : std::string("null")});
+        }
+        if (!pMatrix) return D3DERR_INVALIDCALL;
+        if (D3DMATRIX* m = TransformOf(State)) *m = *pMatrix;
+        return D3D_OK;  // the other transforms (texture coordinates) are accepted and unused
+    }
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) override {
+        if (Logging()) core_->Log(nullptr, "GetTransform", {Num(DWORD(State))});
+        if (!pMatrix) return D3DERR_INVALIDCALL;
+        const D3DMATRIX* m = TransformOf(State);
+        *pMatrix = m ? *m : Identity();
         return D3D_OK;
     }
 
@@ -305,6 +385,17 @@ public:
         return bb.pixels[static_cast<size_t>(y) * bb.width + x];
     }
 
+    std::vector<std::uint32_t> ReadTexture(IDirect3DTexture9* texture) const override {
+        if (!texture || !Owns(texture)) return {};
+        const auto* t = static_cast<const SwTexture*>(texture);
+        std::vector<std::uint32_t> pixels(static_cast<size_t>(t->width()) * t->height());
+        const std::uint32_t alpha = t->format() == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+        for (UINT y = 0; y < t->height(); ++y)
+            for (UINT x = 0; x < t->width(); ++x)
+                pixels[static_cast<size_t>(y) * t->width() + x] = t->texels()[y * t->pitchWords() + x] | alpha;
+        return pixels;
+    }
+
     void SetRasterPath(RasterPath path) override { path_ = path; }
     FaultInjection& Faults() override { return core_->faults; }
 
@@ -336,6 +427,189 @@ public:
     IDirect3DIndexBuffer9* BoundIndices() const override { return core_->bindings.indices; }
 
 private:
+    static D3DMATRIX Identity() {
+        D3DMATRIX m{};
+        m._11 = m._22 = m._33 = m._44 = 1.0f;
+        return m;
+    }
+    D3DMATRIX* TransformOf(D3DTRANSFORMSTATETYPE state) {
+        switch (state) {
+            case D3DTS_WORLD: return &world_;
+            case D3DTS_VIEW: return &view_;
+            case D3DTS_PROJECTION: return &projection_;
+        }
+        return nullptr;
+    }
+    const D3DMATRIX* TransformOf(D3DTRANSFORMSTATETYPE state) const {
+        return const_cast<SwDevice*>(this)->TransformOf(state);
+    }
+
+    void ResetViewAndScissor(DWORD width, DWORD height) {
+        viewport_ = {0, 0, width, height, 0.0f, 1.0f};
+        scissor_ = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+    }
+
+    // The back buffer's surface object, with a reference for the caller.
+    SwSurface* BackBufferSurface() {
+        if (core_->backBufferSurface) core_->backBufferSurface->Retain();
+        else core_->backBufferSurface = SwSurface::Create(core_);
+        return core_->backBufferSurface;
+    }
+
+    // Binds a texture's surface (held with a reference), or the back buffer for null.
+    void BindTarget(SwSurface* surface) {
+        if (surface == core_->renderTarget) return;
+        if (surface) surface->Retain();
+        if (core_->renderTarget) core_->renderTarget->Drop();
+        core_->renderTarget = surface;
+    }
+
+    // The bound target's pixels and the rectangle a draw or clear may touch:
+    // the target, inside the viewport and, with the scissor test on, inside
+    // the scissor rectangle.
+    RenderTarget CurrentTarget() const {
+        RenderTarget t{};
+        if (const SwSurface* s = core_->renderTarget) {
+            SwTexture* texture = s->texture();
+            t = {texture->texels(), static_cast<int>(texture->width()), static_cast<int>(texture->height()),
+                 texture->format() == D3DFMT_A8R8G8B8};
+        } else {
+            BackBuffer& bb = core_->backBuffer;
+            t = {bb.pixels.data(), static_cast<int>(bb.width), static_cast<int>(bb.height),
+                 bb.format == D3DFMT_A8R8G8B8};
+        }
+        long long left = viewport_.X, top = viewport_.Y;
+        long long right = left + viewport_.Width, bottom = top + viewport_.Height;
+        if (states_.render[D3DRS_SCISSORTESTENABLE]) {
+            left = std::max<long long>(left, scissor_.left);
+            top = std::max<long long>(top, scissor_.top);
+            right = std::min<long long>(right, scissor_.right);
+            bottom = std::min<long long>(bottom, scissor_.bottom);
+        }
+        t.clipLeft = static_cast<int>(std::clamp<long long>(left, 0, t.width));
+        t.clipTop = static_cast<int>(std::clamp<long long>(top, 0, t.height));
+        t.clipRight = static_cast<int>(std::clamp<long long>(right, t.clipLeft, t.width));
+        t.clipBottom = static_cast<int>(std::clamp<long long>(bottom, t.clipTop, t.height));
+        return t;
+    }
+
+    void Rasterise(const RenderTarget& target, const Pipeline& pipeline, const Vertex* vertices, size_t count) {
+        pixelsDrawn_ += path_ == RasterPath::Fast ? DrawTrianglesFast(target, pipeline, vertices, count)
+                                                  : DrawTrianglesReference(target, pipeline, vertices, count);
+    }
+
+    // DrawPrimitive: triangle lists, strips and fans from stream 0, in the
+    // pre-transformed FVF 0x144 or with untransformed positions (D3DFVF_XYZ,
+    // optionally NORMAL, DIFFUSE, SPECULAR and one set of texture
+    // coordinates), which go through world, view and projection and the
+    // viewport. Lighting is not modelled: a vertex without a diffuse colour
+    // is white. Primitives with a vertex at or behind the eye (w <= 0) are
+    // dropped.
+    HRESULT DrawVertices(D3DPRIMITIVETYPE type, UINT start, UINT primCount) {
+        const Bindings& b = core_->bindings;
+        const DWORD fvf = states_.fvf;
+        const bool pretransformed = fvf == kFvfPretransformed;
+        constexpr DWORD kKnownBits = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | 0x080u | D3DFVF_TEX1;
+        if (!pretransformed && ((fvf & 0x00Eu) != D3DFVF_XYZ || (fvf & ~kKnownBits) != 0)) return D3DERR_INVALIDCALL;
+        if (!b.stream0) return D3DERR_INVALIDCALL;
+        std::uint64_t vertexCount;
+        switch (type) {
+            case D3DPT_TRIANGLELIST: vertexCount = 3ull * primCount; break;
+            case D3DPT_TRIANGLESTRIP:
+            case D3DPT_TRIANGLEFAN: vertexCount = primCount ? primCount + 2ull : 0; break;
+            default: return D3DERR_INVALIDCALL;
+        }
+        if (primCount == 0) return D3D_OK;
+        // Where each part of a vertex lies, and its size.
+        UINT size = pretransformed ? sizeof(Vertex) : 12u;
+        if (!pretransformed && (fvf & D3DFVF_NORMAL)) size += 12;
+        const UINT diffuseAt = pretransformed ? 16u : size;
+        const bool hasDiffuse = pretransformed || (fvf & D3DFVF_DIFFUSE);
+        if (!pretransformed && (fvf & D3DFVF_DIFFUSE)) size += 4;
+        if (!pretransformed && (fvf & 0x080u)) size += 4;
+        const UINT texAt = pretransformed ? 20u : size;
+        const bool hasTex = pretransformed || (fvf & D3DFVF_TEX1);
+        if (!pretransformed && (fvf & D3DFVF_TEX1)) size += 8;
+
+        const SwVertexBuffer& vb = *b.stream0;
+        const std::uint64_t stride = b.streamStride;
+        const std::uint64_t last = static_cast<std::uint64_t>(start) + vertexCount - 1;
+        if (b.streamOffset > vb.size() || last * stride + size > vb.size() - b.streamOffset) return D3DERR_INVALIDCALL;
+        const std::uint8_t* base = vb.data() + b.streamOffset;
+
+        // World, view and projection as one matrix, in double.
+        double m[4][4];
+        if (!pretransformed) {
+            double wv[4][4];
+            Multiply(world_, view_, wv);
+            double p[4][4];
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c) p[r][c] = projection_.m[r][c];
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    m[r][c] = wv[r][0] * p[0][c] + wv[r][1] * p[1][c] + wv[r][2] * p[2][c] + wv[r][3] * p[3][c];
+        }
+        auto load = [&](std::uint64_t index, Vertex& out) {
+            const std::uint8_t* at = base + index * stride;
+            if (pretransformed) {
+                std::memcpy(&out, at, sizeof(Vertex));
+                return true;
+            }
+            float pos[3];
+            std::memcpy(pos, at, sizeof pos);
+            double clip[4];
+            for (int c = 0; c < 4; ++c) clip[c] = pos[0] * m[0][c] + pos[1] * m[1][c] + pos[2] * m[2][c] + m[3][c];
+            if (!(clip[3] > 0.0)) return false;
+            const double ndcX = clip[0] / clip[3], ndcY = clip[1] / clip[3], ndcZ = clip[2] / clip[3];
+            out.x = static_cast<float>(viewport_.X + (ndcX + 1.0) * viewport_.Width / 2.0);
+            out.y = static_cast<float>(viewport_.Y + (1.0 - ndcY) * viewport_.Height / 2.0);
+            out.z = static_cast<float>(viewport_.MinZ + ndcZ * (viewport_.MaxZ - viewport_.MinZ));
+            out.rhw = static_cast<float>(1.0 / clip[3]);
+            out.diffuse = 0xFFFFFFFFu;
+            if (hasDiffuse) std::memcpy(&out.diffuse, at + diffuseAt, 4);
+            out.u = out.v = 0.0f;
+            if (hasTex) {
+                std::memcpy(&out.u, at + texAt, 4);
+                std::memcpy(&out.v, at + texAt + 4, 4);
+            }
+            return true;
+        };
+
+        const RenderTarget target = CurrentTarget();
+        Pipeline pipeline = ResolvePipeline(states_, b.textures[0]);
+        gathered_.clear();
+        auto flush = [&] {
+            Rasterise(target, pipeline, gathered_.data(), gathered_.size() / 3);
+            gathered_.clear();
+        };
+        for (std::uint64_t i = 0; i < primCount; ++i) {
+            std::uint64_t corner[3];
+            if (type == D3DPT_TRIANGLELIST) {
+                corner[0] = start + 3 * i, corner[1] = corner[0] + 1, corner[2] = corner[0] + 2;
+            } else if (type == D3DPT_TRIANGLESTRIP) {
+                // Every other triangle of a strip is turned round, so that all
+                // keep the first one's winding.
+                corner[0] = start + i + (i & 1), corner[1] = start + i + 1 - (i & 1), corner[2] = start + i + 2;
+            } else {
+                corner[0] = start, corner[1] = start + i + 1, corner[2] = start + i + 2;
+            }
+            Vertex v[3];
+            if (!load(corner[0], v[0]) || !load(corner[1], v[1]) || !load(corner[2], v[2])) continue;
+            gathered_.insert(gathered_.end(), v, v + 3);
+            if (gathered_.size() >= 3 * 2048) flush();
+        }
+        // A lone triangle left in a batch of pairs is drawn on its own.
+        if (!gathered_.empty()) flush();
+        return D3D_OK;
+    }
+
+    static void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, double out[4][4]) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                out[r][c] = double(a.m[r][0]) * b.m[0][c] + double(a.m[r][1]) * b.m[1][c] +
+                            double(a.m[r][2]) * b.m[2][c] + double(a.m[r][3]) * b.m[3][c];
+    }
+
     bool Logging() const { return core_->logging; }
     bool Owns(const void* object) const { return core_->NumberOf(object) >= 0; }
     D3DCOLOR StoredColour(D3DCOLOR argb) const {
@@ -408,6 +682,9 @@ private:
     bool inScene_ = false;
     RasterPath path_ = RasterPath::Fast;
     std::uint64_t pixelsDrawn_ = 0;
+    D3DVIEWPORT9 viewport_{};
+    RECT scissor_{};
+    D3DMATRIX world_{}, view_{}, projection_{};
     DrawRange draw_{};
     std::vector<Vertex> gathered_;
 };

@@ -20,6 +20,18 @@
 //   any index or vertex (after BaseVertexIndex) outside its buffer gives
 //   D3DERR_INVALIDCALL and draws nothing. MinVertexIndex and NumVertices are
 //   not used. BeginScene/EndScene are tracked but not required for drawing.
+// - DrawPrimitive draws triangle lists, strips and fans, pre-transformed
+//   (FVF 0x144) or through world, view and projection (D3DFVF_XYZ with
+//   optional normal, diffuse, specular and one texture coordinate set; no
+//   lighting: a vertex without a diffuse colour is white).
+// - Render targets: the back buffer, or level 0 of a texture created with
+//   D3DUSAGE_RENDERTARGET in D3DPOOL_DEFAULT (which cannot be locked).
+//   SetRenderTarget holds a reference on the surface and sets the viewport
+//   and the scissor rectangle to the whole target; getters add a reference.
+// - Draws and clears touch only the bound target inside the viewport and,
+//   with D3DRS_SCISSORTESTENABLE, inside the scissor rectangle;
+//   pre-transformed vertices are clipped to the viewport too (as Wine's
+//   Direct3D 9 does).
 // - Pixel rules, arithmetic and limits: see sw_setup.h and sw_shade.h.
 #pragma once
 
@@ -81,6 +93,9 @@ public:
     virtual D3DFORMAT BackBufferFormat() const = 0;
     virtual std::vector<std::uint32_t> ReadBackBuffer() const = 0;
     virtual std::uint32_t Pixel(UINT x, UINT y) const = 0;
+    // A texture of this device (a render target included) as ARGB words,
+    // row by row with no padding; empty for anything else.
+    virtual std::vector<std::uint32_t> ReadTexture(IDirect3DTexture9* texture) const = 0;
 
     virtual void SetRasterPath(RasterPath path) = 0;
     virtual FaultInjection& Faults() = 0;

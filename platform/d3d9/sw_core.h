@@ -53,6 +53,9 @@ struct DeviceCore {
     Bindings bindings;
     BackBuffer backBuffer;
     SwSurface* backBufferSurface = nullptr;  // the live surface object, if any
+    // The surface bound as render target 0, held with a reference; null
+    // while the back buffer is bound.
+    SwSurface* renderTarget = nullptr;
     IDirect3DDevice9* device = nullptr;      // null once the device has died
 
     int nextNumber = 1;

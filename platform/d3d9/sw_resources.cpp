@@ -66,7 +66,7 @@ SwTexture::SwTexture(std::shared_ptr<DeviceCore> core, UINT width, UINT height, 
       usage_(usage),
       format_(format),
       pool_(pool),
-      pitchWords_(TexturePitchWords(width)) {}
+      pitchWords_((usage & D3DUSAGE_RENDERTARGET) ? width : TexturePitchWords(width)) {}
 
 SwTexture::~SwTexture() {
     for (SwTexture*& bound : core_->bindings.textures)
@@ -78,6 +78,8 @@ HRESULT SwTexture::Create(const std::shared_ptr<DeviceCore>& core, UINT width, U
     *out = nullptr;
     if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize) return D3DERR_INVALIDCALL;
     if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
+    // Render targets live in the default pool, as Direct3D 9 requires.
+    if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
     auto* texture = new SwTexture(core, width, height, usage, format, pool);
     HRESULT hr = Allocate(texture->texels_, static_cast<std::uint64_t>(texture->pitchWords_) * height);
     if (FAILED(hr)) {
@@ -109,6 +111,9 @@ HRESULT SwTexture::LockRect(UINT level, D3DLOCKED_RECT* locked_rect, const RECT*
     if (Logging()) core_->Log(this, "LockRect", {Num(level), RectText(rect), Num(flags)});
     if (TakeFault(core_->faults.failTextureLocks)) return D3DERR_INVALIDCALL;
     if (level != 0 || !locked_rect || locked_ || !RectInside(rect, width_, height_)) return D3DERR_INVALIDCALL;
+    // A render target of the default pool cannot be locked; its pixels are
+    // read back by copying them elsewhere.
+    if (renderTarget()) return D3DERR_INVALIDCALL;
     size_t first = rect ? static_cast<size_t>(rect->top) * pitchWords_ + static_cast<size_t>(rect->left) : 0;
     locked_rect->Pitch = static_cast<INT>(pitchWords_ * 4);
     locked_rect->pBits = texels_.data() + first;
@@ -120,6 +125,21 @@ HRESULT SwTexture::UnlockRect(UINT level) {
     if (Logging()) core_->Log(this, "UnlockRect", {Num(level)});
     if (level != 0 || !locked_) return D3DERR_INVALIDCALL;
     locked_ = false;
+    return D3D_OK;
+}
+
+HRESULT SwTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
+    if (Logging()) core_->Log(this, "GetSurfaceLevel", {Num(level)});
+    if (!surface) return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (level != 0) return D3DERR_INVALIDCALL;
+    // One surface object stands for the level while someone holds it.
+    if (levelSurface_) {
+        levelSurface_->Retain();
+    } else {
+        levelSurface_ = SwSurface::CreateLevel(core_, this);
+    }
+    *surface = levelSurface_;
     return D3D_OK;
 }
 
@@ -219,13 +239,24 @@ HRESULT SwIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
 
 // ---------------------------------------------------------------- surface
 
-SwSurface::SwSurface(std::shared_ptr<DeviceCore> core) : SwResource(std::move(core), LiveCounters().surfaces) {}
+SwSurface::SwSurface(std::shared_ptr<DeviceCore> core, SwTexture* texture)
+    : SwResource(std::move(core), LiveCounters().surfaces), texture_(texture) {
+    if (texture_) texture_->Retain();
+}
 
 SwSurface::~SwSurface() {
     if (core_->backBufferSurface == this) core_->backBufferSurface = nullptr;
+    if (texture_) {
+        texture_->levelSurface_ = nullptr;
+        texture_->Drop();
+    }
 }
 
-SwSurface* SwSurface::Create(const std::shared_ptr<DeviceCore>& core) { return new SwSurface(core); }
+SwSurface* SwSurface::Create(const std::shared_ptr<DeviceCore>& core) { return new SwSurface(core, nullptr); }
+
+SwSurface* SwSurface::CreateLevel(const std::shared_ptr<DeviceCore>& core, SwTexture* texture) {
+    return new SwSurface(core, texture);
+}
 
 D3DRESOURCETYPE SwSurface::GetType() {
     if (Logging()) core_->Log(this, "GetType", {});
@@ -235,6 +266,11 @@ D3DRESOURCETYPE SwSurface::GetType() {
 HRESULT SwSurface::GetDesc(D3DSURFACE_DESC* desc) {
     if (Logging()) core_->Log(this, "GetDesc", {});
     if (!desc) return D3DERR_INVALIDCALL;
+    if (texture_) {
+        *desc = {texture_->format_, D3DRTYPE_SURFACE, texture_->usage_, texture_->pool_, D3DMULTISAMPLE_NONE, 0,
+                 texture_->width_, texture_->height_};
+        return D3D_OK;
+    }
     const BackBuffer& bb = core_->backBuffer;
     *desc = {bb.format, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0,
              bb.width, bb.height};
@@ -243,6 +279,16 @@ HRESULT SwSurface::GetDesc(D3DSURFACE_DESC* desc) {
 
 HRESULT SwSurface::LockRect(D3DLOCKED_RECT* locked_rect, const RECT* rect, DWORD flags) {
     if (Logging()) core_->Log(this, "LockRect", {RectText(rect), Num(flags)});
+    if (texture_) {
+        SwTexture& t = *texture_;
+        if (!locked_rect || locked_ || t.locked_ || t.renderTarget() || !RectInside(rect, t.width_, t.height_))
+            return D3DERR_INVALIDCALL;
+        size_t first = rect ? static_cast<size_t>(rect->top) * t.pitchWords_ + static_cast<size_t>(rect->left) : 0;
+        locked_rect->Pitch = static_cast<INT>(t.pitchWords_ * 4);
+        locked_rect->pBits = t.texels_.data() + first;
+        locked_ = t.locked_ = true;
+        return D3D_OK;
+    }
     BackBuffer& bb = core_->backBuffer;
     if (!locked_rect || locked_ || !RectInside(rect, bb.width, bb.height)) return D3DERR_INVALIDCALL;
     size_t first = rect ? static_cast<size_t>(rect->top) * bb.width + static_cast<size_t>(rect->left) : 0;
@@ -256,6 +302,10 @@ HRESULT SwSurface::UnlockRect() {
     if (Logging()) core_->Log(this, "UnlockRect", {});
     if (!locked_) return D3DERR_INVALIDCALL;
     locked_ = false;
+    if (texture_) {
+        texture_->locked_ = false;
+        return D3D_OK;
+    }
     // Whatever the caller wrote into the alpha byte, an X8R8G8B8 target has none.
     BackBuffer& bb = core_->backBuffer;
     if (bb.format == D3DFMT_X8R8G8B8)

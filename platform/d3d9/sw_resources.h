@@ -37,8 +37,12 @@ public:
         if (left == 0) delete this;
         return left;
     }
-    // A reference the device takes on the caller's behalf, without a log line.
+    // A reference the device takes on the caller's behalf, and its return,
+    // without a log line.
     void Retain() { ++refs_; }
+    void Drop() {
+        if (--refs_ == 0) delete this;
+    }
 
     HRESULT GetDevice(IDirect3DDevice9** device) override {
         if (core_->logging) core_->Log(this, "GetDevice", {});
@@ -76,15 +80,21 @@ public:
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked_rect, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect(UINT level) override;
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
 
     UINT width() const { return width_; }
     UINT height() const { return height_; }
     D3DFORMAT format() const { return format_; }
     // Texels as ARGB words; a row is pitchWords() words long.
     const std::uint32_t* texels() const { return texels_.data(); }
+    std::uint32_t* texels() { return texels_.data(); }
     UINT pitchWords() const { return pitchWords_; }
+    // Created with D3DUSAGE_RENDERTARGET: drawn into through its surface,
+    // rows without padding, never locked.
+    bool renderTarget() const { return (usage_ & D3DUSAGE_RENDERTARGET) != 0; }
 
 private:
+    friend class SwSurface;
     SwTexture(std::shared_ptr<DeviceCore> core, UINT width, UINT height, DWORD usage, D3DFORMAT format,
               D3DPOOL pool);
     ~SwTexture() override;
@@ -96,6 +106,7 @@ private:
     UINT pitchWords_;
     std::vector<std::uint32_t> texels_;
     bool locked_ = false;
+    SwSurface* levelSurface_ = nullptr;  // the live surface of level 0, if any
 };
 
 class SwVertexBuffer final : public SwResource<IDirect3DVertexBuffer9> {
@@ -147,21 +158,29 @@ private:
     int locks_ = 0;
 };
 
-// The back buffer as a surface. Its pixels live in the core, so the surface
-// stays usable even after its device has died.
+// A surface: the back buffer, whose pixels live in the core (so the surface
+// stays usable even after its device has died), or level 0 of a texture,
+// which it holds a reference on for as long as it lives.
 class SwSurface final : public SwResource<IDirect3DSurface9> {
 public:
     static SwSurface* Create(const std::shared_ptr<DeviceCore>& core);
+    static SwSurface* CreateLevel(const std::shared_ptr<DeviceCore>& core, SwTexture* texture);
 
     D3DRESOURCETYPE GetType() override;
     HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
     HRESULT LockRect(D3DLOCKED_RECT* locked_rect, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect() override;
 
+    // The texture whose level this is; null for the back buffer.
+    SwTexture* texture() const { return texture_; }
+    // Whether it can be bound as a render target.
+    bool renderTarget() const { return !texture_ || texture_->renderTarget(); }
+
 private:
-    explicit SwSurface(std::shared_ptr<DeviceCore> core);
+    SwSurface(std::shared_ptr<DeviceCore> core, SwTexture* texture);
     ~SwSurface() override;
 
+    SwTexture* texture_;
     bool locked_ = false;
 };
 
