@@ -130,6 +130,8 @@ void* Engine::GetScriptFunctionAddress(const char* name) {
     return Registered(wanted);
 }
 
+const char* Engine::GetGraphicsDriverID() { return driverId_.empty() ? nullptr : driverId_.c_str(); }
+
 Editor::Editor(int interfaceVersion) {
     version = interfaceVersion;
     pluginId = 1;

@@ -43,6 +43,9 @@ public:
     void SetOffersViewportFunctions(bool offers) { offersViewport_ = offers; }
 
     void SetScreenSize(int width, int height) { screenWidth_ = width, screenHeight_ = height; }
+    // What GetGraphicsDriverID answers: "D3D9" unless a test names another
+    // driver ("OGL", "D3D11"); an empty text answers null.
+    void SetGraphicsDriverID(std::string id) { driverId_ = std::move(id); }
 
     AGSIFUNC(void) AbortGame(const char* reason) override;
     AGSIFUNC(const char*) GetEngineVersion() override;
@@ -91,6 +94,7 @@ public:
     AGSIFUNC(void*) GetViewFrame(std::int32_t view, std::int32_t loop, std::int32_t frame) override;
     AGSIFUNC(std::int32_t) GetWalkbehindBaseline(std::int32_t area) override;
     AGSIFUNC(void*) GetScriptFunctionAddress(const char* name) override;
+    AGSIFUNC(const char*) GetGraphicsDriverID() override;
 
 private:
     std::vector<Registration> registrations_;
@@ -102,6 +106,7 @@ private:
     bool offersViewport_ = true;
     int screenWidth_ = 640;
     int screenHeight_ = 480;
+    std::string driverId_ = ags::kDirect3D9DriverId;
 };
 
 class Editor final : public IAGSEditor {

@@ -2,6 +2,8 @@
 // pixels, read once from the device, and the emitters' view of it.
 #include "display/display.h"
 
+#include <algorithm>
+
 #include "plugin/plugin_state.h"
 
 namespace pgfx {
@@ -45,6 +47,26 @@ bool QueryBackBufferSize(IDirect3DDevice9* device, std::uint32_t& width, std::ui
     return true;
 }
 
+// The target bound as render target 0 and the viewport on it, when the
+// device can tell them; `backBuffer` is whether that target is the back
+// buffer itself.
+bool QueryBoundTarget(IDirect3DDevice9* device, bool& backBuffer, D3DVIEWPORT9& viewport) {
+    IDirect3DSurface9* target = nullptr;
+    if (FAILED(device->GetRenderTarget(0, &target)) || !target) return false;
+    IDirect3DSurface9* back = nullptr;
+    backBuffer = SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) && back == target;
+    if (back) back->Release();
+    D3DSURFACE_DESC desc{};
+    const bool described = SUCCEEDED(target->GetDesc(&desc));
+    target->Release();
+    if (!described || FAILED(device->GetViewport(&viewport))) return false;
+    // A viewport is kept only as far as it lies on its target.
+    if (viewport.X >= desc.Width || viewport.Y >= desc.Height) return false;
+    viewport.Width = std::min<DWORD>(viewport.Width, desc.Width - viewport.X);
+    viewport.Height = std::min<DWORD>(viewport.Height, desc.Height - viewport.Y);
+    return viewport.Width > 0 && viewport.Height > 0;
+}
+
 // Clamps a script-given native size for use as a back-buffer size.
 std::uint32_t NonNegative(std::int32_t value) { return value > 0 ? static_cast<std::uint32_t>(value) : 0u; }
 
@@ -63,14 +85,45 @@ void SetupDisplayGeometry(IDirect3DDevice9* device) {
         gDisplay.ScaleY = 1.0f;
         return;
     }
+    gDisplay.PictureLeft = 0.0f;
+    gDisplay.FromViewport = 0;
+    bool backBuffer = true;
+    D3DVIEWPORT9 viewport{0, 0, width, height, 0.0f, 1.0f};
+    if (!QueryBoundTarget(device, backBuffer, viewport)) {
+        backBuffer = true;
+        viewport = {0, 0, width, height, 0.0f, 1.0f};
+    }
+    const bool wholeBackBuffer =
+        backBuffer && viewport.X == 0 && viewport.Y == 0 && viewport.Width == width && viewport.Height == height;
+    if (!wholeBackBuffer) {
+        // The picture is the viewport: its size gives the scales, its corner
+        // takes the place of the letterbox band on both axes.
+        gDisplay.FromViewport = 1;
+        gDisplay.PictureWidth = viewport.Width;
+        gDisplay.PictureHeight = viewport.Height;
+        gDisplay.PictureLeft = static_cast<float>(viewport.X);
+        gDisplay.LetterboxOffset = static_cast<float>(viewport.Y);
+        gDisplay.BackBufferWidth = viewport.X + viewport.Width;
+        gDisplay.BackBufferHeight = viewport.Y + viewport.Height;
+        gDisplay.ScaleX = AxisScale(viewport.Width, gDisplay.NativeWidth);
+        gDisplay.ScaleY = AxisScale(viewport.Height, gDisplay.NativeHeight);
+        return;
+    }
+
     gDisplay.BackBufferWidth = width;
     gDisplay.BackBufferHeight = height;
     gDisplay.LetterboxOffset = 0.0f;
-    if (height == kLetterboxedHeight) {
+    gDisplay.ScaleX = AxisScale(gDisplay.BackBufferWidth, gDisplay.NativeWidth);
+    // The band is for a picture that falls short of the 480 lines at the
+    // width's scale (320x200, 640x400); one that fills them (640x480,
+    // 320x240) keeps them all.
+    const bool fillsHeight = gDisplay.NativeHeight > 0 &&
+                             static_cast<double>(gDisplay.NativeHeight) * static_cast<double>(gDisplay.ScaleX) >=
+                                 static_cast<double>(kLetterboxedHeight);
+    if (height == kLetterboxedHeight && !fillsHeight) {
         gDisplay.LetterboxOffset = kLetterboxLines;
         gDisplay.BackBufferHeight = kLetterboxPictureHeight;
     }
-    gDisplay.ScaleX = AxisScale(gDisplay.BackBufferWidth, gDisplay.NativeWidth);
     gDisplay.ScaleY = AxisScale(gDisplay.BackBufferHeight, gDisplay.NativeHeight);
 }
 
@@ -78,17 +131,32 @@ void SetupEmitterView() {
     SetDisplayScale(gDisplay.ScaleX, gDisplay.ScaleY);
 
     const double margin = static_cast<double>(kCullMargin);
-    const double w = static_cast<double>(gDisplay.BackBufferWidth);
-    const double h = static_cast<double>(gDisplay.BackBufferHeight);
-    SetCullRect(static_cast<float>(-margin * w), static_cast<float>(-margin * h),
-                static_cast<float>(w + margin * w), static_cast<float>(h + margin * h));
+    if (gDisplay.FromViewport) {
+        // The same margins around the picture where it lies in the target.
+        const double x = gDisplay.PictureLeft, y = gDisplay.LetterboxOffset;
+        const double w = gDisplay.PictureWidth, h = gDisplay.PictureHeight;
+        SetCullRect(static_cast<float>(x - margin * w), static_cast<float>(y - margin * h),
+                    static_cast<float>(x + w + margin * w), static_cast<float>(y + h + margin * h));
+    } else {
+        const double w = static_cast<double>(gDisplay.BackBufferWidth);
+        const double h = static_cast<double>(gDisplay.BackBufferHeight);
+        SetCullRect(static_cast<float>(-margin * w), static_cast<float>(-margin * h),
+                    static_cast<float>(w + margin * w), static_cast<float>(h + margin * h));
+    }
 
     // The engine's functions are called Y first, then X. At this point the
     // viewport enters once; every later frame counts it twice.
     const double vy = ReadViewportY();
     const double vx = ReadViewportX();
     const double letterbox = static_cast<double>(gDisplay.LetterboxOffset) / static_cast<double>(gDisplay.ScaleY);
-    SetScrollOffset(static_cast<float>(-vx), static_cast<float>(letterbox - vy));
+    SetScrollOffset(static_cast<float>(ScrollX(vx)), static_cast<float>(letterbox - vy));
+}
+
+double ScrollX(double viewportTerm) {
+    // Kept as a plain negation when the picture starts at the left edge,
+    // so that a viewport of 0 still gives -0.0 as it always has.
+    if (gDisplay.PictureLeft == 0.0f) return -viewportTerm;
+    return static_cast<double>(gDisplay.PictureLeft) / static_cast<double>(gDisplay.ScaleX) - viewportTerm;
 }
 
 void SetDisplayScale(float sx, float sy) {

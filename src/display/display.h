@@ -8,14 +8,29 @@
 
 namespace pgfx {
 
+// Two ways the game's picture is found. With the back buffer bound and a
+// viewport covering it all (the engines of the back-buffer days, or any
+// engine whose device is so set), the picture spans the back buffer's width,
+// and a 480-line back buffer letterboxes a picture that falls short of 480
+// lines at that scale into 400 lines, 40 down. Otherwise (today's engines,
+// which bind a native-size render target, or the back buffer with the
+// viewport on the game's frame) the picture is the viewport of the bound
+// target. "Back buffer" below means the bound target.
 struct DisplayGeometry {
     std::int32_t NativeWidth = 0;
     std::int32_t NativeHeight = 0;
-    std::uint32_t BackBufferWidth = 0;   // back-buffer pixels
-    std::uint32_t BackBufferHeight = 0;  // 400 for a 480-line back buffer
+    // The extent from the target's origin to the picture's far corner, which
+    // the fades cover: the back buffer's size (400 lines for a letterboxed
+    // 480-line one), or the viewport's right and bottom edges.
+    std::uint32_t BackBufferWidth = 0;
+    std::uint32_t BackBufferHeight = 0;
     float ScaleX = 1.0f;                 // back-buffer pixels per native pixel
     float ScaleY = 1.0f;
     float LetterboxOffset = 0.0f;        // back-buffer lines above the picture
+    float PictureLeft = 0.0f;            // back-buffer pixels left of the picture
+    std::int32_t FromViewport = 0;       // the picture is the viewport of the bound target
+    std::uint32_t PictureWidth = 0;      // the viewport's size, when FromViewport
+    std::uint32_t PictureHeight = 0;
     // The emitters' view: their own scale pair, the cull rectangle (back-buffer
     // pixels) and the scroll offsets (native units added before scaling).
     float EmitterScaleX = 1.0f;
@@ -44,6 +59,11 @@ extern std::int32_t gLastRoomSeenSecond;  // 99999 at load
 void SetupDisplayGeometry(IDirect3DDevice9* device);
 // Device initialisation, step 5: emitter scale, cull rectangle, scroll offsets.
 void SetupEmitterView();
+
+// The emitters' horizontal scroll offset for a viewport term (vx, or 2·vx):
+// PictureLeft in native units less the term, as the vertical offset adds the
+// letterbox band.
+double ScrollX(double viewportTerm);
 
 void SetDisplayScale(float sx, float sy);
 void SetCullRect(float left, float top, float right, float bottom);

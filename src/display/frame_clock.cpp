@@ -32,7 +32,7 @@ void AdvanceFrame() {
     const double vy = ReadViewportY();
     const double vx = ReadViewportX();
     const double letterbox = static_cast<double>(gDisplay.LetterboxOffset) / static_cast<double>(gDisplay.ScaleY);
-    SetScrollOffset(static_cast<float>(-2.0 * vx), static_cast<float>(letterbox - 2.0 * vy));
+    SetScrollOffset(static_cast<float>(ScrollX(2.0 * vx)), static_cast<float>(letterbox - 2.0 * vy));
 
     const double step = static_cast<double>(gClock.FrameSeconds) * static_cast<double>(gClock.TimeScalar);
     UpdateEmitters(static_cast<float>(step));

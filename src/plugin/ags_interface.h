@@ -16,6 +16,11 @@
 
 namespace ags {
 
+// The first interface version that answers GetGraphicsDriverID, and the
+// answer of the Direct3D 9 driver.
+constexpr int kDriverIdVersion = 19;
+constexpr const char* kDirect3D9DriverId = "D3D9";
+
 // Events the plug-in asks for, with the numbers the engine uses.
 constexpr int AGSE_POSTSCREENDRAW = 4;
 constexpr int AGSE_PRESCREENDRAW = 8;
@@ -76,6 +81,59 @@ public:
     AGSIFUNC(void*) GetViewFrame(std::int32_t view, std::int32_t loop, std::int32_t frame) = 0;
     AGSIFUNC(std::int32_t) GetWalkbehindBaseline(std::int32_t area) = 0;
     AGSIFUNC(void*) GetScriptFunctionAddress(const char* name) = 0;              // 43 Windows, 40 elsewhere
+
+    // Methods the plug-in never calls, up to the one it asks the driver of,
+    // named by their slot elsewhere (three more on 32-bit Windows, one of
+    // them in this stretch). Bodies, so that a host need not define them.
+    AGSIFUNC(void) Unused41() {}
+    AGSIFUNC(void) Unused42() {}
+    AGSIFUNC(void) Unused43() {}
+    AGSIFUNC(void) Unused44() {}
+    AGSIFUNC(void) Unused45() {}
+    AGSIFUNC(void) Unused46() {}
+    AGSIFUNC(void) Unused47() {}
+    AGSIFUNC(void) Unused48() {}
+    AGSIFUNC(void) Unused49() {}
+    AGSIFUNC(void) Unused50() {}
+    AGSIFUNC(void) Unused51() {}
+    AGSIFUNC(void) Unused52() {}
+    AGSIFUNC(void) Unused53() {}
+    AGSIFUNC(void) Unused54() {}
+    AGSIFUNC(void) Unused55() {}
+    AGSIFUNC(void) Unused56() {}
+    AGSIFUNC(void) Unused57() {}
+    AGSIFUNC(void) Unused58() {}
+    AGSIFUNC(void) Unused59() {}
+    AGSIFUNC(void) Unused60() {}
+    AGSIFUNC(void) Unused61() {}
+    AGSIFUNC(void) Unused62() {}
+    AGSIFUNC(void) Unused63() {}
+    AGSIFUNC(void) Unused64() {}
+    AGSIFUNC(void) Unused65() {}
+    AGSIFUNC(void) Unused66() {}
+    AGSIFUNC(void) Unused67() {}
+    AGSIFUNC(void) Unused68() {}
+    AGSIFUNC(void) Unused69() {}
+    AGSIFUNC(void) Unused70() {}
+    AGSIFUNC(void) Unused71() {}
+    AGSIFUNC(void) Unused72() {}
+    AGSIFUNC(void) Unused73() {}
+    AGSIFUNC(void) Unused74() {}
+    AGSIFUNC(void) Unused75() {}
+    AGSIFUNC(void) Unused76() {}
+    AGSIFUNC(void) Unused77() {}
+    AGSIFUNC(void) Unused78() {}
+    AGSIFUNC(void) Unused79() {}
+    AGSIFUNC(void) Unused80() {}
+    AGSIFUNC(void) Unused81() {}
+#ifdef _WIN32
+    AGSIFUNC(void) UnusedWindows() {}
+#endif
+    // Interface version 19 and later: the graphics driver in use, "D3D9"
+    // for Direct3D 9 ("OGL", "D3D11", "Software" for others). The engine's
+    // own table answers the plug-in; this body only serves hosts of ours
+    // built from this declaration, which all draw with Direct3D 9.
+    AGSIFUNC(const char*) GetGraphicsDriverID() { return ags::kDirect3D9DriverId; } // 86 Windows, 82 elsewhere
 
 protected:
     ~IAGSEngine() = default;

@@ -3,6 +3,7 @@
 // render handshake. Every path returns 0 so that other plug-ins see the
 // event too, and every path that raised DrawingBusy lowers it.
 #include <cstdint>
+#include <cstring>
 
 #include "display/display.h"
 #include "fades/fades.h"
@@ -36,12 +37,24 @@ void RunPreload() {
     gPlugin.PreloadDone = 1;
 }
 
+// Engines of interface 19 and later name their graphics driver; only
+// Direct3D 9's data is a device of ours to draw with (a Direct3D 11 driver
+// passes its own device the same way). Older engines pass a device only
+// from their Direct3D 9 driver.
+bool EngineDrawsWithDirect3D9() {
+    IAGSEngine* engine = gPlugin.Engine;
+    if (engine == nullptr || engine->version < ags::kDriverIdVersion) return true;
+    const char* id = engine->GetGraphicsDriverID();
+    return id != nullptr && std::strcmp(id, ags::kDirect3D9DriverId) == 0;
+}
+
 void OnPreScreenDraw(std::intptr_t data) {
     if (!gPlugin.Device) {
         // The engine hands its device over with this event; null means a
         // renderer without one, so wait for a later event. The capturing
         // event itself draws nothing.
         if (data == 0) return;
+        if (!EngineDrawsWithDirect3D9()) return;
         gPlugin.Device = reinterpret_cast<IDirect3DDevice9*>(data);
         InitialiseDevice();
         return;

@@ -52,6 +52,10 @@ void VELT_SPRITE_SetPosition(std::int32_t SpriteHandle, std::int32_t xBits, std:
     SpriteRecord* sprite = SpriteOf(SpriteHandle);
     if (sprite == nullptr) return;
     sprite->X = FloatFromBits(xBits) * gDisplay.ScaleX;
+    // Beside the picture's left edge when it does not start at the target's.
+    if (gDisplay.PictureLeft != 0.0f)
+        sprite->X = static_cast<float>(static_cast<double>(FloatFromBits(xBits)) * gDisplay.ScaleX +
+                                       gDisplay.PictureLeft);
     // Product and sum in double, rounded to single once.
     sprite->Y = static_cast<float>(static_cast<double>(FloatFromBits(yBits)) * gDisplay.ScaleY +
                                    gDisplay.LetterboxOffset);

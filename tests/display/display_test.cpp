@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "display/back_buffer_device.h"
+#include "d3d9/software_device.h"
 #include "display/display.h"
 #include "plugin/plugin_state.h"
 #include "plugin/script_functions.h"
@@ -72,6 +73,11 @@ TEST_F(DisplayTest, GeometryFollowsTheBackBufferAndTheFourHundredEightyLineRule)
         {320, 200, 640, 400, 400, 2.0f, 2.0f, 0.0f, -128, -80, 768, 480},
         {320, 240, 1024, 768, 768, 3.2f, 3.2f, 0.0f, -204.8f, -153.6f, 1228.8f, 921.6f},
         {300, 200, 640, 400, 400, static_cast<float>(640.0 / 300.0), 2.0f, 0.0f, -128, -80, 768, 480},
+        // The band only for a picture short of 480 lines at the width's scale.
+        {640, 480, 640, 480, 480, 1.0f, 1.0f, 0.0f, -128, -96, 768, 576},
+        {320, 240, 640, 480, 480, 2.0f, 2.0f, 0.0f, -128, -96, 768, 576},
+        {640, 400, 640, 480, 400, 1.0f, 1.0f, 40.0f, -128, -80, 768, 480},
+        {320, 239, 640, 480, 400, 2.0f, static_cast<float>(400.0 / 239.0), 40.0f, -128, -80, 768, 480},
     };
     for (const GeometryCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.nativeWidth << "x" << c.nativeHeight << " on " << c.backWidth << "x"
@@ -91,6 +97,68 @@ TEST_F(DisplayTest, GeometryFollowsTheBackBufferAndTheFourHundredEightyLineRule)
         EXPECT_FLOAT_EQ(gDisplay.CullRight, c.cullRight);
         EXPECT_FLOAT_EQ(gDisplay.CullBottom, c.cullBottom);
         EXPECT_EQ(device.surface.references, 0) << "the back buffer surface is given back";
+    }
+}
+
+// Today's engines: a native-size render target, or the back buffer with the
+// viewport on the game's frame. The picture is the viewport.
+TEST_F(DisplayTest, GeometryFromTheViewportOfTheBoundTarget) {
+    const struct {
+        const char* what;
+        int nativeWidth, nativeHeight;
+        UINT backWidth, backHeight;
+        UINT targetWidth, targetHeight;  // 0: the back buffer stays bound
+        D3DVIEWPORT9 viewport;
+        float scaleX, scaleY, left, top;
+        std::uint32_t extentWidth, extentHeight;
+        float cullLeft, cullTop, cullRight, cullBottom;
+    } cases[] = {
+        {"native target 320x200", 320, 200, 1920, 1080, 320, 200, {0, 0, 320, 200, 0, 1}, 1, 1, 0, 0, 320, 200,
+         -64, -40, 384, 240},
+        {"native target 640x480, no band", 640, 480, 640, 480, 640, 480, {0, 0, 640, 480, 0, 1}, 1, 1, 0, 0, 640, 480,
+         -128, -96, 768, 576},
+        {"screen 320x200 in 1920x1080", 320, 200, 1920, 1080, 0, 0, {96, 0, 1728, 1080, 0, 1}, 5.4f, 5.4f, 96, 0,
+         1824, 1080, 96 - 345.6f, -216, 96 + 1728 + 345.6f, 1296},
+        {"screen 640x400 in 800x600", 640, 400, 800, 600, 0, 0, {0, 50, 800, 500, 0, 1}, 1.25f, 1.25f, 0, 50, 800,
+         550, -160, 50 - 100, 960, 50 + 500 + 100},
+        {"a viewport past the target is cut to it", 320, 200, 640, 480, 0, 0, {320, 0, 640, 480, 0, 1}, 1.0f, 2.4f,
+         320, 0, 640, 480, 320 - 64, -96, 640 + 64, 576},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetState();
+        pgfx::sw::SoftwareDevice* device = pgfx::sw::SoftwareDevice::Create(c.backWidth, c.backHeight);
+        ASSERT_NE(device, nullptr);
+        IDirect3DTexture9* texture = nullptr;
+        if (c.targetWidth) {
+            ASSERT_EQ(device->CreateTexture(c.targetWidth, c.targetHeight, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                            D3DPOOL_DEFAULT, &texture, nullptr),
+                      D3D_OK);
+            IDirect3DSurface9* level = nullptr;
+            texture->GetSurfaceLevel(0, &level);
+            device->SetRenderTarget(0, level);
+            level->Release();
+        }
+        device->SetViewport(&c.viewport);
+        pgfx::script::VELT_GRAPHICS_Initialise(c.nativeWidth, c.nativeHeight);
+        pgfx::SetupDisplayGeometry(device);
+        pgfx::SetupEmitterView();
+        EXPECT_EQ(gDisplay.FromViewport, 1);
+        EXPECT_FLOAT_EQ(gDisplay.ScaleX, c.scaleX);
+        EXPECT_FLOAT_EQ(gDisplay.ScaleY, c.scaleY);
+        EXPECT_EQ(gDisplay.PictureLeft, c.left);
+        EXPECT_EQ(gDisplay.LetterboxOffset, c.top);
+        EXPECT_EQ(gDisplay.BackBufferWidth, c.extentWidth);
+        EXPECT_EQ(gDisplay.BackBufferHeight, c.extentHeight);
+        EXPECT_FLOAT_EQ(gDisplay.CullLeft, c.cullLeft);
+        EXPECT_FLOAT_EQ(gDisplay.CullTop, c.cullTop);
+        EXPECT_FLOAT_EQ(gDisplay.CullRight, c.cullRight);
+        EXPECT_FLOAT_EQ(gDisplay.CullBottom, c.cullBottom);
+        // Native (0, 0) of an emitter, with the viewport at (0, 0), is the picture's corner.
+        EXPECT_FLOAT_EQ(gDisplay.ScrollOffsetX * gDisplay.EmitterScaleX, c.left);
+        EXPECT_FLOAT_EQ(gDisplay.ScrollOffsetY * gDisplay.EmitterScaleY, c.top);
+        if (texture) texture->Release();
+        EXPECT_EQ(device->Release(), 0u) << "every surface the geometry step took is given back";
     }
 }
 

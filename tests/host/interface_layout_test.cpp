@@ -27,6 +27,16 @@ const std::vector<std::string> kEngineMethods = {
     "ViewportToRoom", "GetNumObjects", "GetObject", "GetSpriteGraphic", "CreateBlankBitmap", "FreeBitmap",
     "GetRoomMask", "GetViewFrame", "GetWalkbehindBaseline", "GetScriptFunctionAddress"};
 
+// After it, placeholders up to GetGraphicsDriverID: slot 86 on 32-bit
+// Windows, 82 elsewhere.
+std::vector<std::string> EngineMethodsToDriverId() {
+    std::vector<std::string> methods = kEngineMethods;
+    for (int slot = 41; slot <= 81; ++slot) methods.push_back("Unused" + std::to_string(slot));
+    methods.push_back("W:UnusedWindows");
+    methods.push_back("GetGraphicsDriverID");
+    return methods;
+}
+
 struct Declared {
     std::string name;
     bool windowsOnly;
@@ -76,10 +86,11 @@ int Slot(const std::vector<Declared>& methods, const std::string& name, bool win
 
 TEST(InterfaceLayout, EngineDeclarationsFollowThePublishedOrder) {
     std::vector<Declared> methods = DeclaredMethods("IAGSEngine");
-    ASSERT_EQ(methods.size(), kEngineMethods.size());
+    const std::vector<std::string> published = EngineMethodsToDriverId();
+    ASSERT_EQ(methods.size(), published.size());
     for (size_t i = 0; i < methods.size(); ++i) {
-        bool windowsOnly = kEngineMethods[i].rfind("W:", 0) == 0;
-        EXPECT_EQ(methods[i].name, windowsOnly ? kEngineMethods[i].substr(2) : kEngineMethods[i]) << "slot " << i;
+        bool windowsOnly = published[i].rfind("W:", 0) == 0;
+        EXPECT_EQ(methods[i].name, windowsOnly ? published[i].substr(2) : published[i]) << "slot " << i;
         EXPECT_EQ(methods[i].windowsOnly, windowsOnly) << methods[i].name;
     }
 }
@@ -92,7 +103,8 @@ TEST(InterfaceLayout, SlotsOfTheMethodsThePluginCalls) {
     } cases[] = {{"AbortGame", 0, 0},
                  {"RegisterScriptFunction", 2, 2},
                  {"RequestEventHook", 7, 4},
-                 {"GetScriptFunctionAddress", 43, 40}};
+                 {"GetScriptFunctionAddress", 43, 40},
+                 {"GetGraphicsDriverID", 86, 82}};
     for (const auto& c : cases) {
         EXPECT_EQ(Slot(engine, c.name, true), c.windows) << c.name;
         EXPECT_EQ(Slot(engine, c.name, false), c.elsewhere) << c.name;
@@ -124,6 +136,9 @@ TEST(InterfaceLayout, HostAnswersAtTheSlotsOfThisBuild) {
     EXPECT_EQ(engine.registrations()[0].address, &dummy);
     EXPECT_EQ(engine.eventRequests(), std::vector<std::int32_t>{64});
     EXPECT_EQ(found, &dummy);
+    EXPECT_STREQ(SlotOf<const char* (*)(IAGSEngine*)>(&engine, 82)(&engine), "D3D9");
+    engine.SetGraphicsDriverID("OGL");
+    EXPECT_STREQ(SlotOf<const char* (*)(IAGSEngine*)>(&engine, 82)(&engine), "OGL");
 
     pgfx::host::Editor editor;
     const char* header = "import void F();\r\n";

@@ -13,7 +13,7 @@ namespace {
 
 // More slots than either interface has, so that a call through a wrong slot
 // number lands on a stub and shows up in the record instead of crashing.
-constexpr std::size_t kTableSlots = 64;
+constexpr std::size_t kTableSlots = 96;
 
 std::intptr_t EngineCall(FakeEngine* engine, int slot, std::intptr_t a, std::intptr_t b) {
     HostCall call{slot, {}};
@@ -33,6 +33,7 @@ std::intptr_t EngineCall(FakeEngine* engine, int slot, std::intptr_t a, std::int
         break;
     }
     engine->calls.push_back(call);
+    if (slot == kGetGraphicsDriverIDSlot) return reinterpret_cast<std::intptr_t>(engine->driverId);
     if (slot == kGetScriptFunctionAddressSlot) {
         auto found = engine->scriptFunctions.find(call.text);
         return found == engine->scriptFunctions.end() ? 0 : reinterpret_cast<std::intptr_t>(found->second);

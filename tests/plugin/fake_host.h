@@ -28,6 +28,7 @@ constexpr int kAbortGameSlot = 0;
 constexpr int kRegisterScriptFunctionSlot = 2;
 constexpr int kRequestEventHookSlot = 4;
 constexpr int kGetScriptFunctionAddressSlot = 40;
+constexpr int kGetGraphicsDriverIDSlot = 82;
 constexpr int kRegisterScriptHeaderSlot = 2;
 constexpr int kUnregisterScriptHeaderSlot = 3;
 
@@ -43,6 +44,7 @@ struct FakeEngine {
 
     std::vector<HostCall> calls;
     std::map<std::string, void*> scriptFunctions;  // answers of GetScriptFunctionAddress
+    const char* driverId = "D3D9";                 // the answer of GetGraphicsDriverID
 };
 
 struct FakeEditor {

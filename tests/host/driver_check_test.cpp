@@ -1,0 +1,71 @@
+// The plug-in takes the device only from Direct3D 9. Engines of interface 19
+// and later say which driver runs; another driver's event data (a Direct3D
+// 11 device, say) is never read. Here that data is a page that faults when
+// touched, so any use of it ends the test.
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "session.h"
+
+namespace {
+
+using namespace pgfx::host;
+
+std::unique_ptr<Session> OpenSession(int engineVersion) {
+    SessionOptions options;
+    options.pluginPath = PGFX_PLUGIN_PATH;
+    options.engineVersion = engineVersion;
+    std::string error;
+    std::unique_ptr<Session> session = Session::Open(options, &error);
+    EXPECT_TRUE(session) << error;
+    if (session) {
+        EXPECT_TRUE(session->CreateDevice(64, 48, &error)) << error;
+    }
+    return session;
+}
+
+// A whole frame's events with `data` as the pre-screen draw's data.
+void Frame(Session& session, std::intptr_t data) {
+    session.SendEvent(ags::AGSE_PRESCREENDRAW, data);
+    session.SendEvent(ags::AGSE_PREGUIDRAW, 0);
+    session.SendEvent(ags::AGSE_POSTSCREENDRAW, 0);
+    session.SendEvent(ags::AGSE_ENTERROOM, 1);
+}
+
+bool HasDevice(Session& session) { return session.Call("VELT_PARTICLE_EMITTER_Create", {ScriptValue::Int(10)}).integer != 0; }
+
+TEST(DriverCheck, OtherDriversDataIsNeverTouchedAndDirect3D9IsTakenAfterwards) {
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    void* page = mmap(nullptr, static_cast<size_t>(pageSize), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    auto session = OpenSession(26);
+    ASSERT_TRUE(session);
+    session->Startup();
+    session->Call("VELT_GRAPHICS_Initialise", {ScriptValue::Int(64), ScriptValue::Int(48)});
+    for (const char* driver : {"OGL", "D3D11", "Software", "d3d9", ""}) {
+        SCOPED_TRACE(driver);
+        session->engine().SetGraphicsDriverID(driver);  // "" answers null
+        Frame(*session, reinterpret_cast<std::intptr_t>(page));
+        Frame(*session, reinterpret_cast<std::intptr_t>(page));
+        EXPECT_FALSE(HasDevice(*session));
+    }
+    // The same run under Direct3D 9 gets going with its device.
+    session->engine().SetGraphicsDriverID("D3D9");
+    Frame(*session, reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(session->device())));
+    EXPECT_TRUE(HasDevice(*session));
+    munmap(page, static_cast<size_t>(pageSize));
+}
+
+TEST(DriverCheck, EnginesBeforeInterface19AreNotAsked) {
+    auto session = OpenSession(18);
+    ASSERT_TRUE(session);
+    session->engine().SetGraphicsDriverID("OGL");  // never asked
+    session->Startup();
+    session->Call("VELT_GRAPHICS_Initialise", {ScriptValue::Int(64), ScriptValue::Int(48)});
+    Frame(*session, reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(session->device())));
+    EXPECT_TRUE(HasDevice(*session));
+}
+
+}  // namespace
