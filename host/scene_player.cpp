@@ -51,6 +51,11 @@ bool FindFile(const std::string& folder, const std::string& relative) {
 
 }  // namespace
 
+bool PrepareDevice(Session& session, const SceneSettings& settings, std::string* error) {
+    return session.CreateDevice(settings.width, settings.height, error) &&
+           session.SetRenderMode(settings.renderMode, settings.nativeWidth, settings.nativeHeight, error);
+}
+
 bool PlayScene(Session& session, SceneScript& script, const SceneSettings& settings, const FrameDrawn& frameDrawn,
                std::string* error) {
     session.SetFrameRate(settings.fps);

@@ -15,6 +15,10 @@ namespace pgfx::host {
 // Called after each frame is drawn; false (with *error) stops the play.
 using FrameDrawn = std::function<bool(int frame, std::string* error)>;
 
+// Creates the session's device of settings.width x height and lays the
+// frame out for the scene's native size and render mode.
+bool PrepareDevice(Session& session, const SceneSettings& settings, std::string* error);
+
 // Plays `settings.frames` frames at `settings.fps`. The session must be
 // started, with its device created, and the script's functions bound.
 // Stops at the first script error, with that error.

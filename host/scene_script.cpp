@@ -226,6 +226,33 @@ int HostBackground(lua_State* L, SceneScript& self, std::string& error) {
     return 0;
 }
 
+// host.objects(image, x, y) and host.gui(image, x, y): the stand-ins for the
+// engine's own layers, images in native pixels; nil for none.
+int HostLayer(lua_State* L, SceneScript& self, std::string& error, bool gui) {
+    const char* name = gui ? "host.gui" : "host.objects";
+    if (lua_gettop(L) == 1 && lua_isnil(L, 1)) {
+        if (gui) self.session().SetGui(nullptr, "", 0, 0);
+        else self.session().SetObjects(nullptr, "", 0, 0);
+        return 0;
+    }
+    if (lua_gettop(L) != 3 || lua_type(L, 1) != LUA_TSTRING) {
+        error = std::string(name) + " expects (image file name, x, y) in native pixels, or nil for none";
+        return -1;
+    }
+    int x, y;
+    if (CheckedInt(L, 2, (std::string(name) + ": x").c_str(), error, x) < 0 ||
+        CheckedInt(L, 3, (std::string(name) + ": y").c_str(), error, y) < 0)
+        return -1;
+    std::string path = lua_tostring(L, 1);
+    const image::Image* image = self.LoadBackground(path, error);
+    if (!image) return -1;
+    if (gui) self.session().SetGui(image, path, x, y);
+    else self.session().SetObjects(image, path, x, y);
+    return 0;
+}
+int HostObjects(lua_State* L, SceneScript& self, std::string& error) { return HostLayer(L, self, error, false); }
+int HostGui(lua_State* L, SceneScript& self, std::string& error) { return HostLayer(L, self, error, true); }
+
 // os.exit would end the process with frames still being written.
 int NoExit(lua_State*, SceneScript&, std::string& error) {
     error = "os.exit is not available in a scene; let the frames run out, or call host.shutdown()";
@@ -308,6 +335,8 @@ void SceneScript::InstallHostTable() {
         {"viewport", &Guarded<HostViewport>},
         {"enter_room", &Guarded<HostEnterRoom>},
         {"background", &Guarded<HostBackground>},
+        {"objects", &Guarded<HostObjects>},
+        {"gui", &Guarded<HostGui>},
         {"shutdown", &Guarded<HostShutdown>},
     };
     for (const auto& f : functions) {

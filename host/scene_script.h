@@ -14,6 +14,7 @@
 #include <string>
 
 #include "diagnostics.h"
+#include "frame_layout.h"
 #include "image/image.h"
 #include "session.h"
 
@@ -26,10 +27,15 @@ struct SceneSettings {
     int height = 480;
     double fps = 40.0;
     int frames = 120;
-    // The game's native size as the scene states it, for its own use; the
-    // host does nothing with it (the scene calls VELT_GRAPHICS_Initialise).
+    // The game's native size as the scene states it: the host lays the
+    // frame out for it as the engine does (the scene still calls
+    // VELT_GRAPHICS_Initialise, as a game does). 0: not given, and the host
+    // draws as it did before it knew the native size.
     int nativeWidth = 0;
     int nativeHeight = 0;
+    // How the engine renders (agsfx run --render-to): by default as the
+    // engines since 3.4.1 do, into a render target of the native size.
+    layout::RenderMode renderMode = layout::RenderMode::Native;
 };
 
 class SceneScript {

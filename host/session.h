@@ -6,8 +6,19 @@
 //   BeginFrame(n)      tick count round(n * 1000 / fps), the viewport set
 //   (the game's scripts run: CallScript ...)
 //   DeliverRoomEntry() AGSE_ENTERROOM with the room number, if a room was entered
-//   DrawFrame()        clear, room background, AGSE_PRESCREENDRAW (data: the
-//                      device), AGSE_PREGUIDRAW (0), AGSE_POSTSCREENDRAW (0)
+//   DrawFrame()        the engine's target bound and cleared, room background,
+//                      AGSE_PRESCREENDRAW (data: the device), room objects,
+//                      AGSE_PREGUIDRAW (0), GUI, AGSE_POSTSCREENDRAW (0), and
+//                      in the native mode the native target stretched onto
+//                      the back buffer
+//
+// Once the game's native size is known (SetRenderMode), the frame is laid
+// out as the engine lays it out in the chosen mode (frame_layout.h) and the
+// engine's own layers are drawn as the engine draws its sprites: FVF
+// XYZ|NORMAL|TEX1 through world, view and projection, setting only what the
+// engine sets for each sprite, so they show what the plug-in's drawing left
+// behind. Without it, the back buffer is bound and the background copied
+// into it 1:1, as before the host knew the native size.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +29,7 @@
 #include <vector>
 
 #include "d3d9/software_device.h"
+#include "frame_layout.h"
 #include "host_engine.h"
 #include "host_observer.h"
 #include "image/image.h"
@@ -82,6 +94,13 @@ public:
     // states that the engine's renderer leaves set. Call once, before frames.
     bool CreateDevice(int width, int height, std::string* error);
     pgfx::sw::SoftwareDevice* device() { return device_; }
+    // How the engine renders, with the game's native size; after
+    // CreateDevice, before frames. A native size of 0 keeps the back buffer
+    // bound with the background 1:1 whatever the mode.
+    bool SetRenderMode(layout::RenderMode mode, int nativeWidth, int nativeHeight, std::string* error);
+    const layout::FrameLayout& frameLayout() const { return layout_; }
+    // The native mode's render target (null in the other modes), for tests.
+    IDirect3DTexture9* nativeTarget() const { return nativeTarget_; }
 
     void SetFrameRate(double fps) { fps_ = fps; }
     double frameRate() const { return fps_; }
@@ -96,6 +115,12 @@ public:
     // corner at minus the viewport; null for none. The image must outlive
     // its use; `path` is what the observer is told.
     void SetBackground(const image::Image* image, std::string path);
+    // Stand-ins for the engine's room objects (drawn after AGSE_PRESCREENDRAW,
+    // scrolled with the room) and GUI (after AGSE_PREGUIDRAW, not scrolled),
+    // images in native pixels with their top-left corner at native (x, y);
+    // null for none. The image must outlive its use.
+    void SetObjects(const image::Image* image, std::string path, int x, int y);
+    void SetGui(const image::Image* image, std::string path, int x, int y);
 
     void BeginFrame(int frame);
     std::optional<int> DeliverRoomEntry();
@@ -116,8 +141,21 @@ public:
     std::int64_t pluginNanoseconds() const { return pluginNanoseconds_; }
 
 private:
+    struct LayerImage {
+        const image::Image* image = nullptr;
+        std::string path;
+        int x = 0, y = 0;
+    };
+
     Session() = default;
     friend class PluginTimer;
+    void BeginEngineFrame();
+    void DrawLayer(layout::Layer layer, const LayerImage& image);
+    void EndEngineFrame();
+    IDirect3DTexture9* TextureOf(const image::Image* image);
+    void DrawEngineQuad(IDirect3DTexture9* texture, double x, double y, double width, double height,
+                        bool premultiplied);
+    void ReleaseEngineObjects();
 
     std::unique_ptr<PluginLibrary> plugin_;
     Engine engine_;
@@ -141,6 +179,16 @@ private:
     bool measurePlugin_ = false;
     int pluginDepth_ = 0;
     std::int64_t pluginNanoseconds_ = 0;
+    LayerImage objects_;
+    LayerImage gui_;
+
+    layout::FrameLayout layout_;
+    bool engineFrame_ = false;                    // the native size is known
+    IDirect3DTexture9* nativeTarget_ = nullptr;   // native mode: the target of the native size
+    IDirect3DSurface9* nativeSurface_ = nullptr;  // its level 0
+    IDirect3DSurface9* backBuffer_ = nullptr;
+    IDirect3DVertexBuffer9* unitQuad_ = nullptr;  // the engine's sprite corners, (0,0)-(1,-1)
+    std::vector<std::pair<const image::Image*, IDirect3DTexture9*>> textures_;
 };
 
 }  // namespace pgfx::host

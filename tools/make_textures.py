@@ -173,7 +173,7 @@ TEXTURES = [
 
 # --- example backgrounds --------------------------------------------------
 
-def campfire_night(width=640, height=480):
+def campfire_night(width=640, height=400):
     """A clearing at night: sky, a line of trees, the ground, a ring of stones."""
     noise = Noise(16, 3)
     horizon = height * 0.62
@@ -201,7 +201,7 @@ def campfire_night(width=640, height=480):
     return pixel
 
 
-def warehouse_street(width=1280, height=480):
+def warehouse_street(width=1280, height=400):
     """A wide street of warehouses for the scrolling rain scene."""
     noise = Noise(16, 11)
     street = height * 0.78
@@ -244,8 +244,8 @@ def gem_sheet(width=128, height=32):
 
 
 BACKGROUNDS = [
-    ("campfire_night.png", 640, 480, campfire_night),
-    ("warehouse_street.png", 1280, 480, warehouse_street),
+    ("campfire_night.png", 640, 400, campfire_night),
+    ("warehouse_street.png", 1280, 400, warehouse_street),
 ]
 
 

@@ -202,6 +202,14 @@ int Run(const agsfx::Options& options) {
     }
     if (options.fps) settings.fps = *options.fps;
     if (options.frames) settings.frames = *options.frames;
+    if (options.renderTo) {
+        settings.renderMode = *options.renderTo;
+        if (settings.nativeWidth == 0)
+            std::fprintf(stderr,
+                         "agsfx: warning: --render-to %s has no effect: the scene gives no native size "
+                         "(scene.native), so the back buffer is drawn 1:1\n",
+                         pgfx::layout::RenderModeName(settings.renderMode));
+    }
 
     // The frames written, sheeted and animated, and what of them the sheet
     // and the animation show.
@@ -244,12 +252,15 @@ int Run(const agsfx::Options& options) {
     if (!MakeFolders(outFolder, error)) return Fail(error);
     if (!animPath.empty() && !MakeFolders(FolderOf(animPath), error)) return Fail(error);
     RemoveEarlierFrames(outFolder);
-    if (!session->CreateDevice(settings.width, settings.height, &error)) return Fail(error);
+    if (!pgfx::host::PrepareDevice(*session, settings, &error)) return Fail(error);
 
     std::unique_ptr<agsfx::Recorder> recorder;
     if (!options.record.empty()) {
         recorder = std::make_unique<agsfx::Recorder>(Absolute(options.record, cwd), settings.width, settings.height);
         if (!recorder->ok()) return Fail(recorder->error());
+        if (settings.nativeWidth > 0)
+            recorder->Render(pgfx::layout::RenderModeName(settings.renderMode), settings.nativeWidth,
+                             settings.nativeHeight);
         session->SetObserver(recorder.get());
     }
 

@@ -12,10 +12,12 @@ namespace agsfx {
 const char* const kUsage =
     "usage:\n"
     "  agsfx run SCENE.lua [--out DIR] [--frames N] [--size WxH] [--fps F] [--plugin PATH]\n"
-    "                      [--sheet] [--every K] [--record FILE]\n"
+    "                      [--sheet] [--every K] [--record FILE] [--render-to MODE]\n"
     "                      [--anim FILE.webp] [--frames A:B] [--zoom K] [--crop X,Y,W,H] [--sheet-cells N]\n"
     "                      [--stats] [--strict] [--quiet]\n"
     "      plays the scene and writes DIR/frame_0000.png ... (default DIR: out/<scene name>);\n"
+    "      --render-to backbuffer|native|screen renders as the engine does up to 3.4.0, since\n"
+    "      3.4.1 (the default), or with \"render at screen resolution\" (needs scene.native),\n"
     "      --sheet adds DIR/sheet.png, --every K writes every K-th frame,\n"
     "      --record FILE writes what crossed between host and plug-in, for the Windows replay;\n"
     "      --anim FILE.webp writes the frames as a lossless animated WebP at the scene's rate;\n"
@@ -177,6 +179,12 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             if (!value(v)) return false;
             if (!Rate(v, f)) return Bad(error, "--fps must be a number above 0, at most 1000, not '" + std::string(v) + "'");
             options.fps = f;
+        } else if (arg == "--render-to") {
+            if (!value(v)) return false;
+            pgfx::layout::RenderMode mode;
+            if (!pgfx::layout::ParseRenderMode(v, mode))
+                return Bad(error, "--render-to must be backbuffer, native or screen, not '" + std::string(v) + "'");
+            options.renderTo = mode;
         } else if (arg == "--sheet") {
             options.sheet = true;
         } else if (arg == "--anim") {

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "frame_layout.h"
+
 namespace agsfx {
 
 // A rectangle of the back buffer, in its pixels.
@@ -35,6 +37,8 @@ struct Options {
     bool stats = false;             // --stats: where the run's time went
     bool strict = false;  // --strict: any warning makes the run fail (exit 1)
     bool quiet = false;   // --quiet: no warnings printed
+    // --render-to backbuffer|native|screen: how the engine renders
+    std::optional<pgfx::layout::RenderMode> renderTo;
 };
 
 extern const char* const kUsage;

@@ -64,6 +64,8 @@ TEST(AgsfxCommands, BadCommandLinesExitWith2AndSayWhatIsWrong) {
         {{"run", "a.lua", "--size", "0x480"}, "--size must be WIDTHxHEIGHT"},
         {{"run", "a.lua", "--fps", "-5"}, "--fps must be a number above 0"},
         {{"run", "a.lua", "--every", "0"}, "--every must be a whole number"},
+        {{"run", "a.lua", "--render-to", "texture"}, "--render-to must be backbuffer, native or screen"},
+        {{"run", "a.lua", "--render-to"}, "--render-to needs a value"},
         {{"run", "a.lua", "--out"}, "--out needs a value"},
         {{"run", "a.lua", "--loud"}, "unknown option '--loud'"},
         {{"header", "--sheet"}, "'--sheet' is not an option of header"},
