@@ -222,10 +222,12 @@ bool Session::SetRenderMode(layout::RenderMode mode, int nativeWidth, int native
     engineFrame_ = layout_.nativeWidth > 0;
     device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer_);
     if (!layout_.targetIsBackBuffer) {
-        // The engine makes its native target opaque (X8R8G8B8): whatever the
-        // blending does to alpha, the stretch shows every pixel's colour.
+        // In the display's format, A8R8G8B8, as the engine makes it: the
+        // blending changes its alpha too, and the stretch's alpha test then
+        // drops pixels left at alpha 0 (an opaque darkening quad leaves
+        // them), as it does in the engine.
         if (FAILED(device_->CreateTexture(static_cast<UINT>(layout_.targetWidth), static_cast<UINT>(layout_.targetHeight),
-                                          1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &nativeTarget_,
+                                          1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &nativeTarget_,
                                           nullptr)))
             return Fail(error, "cannot create the native render target");
         nativeTarget_->GetSurfaceLevel(0, &nativeSurface_);
