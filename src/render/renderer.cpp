@@ -106,6 +106,13 @@ void SetPassStageStates(IDirect3DDevice9* device) {
 // Draws the channel's single quads in the order they were added, then its
 // particle buffers, newest first. Only the FVF and the two blend factors are
 // given back to the host; the other states keep what the pass set last.
+// That is all today's engine needs: its renderer sets its vertex format
+// once, and its blend factors only after each sprite, so those two it would
+// inherit; everything else the pass touches it sets again for each sprite
+// (pixel shader, texture, stream, stage 0 operations and arguments, the
+// sampler's filters), leaves as the pass leaves it (blending on, clamped
+// addressing, no mip filter), or never uses (the index buffer, stages 1 to 7).
+// The engine saves and restores nothing around a plug-in.
 void DrawChannel(std::uint32_t channel) {
     if (!gRenderer.Initialised || channel >= gRenderer.ChannelCount) return;
     IDirect3DDevice9* device = gRenderer.Device;

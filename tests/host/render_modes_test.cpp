@@ -3,6 +3,8 @@
 // the player sees it, and the room's layers land where the engine puts them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 
 #include "frame_layout.h"
@@ -118,6 +120,97 @@ TEST(RenderModes, TheRoomsLayersLandWhereTheEngineDrawsThem) {
             if (inFrame && covered(50, 80, x, scale, 96) && covered(20, 28, y, scale, 0)) want = 0xFF00C0C0u;
             ASSERT_EQ(session->device()->Pixel(x, y), want) << x << "," << y;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's own drawing after each of the plug-in's passes comes out as
+// without the plug-in: the objects layer (after the pre-screen pass) and
+// the GUI layer (after the pre-GUI pass) are drawn the way the engine draws
+// its sprites, setting only what it sets per sprite, in every mode. The
+// plug-in draws sprites of all three blend modes in all nine channels, a
+// particle stream, filtering both ways and a fade, away from the layers.
+TEST(RenderModes, TheEnginesSpritesAfterThePluginsPassesAreUnharmed) {
+    ASSERT_EQ(chdir(PGFX_SOURCE_DIR "/examples"), 0);  // the built-in textures
+    auto solid = [](int w, int h, std::uint32_t colour) {
+        pgfx::image::Image image;
+        image.width = w;
+        image.height = h;
+        image.argb.assign(static_cast<size_t>(w) * h, colour);
+        for (int x = 0; x < w; ++x) image.argb[x] = 0x80FFFFFFu;  // a translucent top row
+        return image;
+    };
+    const pgfx::image::Image objects = solid(24, 12, 0xFFC08000u);
+    const pgfx::image::Image gui = solid(30, 8, 0xFF00C0C0u);
+    const pgfx::image::Image room = solid(320, 200, 0xFF607080u);  // blending over it shows
+    for (RenderMode mode : {RenderMode::BackBuffer, RenderMode::Native, RenderMode::Screen}) {
+        SCOPED_TRACE(pgfx::layout::RenderModeName(mode));
+        std::vector<std::uint32_t> frames[2];
+        for (int withPlugin = 0; withPlugin < 2; ++withPlugin) {
+            auto session = Open(640, 480, mode, 320, 200);
+            ASSERT_TRUE(session);
+            session->SetBackground(&room, "room.png");
+            session->SetObjects(&objects, "objects.png", 10, 150);
+            session->SetGui(&gui, "gui.png", 280, 180);
+            session->Startup();
+            // Without VELT_GRAPHICS_Initialise the plug-in ignores every event.
+            if (withPlugin) session->Call("VELT_GRAPHICS_Initialise", {ScriptValue::Int(320), ScriptValue::Int(200)});
+            session->PlayFrame(0);
+            std::vector<int> sprites;
+            if (withPlugin) {
+                const int smoke = session->Call("VELT_TEXTURE_Load", {ScriptValue::String("DATA\\TEXTURES\\TGA\\Smoke.tga")}).integer;
+                for (int channel = 0; channel < 9; ++channel) {
+                    const int s = session->Call("VELT_SPRITE_Create").integer;
+                    session->Call("VELT_SPRITE_SetChannelID", {ScriptValue::Int(s), ScriptValue::Int(channel)});
+                    session->Call("VELT_SPRITE_SetBlendMode", {ScriptValue::Int(s), ScriptValue::Int(channel % 3)});
+                    if (channel % 2) session->Call("VELT_SPRITE_SetTexture", {ScriptValue::Int(s), ScriptValue::Int(smoke)});
+                    session->Call("VELT_SPRITE_SetColour_1", {ScriptValue::Int(s), ScriptValue::Int(200),
+                                                              ScriptValue::Int(100), ScriptValue::Int(50),
+                                                              ScriptValue::Int(160)});
+                    session->Call("VELT_SPRITE_SetWidth", {ScriptValue::Int(s), ScriptValue::Float(30)});
+                    session->Call("VELT_SPRITE_SetHeight", {ScriptValue::Int(s), ScriptValue::Float(30)});
+                    session->Call("VELT_SPRITE_SetAngle", {ScriptValue::Int(s), ScriptValue::Float(10.0f * channel)});
+                    session->Call("VELT_SPRITE_SetPosition", {ScriptValue::Int(s), ScriptValue::Float(20.0f + 32 * channel),
+                                                              ScriptValue::Float(30)});
+                    sprites.push_back(s);
+                }
+                const int e = session->Call("VELT_PARTICLE_EMITTER_Create", {ScriptValue::Int(100)}).integer;
+                session->Call("VELT_PARTICLE_EMITTER_SetPosition1", {ScriptValue::Int(e), ScriptValue::Float(160),
+                                                                     ScriptValue::Float(80)});
+                session->Call("VELT_PARTICLE_EMITTER_SetLife", {ScriptValue::Int(e), ScriptValue::Float(10)});
+                session->Call("VELT_PARTICLE_EMITTER_SetEmittionRate", {ScriptValue::Int(e), ScriptValue::Float(0.01f)});
+                session->Call("VELT_PARTICLE_EMITTER_SetBlendMode", {ScriptValue::Int(e), ScriptValue::Int(2)});
+                session->Call("VELT_PARTICLE_EMITTER_SetChannelID", {ScriptValue::Int(e), ScriptValue::Int(4)});
+                session->Call("VELT_PARTICLE_EMITTER_SetStartWidth", {ScriptValue::Int(e), ScriptValue::Float(8)});
+                session->Call("VELT_PARTICLE_EMITTER_SetStartHeight", {ScriptValue::Int(e), ScriptValue::Float(8)});
+                session->Call("VELT_PARTICLE_EMITTER_SetStartColour", {ScriptValue::Int(e), ScriptValue::Int(255),
+                                                                       ScriptValue::Int(255), ScriptValue::Int(255),
+                                                                       ScriptValue::Int(255)});
+                session->Call("VELT_PARTICLE_EMITTER_SetParticleLife", {ScriptValue::Int(e), ScriptValue::Float(0.2f)});
+                session->Call("VELT_PARTICLE_EMITTER_Start", {ScriptValue::Int(e)});
+                session->Call("VELT_GRAPHICS_SetAnisotropicFilter", {ScriptValue::Int(0)});
+            }
+            for (int frame = 1; frame < 4; ++frame) {
+                session->BeginFrame(frame);
+                for (int s : sprites) session->Call("VELT_SPRITE_AddToDrawList", {ScriptValue::Int(s)});
+                session->DrawFrame();
+            }
+            frames[withPlugin] = session->device()->ReadBackBuffer();
+        }
+        // The layers' pixels: objects at native (10, 150), GUI at (280, 180),
+        // shown 2x from y 40 in every mode here.
+        int compared = 0;
+        for (int y = 40 + 150 * 2 - 2; y < 40 + 150 * 2 + 26; ++y)
+            for (int x = 18; x < 70; ++x, ++compared)
+                ASSERT_EQ(frames[1][y * 640 + x], frames[0][y * 640 + x]) << "objects " << x << "," << y;
+        for (int y = 40 + 180 * 2 - 2; y < 40 + 180 * 2 + 18; ++y)
+            for (int x = 558; x < 620; ++x, ++compared)
+                ASSERT_EQ(frames[1][y * 640 + x], frames[0][y * 640 + x]) << "GUI " << x << "," << y;
+        EXPECT_NE(frames[1], frames[0]) << "the plug-in drew nothing";
+        EXPECT_EQ(frames[0][(40 + 155 * 2) * 640 + 40], 0xFFC08000u) << "the objects layer is there";
     }
 }
 
