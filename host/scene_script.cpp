@@ -244,7 +244,7 @@ int HostLayer(lua_State* L, SceneScript& self, std::string& error, bool gui) {
         CheckedInt(L, 3, (std::string(name) + ": y").c_str(), error, y) < 0)
         return -1;
     std::string path = lua_tostring(L, 1);
-    const image::Image* image = self.LoadBackground(path, error);
+    const image::Image* image = self.LoadBackground(path, error, gui ? "GUI image" : "objects image");
     if (!image) return -1;
     if (gui) self.session().SetGui(image, path, x, y);
     else self.session().SetObjects(image, path, x, y);
@@ -486,13 +486,13 @@ void SceneScript::SetFrameInfo(int frame, std::uint32_t timeMs) {
     lua_pop(L, 2);
 }
 
-const image::Image* SceneScript::LoadBackground(const std::string& path, std::string& error) {
+const image::Image* SceneScript::LoadBackground(const std::string& path, std::string& error, const char* what) {
     auto found = backgrounds_.find(path);
     if (found != backgrounds_.end()) return &found->second;
     image::Image image;
     std::string why;
     if (!image::LoadImageFile(path, image, &why)) {
-        error = "background " + path + " will not load" + (why.empty() ? "" : ": " + why);
+        error = std::string(what) + " " + path + " will not load" + (why.empty() ? "" : ": " + why);
         return nullptr;
     }
     return &backgrounds_.emplace(path, std::move(image)).first->second;

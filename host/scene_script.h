@@ -71,7 +71,9 @@ public:
 
     // Used by the Lua bindings.
     Session& session() { return session_; }
-    const image::Image* LoadBackground(const std::string& path, std::string& error);
+    // An image of the room's layers, loaded once per path; `what` names it in
+    // the error ("background", "objects image", "GUI image").
+    const image::Image* LoadBackground(const std::string& path, std::string& error, const char* what = "background");
     void BeforePrint() {
         if (beforePrint_) beforePrint_();
     }

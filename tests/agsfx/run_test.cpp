@@ -51,7 +51,7 @@ TEST(AgsfxRun, ScriptErrorsExitWith1AndOneMessageNamingFileLineAndProblem) {
          "scene.lua:2: host.objects expects (image file name, x, y) in native pixels, or nil for none"},
         {"function game_start()\n  host.gui('nope.png', 1.5, 0)\nend\n",
          "scene.lua:2: host.gui: x must be a whole number, got a number"},
-        {"function game_start()\n  host.gui('nope.png', 0, 0)\nend\n", "scene.lua:2: background nope.png will not load"},
+        {"function game_start()\n  host.gui('nope.png', 0, 0)\nend\n", "scene.lua:2: GUI image nope.png will not load"},
         {"VELT_GRAPHICS_Initialise(320, 200)\n",
          "scene.lua:1: VELT_GRAPHICS_Initialise is not available before the engine starts"},
         {"scene = { fps = 0 }\n", "scene.lua: scene.fps must be a number above 0"},
