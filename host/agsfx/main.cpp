@@ -205,10 +205,10 @@ int Run(const agsfx::Options& options) {
     if (options.renderTo) {
         settings.renderMode = *options.renderTo;
         if (settings.nativeWidth == 0)
-            std::fprintf(stderr,
-                         "agsfx: warning: --render-to %s has no effect: the scene gives no native size "
-                         "(scene.native), so the back buffer is drawn 1:1\n",
-                         pgfx::layout::RenderModeName(settings.renderMode));
+            diagnostics.Warn("--render-to", std::string("--render-to ") +
+                                                pgfx::layout::RenderModeName(settings.renderMode) +
+                                                " has no effect: the scene gives no native size (scene.native), so "
+                                                "the back buffer is drawn 1:1");
     }
 
     // The frames written, sheeted and animated, and what of them the sheet
