@@ -15,7 +15,12 @@ cd "$root"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
-pgfx_deps_ensure build windows || exit 1
+pgfx_deps_ensure build windows lua package || exit 1
+
+# Lua for the Windows builds: Debian's lua5.4 source package, fetched and
+# checked by apt and cached under build-deps/ (scripts/lib/lua_source.sh).
+. scripts/lib/lua_source.sh
+lua_source=$(pgfx_lua_source) || exit 1
 
 # Wine is needed for the comparison against a real Direct3D 9; when it can be
 # installed (as root, so always in CI) its absence is a failure, not a skip.
@@ -34,6 +39,7 @@ echo "== Windows DLL (build-win/)"
 cmake -S . -B build-win -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
     -DCMAKE_BUILD_TYPE=Release \
+    -DPGFX_LUA_SOURCE_DIR="$lua_source" \
     -DPGFX_WERROR=ON
 ninja -C build-win -j"$jobs"
 
@@ -41,6 +47,7 @@ echo "== 64-bit Windows DLL (build-win64/)"
 cmake -S . -B build-win64 -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release \
+    -DPGFX_LUA_SOURCE_DIR="$lua_source" \
     -DPGFX_WERROR=ON
 ninja -C build-win64 -j"$jobs"
 

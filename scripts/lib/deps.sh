@@ -9,6 +9,8 @@
 #   windows  the 32- and 64-bit Windows DLLs (mingw-w64 cross compilers)
 #   wine     running the DLLs under Wine's Direct3D 9 on a virtual X display
 #   fuzz     clang with libFuzzer and the sanitizer runtimes
+#   lua      fetching Debian's lua5.4 sources for the Windows builds (lua_source.sh)
+#   package  writing and checking the Windows zip (scripts/package.sh)
 #
 # As root, missing packages are installed with apt-get (the i386 architecture
 # is added first when a group needs it). As anyone else, the exact apt-get
@@ -21,7 +23,9 @@ pgfx_deps_packages() {
         windows) echo "g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64" ;;
         wine)    echo "wine wine32:i386 wine64 xvfb xauth libgl1-mesa-dri:i386 libglx-mesa0:i386 libgl1-mesa-dri libglx-mesa0" ;;
         fuzz)    echo "clang libclang-rt-14-dev" ;;
-        *)       echo "pgfx_deps: unknown package group '$1' (build, windows, wine, fuzz)" >&2; return 1 ;;
+        lua)     echo "apt dpkg-dev debian-archive-keyring" ;;
+        package) echo "zip unzip" ;;
+        *)       echo "pgfx_deps: unknown package group '$1' (build, windows, wine, fuzz, lua, package)" >&2; return 1 ;;
     esac
 }
 
