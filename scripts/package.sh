@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# Builds the Windows side and writes the one download a game maker needs:
+#
+#   dist/ags_Pellborn_GFX-<version>-windows.zip
+#     ags_Pellborn_GFX.dll        the 32-bit plug-in (build-win/), for the editor and 32-bit games
+#     x64/ags_Pellborn_GFX.dll    the 64-bit plug-in (build-win64/), for the engine's 64-bit builds
+#     agsfx.exe                   the previewer (build-win/), once the Windows build makes it
+#     DATA/TEXTURES/TGA/*.tga     the six textures the examples use, in the game folder's layout
+#     examples/                   the example scenes and AGS scripts, as in this repository
+#     README.txt                  installing and previewing, with Windows (CR LF) line ends
+#
+# The version is the project's (project(VERSION) in CMakeLists.txt), which
+# the Windows builds write to version.txt.
+#
+# When build-win/agsfx.exe does not exist, the zip is written without it and
+# this script says so on stderr, and the zip's README.txt says plainly that
+# the previewer is not in it; --require-agsfx makes that an error instead.
+#
+# Options:
+#   --no-build           package what the Windows builds hold now, without building
+#   --require-agsfx      fail (and write no zip) when agsfx.exe is missing
+#   --dist DIR           write the zip into DIR (default dist/)
+#   --win32-build DIR    the 32-bit Windows build folder (default build-win/)
+#   --win64-build DIR    the 64-bit Windows build folder (default build-win64/)
+# Exits 2 for a bad command line, 1 when something is missing or fails.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+caller=$(pwd)
+
+usage() {
+    sed -n '/^# Options:/,/^# Exits/p' "$0" | sed 's/^# \{0,1\}//' >&2
+}
+
+build=1
+require_agsfx=0
+dist=$root/dist
+win32=$root/build-win
+win64=$root/build-win64
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --no-build) build=0 ;;
+        --require-agsfx) require_agsfx=1 ;;
+        --dist|--win32-build|--win64-build)
+            if [ $# -lt 2 ] || [ -z "$2" ]; then
+                echo "package.sh: $1 needs a folder" >&2
+                exit 2
+            fi
+            case "$1" in
+                --dist) dist=$2 ;;
+                --win32-build) win32=$2 ;;
+                --win64-build) win64=$2 ;;
+            esac
+            shift ;;
+        -h|--help) usage; exit 0 ;;
+        *) echo "package.sh: unknown argument '$1'" >&2; usage; exit 2 ;;
+    esac
+    shift
+done
+
+# Folders given on the command line are taken from where the script was run.
+absolute() { case "$1" in /*) echo "$1" ;; *) echo "$caller/$1" ;; esac; }
+dist=$(absolute "$dist")
+win32=$(absolute "$win32")
+win64=$(absolute "$win64")
+cd "$root"
+
+. scripts/lib/deps.sh
+if [ "$build" = 1 ]; then
+    pgfx_deps_ensure windows lua package || exit 1
+    . scripts/lib/lua_source.sh
+    lua_source=$(pgfx_lua_source) || exit 1
+    jobs=$(nproc 2>/dev/null || echo 2)
+    for spec in "$win32:mingw-i686" "$win64:mingw-x86_64"; do
+        dir=${spec%:*}
+        echo "== Building $dir"
+        cmake -S . -B "$dir" -G Ninja \
+            -DCMAKE_TOOLCHAIN_FILE="cmake/${spec##*:}.cmake" \
+            -DCMAKE_BUILD_TYPE=Release \
+            -DPGFX_LUA_SOURCE_DIR="$lua_source" \
+            -DPGFX_WERROR=ON >/dev/null
+        ninja -C "$dir" -j"$jobs"
+    done
+else
+    pgfx_deps_ensure package || exit 1
+fi
+
+# Everything the zip must hold, checked before anything is written.
+fail() { echo "package.sh: $*" >&2; exit 1; }
+for dir in "$win32" "$win64"; do
+    [ -f "$dir/ags_Pellborn_GFX.dll" ] || fail "$dir/ags_Pellborn_GFX.dll is missing: build it first (or run without --no-build)"
+    [ -f "$dir/version.txt" ] || fail "$dir/version.txt is missing: configure $dir with the current CMakeLists.txt"
+done
+version=$(cat "$win32/version.txt")
+[ "$version" = "$(cat "$win64/version.txt")" ] ||
+    fail "the two Windows builds have different versions ($version in $win32, $(cat "$win64/version.txt") in $win64): rebuild both"
+case "$version" in
+    ''|*[!0-9.]*) fail "$win32/version.txt holds no version number: '$version'" ;;
+esac
+
+textures=(Dust.tga RainParticle.tga Smoke.tga WarehouseHoleOverlay.tga gradient.tga gradient2.tga)
+for texture in "${textures[@]}"; do
+    [ -f "examples/DATA/TEXTURES/TGA/$texture" ] || fail "examples/DATA/TEXTURES/TGA/$texture is missing"
+done
+
+# The examples as the repository has them (nothing generated beside them).
+if git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
+    mapfile -t examples < <(git -C "$root" ls-files examples)
+else
+    mapfile -t examples < <(find examples -type f | LC_ALL=C sort)
+fi
+[ "${#examples[@]}" -gt 0 ] || fail "no files under examples/"
+
+have_agsfx=1
+if [ ! -f "$win32/agsfx.exe" ]; then
+    have_agsfx=0
+    if [ "$require_agsfx" = 1 ]; then
+        fail "$win32/agsfx.exe is missing (the Windows build does not make the previewer yet); no zip written"
+    fi
+    echo "package.sh: WARNING: $win32/agsfx.exe is missing (the Windows build does not make the previewer yet)." >&2
+    echo "package.sh: WARNING: the zip is written WITHOUT agsfx.exe; its README.txt says so. Use --require-agsfx to refuse." >&2
+fi
+
+name=ags_Pellborn_GFX-$version-windows
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+mkdir -p "$stage/$name/x64" "$stage/$name/DATA/TEXTURES/TGA"
+cp "$win32/ags_Pellborn_GFX.dll" "$stage/$name/ags_Pellborn_GFX.dll"
+cp "$win64/ags_Pellborn_GFX.dll" "$stage/$name/x64/ags_Pellborn_GFX.dll"
+[ "$have_agsfx" = 1 ] && cp "$win32/agsfx.exe" "$stage/$name/agsfx.exe"
+for texture in "${textures[@]}"; do
+    cp "examples/DATA/TEXTURES/TGA/$texture" "$stage/$name/DATA/TEXTURES/TGA/$texture"
+done
+for file in "${examples[@]}"; do
+    mkdir -p "$stage/$name/$(dirname "$file")"
+    cp "$file" "$stage/$name/$file"
+done
+
+# README.txt from its template: the version filled in, the previewer's part
+# chosen by whether agsfx.exe is in the zip, every line ended with CR LF.
+awk -v version="$version" -v agsfx="$have_agsfx" '
+    /^@IF_AGSFX@$/    { keep = agsfx == 1; inside = 1; next }
+    /^@IF_NO_AGSFX@$/ { keep = agsfx == 0; inside = 1; next }
+    /^@END@$/         { inside = 0; next }
+    inside && !keep   { next }
+    { gsub(/@VERSION@/, version); sub(/\r$/, ""); printf "%s\r\n", $0 }
+' scripts/lib/package_readme.txt >"$stage/$name/README.txt"
+
+# The same bytes for the same inputs: fixed times, a sorted list, no extra fields.
+epoch=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 315532800)
+find "$stage/$name" -exec touch -h -d "@$epoch" {} +
+mkdir -p "$dist"
+zip_path=$dist/$name.zip
+rm -f "$zip_path.part"
+(cd "$stage/$name" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | TZ=UTC zip -X -D -q -9 "$zip_path.part" -@)
+mv -f "$zip_path.part" "$zip_path"
+
+echo "package.sh: wrote $zip_path"
+unzip -l "$zip_path" | sed 's/^/  /'
+if [ "$have_agsfx" = 0 ]; then
+    echo "package.sh: note: $zip_path has no agsfx.exe (see the warning above)." >&2
+fi

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# package_test.sh SOURCE_DIR WIN32_BUILD WIN64_BUILD
+# Runs scripts/package.sh --no-build on the Windows builds and on a copy of
+# the 32-bit build with an agsfx.exe in it, and checks each zip: exactly the
+# listed files, the DLLs and exe byte for byte the built ones, README.txt
+# with CR LF line ends and the version, and a missing agsfx.exe said on
+# stderr and in README.txt (or refused with --require-agsfx).
+set -uo pipefail
+
+source_dir=$1 win32=$2 win64=$3
+if [ -z "$win32" ] || [ -z "$win64" ]; then
+    echo "SKIP: no Windows builds given (-DPGFX_WINDOWS_BUILD_DIR and -DPGFX_WINDOWS64_BUILD_DIR)"
+    exit 77
+fi
+package=$source_dir/scripts/package.sh
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+version=$(cat "$win32/version.txt") || exit 1
+zip_name=ags_Pellborn_GFX-$version-windows.zip
+
+# The file list a zip must have, with or without the previewer.
+expected_list() {
+    {
+        printf '%s\n' ags_Pellborn_GFX.dll x64/ags_Pellborn_GFX.dll README.txt
+        [ "$1" = with ] && echo agsfx.exe
+        for t in Dust RainParticle Smoke WarehouseHoleOverlay gradient gradient2; do
+            echo "DATA/TEXTURES/TGA/$t.tga"
+        done
+        git -C "$source_dir" ls-files examples
+    } | LC_ALL=C sort
+}
+
+# check_zip ZIP with|without WIN32_DIR: contents, bytes and README.txt.
+check_zip() {
+    local zip=$1 agsfx=$2 dir=$3 file
+    if ! diff <(expected_list "$agsfx") <(unzip -Z1 "$zip" | LC_ALL=C sort) >"$work/list.diff"; then
+        fail "$zip does not hold exactly the listed files (< expected, > in the zip):"; cat "$work/list.diff"
+    fi
+    unzip -p "$zip" ags_Pellborn_GFX.dll | cmp -s - "$dir/ags_Pellborn_GFX.dll" ||
+        fail "ags_Pellborn_GFX.dll in $zip is not $dir/ags_Pellborn_GFX.dll"
+    unzip -p "$zip" x64/ags_Pellborn_GFX.dll | cmp -s - "$win64/ags_Pellborn_GFX.dll" ||
+        fail "x64/ags_Pellborn_GFX.dll in $zip is not $win64/ags_Pellborn_GFX.dll"
+    if [ "$agsfx" = with ]; then
+        unzip -p "$zip" agsfx.exe | cmp -s - "$dir/agsfx.exe" || fail "agsfx.exe in $zip is not $dir/agsfx.exe"
+    fi
+    for file in DATA/TEXTURES/TGA/Smoke.tga examples/campfire.lua; do
+        unzip -p "$zip" "$file" | cmp -s - "$source_dir/${file/#DATA/examples/DATA}" || fail "$file in $zip differs from the repository's"
+    done
+    unzip -p "$zip" README.txt >"$work/README.txt"
+    # Every line ends in CR LF: no LF without a CR before it, no CR elsewhere.
+    if [ "$(tr -cd '\n' <"$work/README.txt" | wc -c)" != "$(grep -c $'\r$' "$work/README.txt")" ] ||
+       [ "$(tr -cd '\r' <"$work/README.txt" | wc -c)" != "$(tr -cd '\n' <"$work/README.txt" | wc -c)" ] ||
+       [ "$(tail -c 2 "$work/README.txt" | od -An -c | tr -d ' ')" != '\r\n' ]; then
+        fail "README.txt in $zip does not end every line with CR LF"
+    fi
+    grep -q "ags_Pellborn_GFX $version for Windows" "$work/README.txt" || fail "README.txt in $zip does not name version $version"
+    grep -q "AGSEditor.exe" "$work/README.txt" || fail "README.txt in $zip does not say where the DLL goes"
+    if [ "$agsfx" = with ]; then
+        grep -q "NOT IN THIS PACKAGE" "$work/README.txt" && fail "README.txt in $zip says agsfx.exe is missing, but it is there"
+        grep -q "agsfx.exe run" "$work/README.txt" || fail "README.txt in $zip does not say how to preview"
+    else
+        grep -q "NOT IN THIS PACKAGE: agsfx.exe" "$work/README.txt" || fail "README.txt in $zip does not say agsfx.exe is missing"
+    fi
+}
+
+# 1. The Windows builds as they are.
+agsfx=without
+[ -f "$win32/agsfx.exe" ] && agsfx=with
+if bash "$package" --no-build --dist "$work/a" >"$work/a.out" 2>"$work/a.err"; then
+    check_zip "$work/a/$zip_name" "$agsfx" "$win32"
+    if [ "$agsfx" = without ]; then
+        grep -q "agsfx.exe is missing" "$work/a.err" || fail "package.sh did not say on stderr that agsfx.exe is missing"
+    fi
+else
+    fail "package.sh --no-build failed:"; cat "$work/a.out" "$work/a.err"
+fi
+
+# 2. A 32-bit build with a previewer in it (any bytes do): packaged, and the
+# same inputs give the same zip bit for bit.
+mkdir -p "$work/win32"
+cp "$win32/ags_Pellborn_GFX.dll" "$win32/version.txt" "$work/win32/"
+head -c 4096 /dev/urandom >"$work/win32/agsfx.exe"
+for run in b c; do
+    bash "$package" --no-build --win32-build "$work/win32" --win64-build "$win64" --dist "$work/$run" \
+        >"$work/$run.out" 2>&1 || { fail "package.sh with agsfx.exe failed:"; cat "$work/$run.out"; }
+done
+check_zip "$work/b/$zip_name" with "$work/win32"
+cmp -s "$work/b/$zip_name" "$work/c/$zip_name" || fail "two runs on the same inputs gave different zips"
+
+# 3. --require-agsfx without a previewer: refused, and no zip left behind.
+rm "$work/win32/agsfx.exe"
+if bash "$package" --no-build --require-agsfx --win32-build "$work/win32" --win64-build "$win64" --dist "$work/d" \
+       >"$work/d.out" 2>&1; then
+    fail "package.sh --require-agsfx succeeded without agsfx.exe"
+fi
+grep -q "agsfx.exe is missing" "$work/d.out" || fail "package.sh --require-agsfx did not say why it failed"
+[ -e "$work/d/$zip_name" ] && fail "package.sh --require-agsfx left a zip"
+
+# 4. Builds of two versions, and a bad command line.
+echo "0.0.1" >"$work/win32/version.txt"
+bash "$package" --no-build --win32-build "$work/win32" --win64-build "$win64" --dist "$work/e" >"$work/e.out" 2>&1 &&
+    fail "package.sh packaged builds of two versions"
+bash "$package" --no-such-option >/dev/null 2>&1
+[ $? = 2 ] || fail "package.sh did not exit 2 for an unknown option"
+
+[ "$failures" = 0 ] && echo "package_test: all checks passed"
+[ "$failures" = 0 ]
