@@ -24,6 +24,10 @@ pgfx_lua_source() {
     # Debian 12's suites by default; PGFX_LUA_SUITE picks another release.
     suite=${PGFX_LUA_SUITE:-bookworm}
     keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    case "$suite" in
+        ''|*[!a-z]*) echo "pgfx_lua_source: PGFX_LUA_SUITE must be a Debian release name such as bookworm, not '$suite'" >&2
+                     return 1 ;;
+    esac
 
     found=$(pgfx_lua_unpacked "$cache")
     if [ -n "$found" ]; then
@@ -90,13 +94,15 @@ EOF
 
 # The unpacked source folder under the cache (the newest, if several), or nothing.
 pgfx_lua_unpacked() {
-    local dir
-    for dir in $(ls -d "$1"/src/lua5.4-*/ 2>/dev/null | sort -V -r); do
-        if [ -f "$dir/src/lua.h" ] && [ -f "$dir/src/lapi.c" ]; then
-            echo "${dir%/}"
-            return 0
+    local dir best=
+    for dir in "$1"/src/lua5.4-*/; do
+        [ -f "$dir/src/lua.h" ] && [ -f "$dir/src/lapi.c" ] || continue
+        if [ -z "$best" ] || [ "$(printf '%s\n%s\n' "$best" "$dir" | sort -V | tail -n 1)" = "$dir" ]; then
+            best=$dir
         fi
     done
+    [ -n "$best" ] && echo "${best%/}"
+    return 0
 }
 
 # Run directly: fetch (if needed) and print the folder.
