@@ -2,6 +2,10 @@
 // with the plug-in's draw state: colour = texture x diffuse, alpha = 2 x
 // texture alpha x diffuse alpha, SRCALPHA / INVSRCALPHA blending (blend
 // mode 0), alpha test GREATER 0 as the engine leaves it, CLAMP addressing.
+// Each runs with the device drawing on 1, 2 and 4 threads and on every
+// processor this process may use (threads:0); the rates are of real time.
+// BM_FillTurnedLinearFourPixelSpans is the turned fill on one thread with
+// the SSE2 spans alone, as on a processor without AVX2.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +13,8 @@
 #include <vector>
 
 #include "d3d9/software_device.h"
+#include "d3d9/sw_span.h"
+#include "d3d9/sw_tiles.h"
 
 namespace {
 
@@ -26,8 +32,9 @@ constexpr UINT kWidth = 640, kHeight = 480;
 // A 640x480 device with a 256x256 texture and the given quads bound.
 class FillScene {
 public:
-    FillScene(const std::vector<QuadVertex>& vertices, DWORD filter) {
+    FillScene(const std::vector<QuadVertex>& vertices, DWORD filter, int threads) {
         device_ = SoftwareDevice::Create(kWidth, kHeight);
+        device_->SetDrawThreads(threads);
         device_->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture_, nullptr);
         D3DLOCKED_RECT locked{};
         texture_->LockRect(0, &locked, nullptr, 0);
@@ -82,7 +89,7 @@ public:
         device_->Release();
     }
 
-    // Draws every quad once; returns the pixels drawn.
+    // Draws every quad once, all the way to the pixels; returns the pixels drawn.
     std::uint64_t Draw() {
         std::uint64_t before = device_->PixelsDrawn();
         device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, quads_ * 4, 0, quads_ * 2);
@@ -108,36 +115,54 @@ void AddQuad(std::vector<QuadVertex>& out, float cx, float cy, float w, float h,
     }
 }
 
+// The benchmark's argument: the threads to draw on, 0 for every processor.
+int Threads(const benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    return threads > 0 ? threads : pgfx::sw::DefaultDrawThreads();
+}
+
 void RunFill(benchmark::State& state, const std::vector<QuadVertex>& quads, DWORD filter) {
-    FillScene scene(quads, filter);
+    FillScene scene(quads, filter, Threads(state));
     std::uint64_t pixels = 0;
     for (auto _ : state) pixels += scene.Draw();
     state.SetItemsProcessed(static_cast<std::int64_t>(pixels));
 }
 
+// Twenty layers per iteration, as the llvmpipe peer draws twenty between
+// two glFinish calls, so that both wait for their threads as often.
+constexpr int kLayers = 20;
+
 // Full-screen quads, axis-aligned: the texture is magnified 2.5 x 1.9, so
 // LINEAR really blends four texels at every pixel.
 void BM_FillAxisAlignedLinear(benchmark::State& state) {
     std::vector<QuadVertex> quads;
-    AddQuad(quads, 320, 240, 640, 480, 0);
+    for (int layer = 0; layer < kLayers; ++layer) AddQuad(quads, 320, 240, 640, 480, 0);
     RunFill(state, quads, D3DTEXF_LINEAR);
 }
-BENCHMARK(BM_FillAxisAlignedLinear);
+#define PGFX_FILL_THREADS ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(0)->UseRealTime()
+BENCHMARK(BM_FillAxisAlignedLinear)->PGFX_FILL_THREADS;
 
 void BM_FillAxisAlignedPoint(benchmark::State& state) {
     std::vector<QuadVertex> quads;
-    AddQuad(quads, 320, 240, 640, 480, 0);
+    for (int layer = 0; layer < kLayers; ++layer) AddQuad(quads, 320, 240, 640, 480, 0);
     RunFill(state, quads, D3DTEXF_POINT);
 }
-BENCHMARK(BM_FillAxisAlignedPoint);
+BENCHMARK(BM_FillAxisAlignedPoint)->PGFX_FILL_THREADS;
 
 // Quads turned by 30 degrees, partly off screen.
 void BM_FillTurnedLinear(benchmark::State& state) {
     std::vector<QuadVertex> quads;
-    AddQuad(quads, 320, 240, 600, 400, 30);
+    for (int layer = 0; layer < kLayers; ++layer) AddQuad(quads, 320, 240, 600, 400, 30);
     RunFill(state, quads, D3DTEXF_LINEAR);
 }
-BENCHMARK(BM_FillTurnedLinear);
+BENCHMARK(BM_FillTurnedLinear)->PGFX_FILL_THREADS;
+
+void BM_FillTurnedLinearFourPixelSpans(benchmark::State& state) {
+    pgfx::sw::SetWideSpans(false);
+    BM_FillTurnedLinear(state);
+    pgfx::sw::SetWideSpans(true);  // back on where the processor has AVX2
+}
+BENCHMARK(BM_FillTurnedLinearFourPixelSpans)->ArgName("threads")->Arg(1)->UseRealTime();
 
 // 2000 small particles of 24x24 pixels, turned, spread over the screen.
 void BM_FillParticles(benchmark::State& state) {
@@ -146,7 +171,7 @@ void BM_FillParticles(benchmark::State& state) {
         AddQuad(quads, float((i * 37) % 640), float((i * 53) % 480), 24, 24, float(i % 90));
     RunFill(state, quads, D3DTEXF_LINEAR);
 }
-BENCHMARK(BM_FillParticles);
+BENCHMARK(BM_FillParticles)->PGFX_FILL_THREADS;
 
 // One 640x480 frame of ten full-screen blended LINEAR layers; the time per
 // iteration is the frame time.
@@ -155,6 +180,6 @@ void BM_FillFrameTenLayers(benchmark::State& state) {
     for (int layer = 0; layer < 10; ++layer) AddQuad(quads, 320, 240, 640, 480, 0);
     RunFill(state, quads, D3DTEXF_LINEAR);
 }
-BENCHMARK(BM_FillFrameTenLayers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillFrameTenLayers)->Unit(benchmark::kMillisecond)->PGFX_FILL_THREADS;
 
 }  // namespace

@@ -253,6 +253,7 @@ int Run(const agsfx::Options& options) {
     if (!animPath.empty() && !MakeFolders(FolderOf(animPath), error)) return Fail(error);
     RemoveEarlierFrames(outFolder);
     if (!pgfx::host::PrepareDevice(*session, settings, &error)) return Fail(error);
+    if (options.threads) session->device()->SetDrawThreads(*options.threads);
 
     std::unique_ptr<agsfx::Recorder> recorder;
     if (!options.record.empty()) {

@@ -14,7 +14,7 @@ const char* const kUsage =
     "  agsfx run SCENE.lua [--out DIR] [--frames N] [--size WxH] [--fps F] [--plugin PATH]\n"
     "                      [--sheet] [--every K] [--record FILE] [--render-to MODE]\n"
     "                      [--anim FILE.webp] [--frames A:B] [--zoom K] [--crop X,Y,W,H] [--sheet-cells N]\n"
-    "                      [--stats] [--strict] [--quiet]\n"
+    "                      [--stats] [--strict] [--quiet] [--threads N]\n"
     "      plays the scene and writes DIR/frame_0000.png ... (default DIR: out/<scene name>);\n"
     "      --render-to backbuffer|native|screen renders as the engine does up to 3.4.0, since\n"
     "      3.4.1 (the default), or with \"render at screen resolution\" (needs scene.native),\n"
@@ -26,7 +26,9 @@ const char* const kUsage =
     "      --sheet-cells N puts N frames on the sheet (default 12, at most 256);\n"
     "      --stats prints where the time went: scene, plug-in and device, encoding;\n"
     "      warnings name the scene line of each call the plug-in fails or ignores silently,\n"
-    "      --strict makes any warning an error (exit 1), --quiet prints none\n"
+    "      --strict makes any warning an error (exit 1), --quiet prints none;\n"
+    "      --threads N draws on N threads (default: PGFX_THREADS, else every processor); the frames\n"
+    "      are the same for any N\n"
     "  agsfx header [--plugin PATH]     the script header the plug-in gives the editor\n"
     "  agsfx about [--plugin PATH]      the plug-in's about box\n"
     "  agsfx functions [--plugin PATH]  the registered functions and their declarations\n";
@@ -185,6 +187,12 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             if (!pgfx::layout::ParseRenderMode(v, mode))
                 return Bad(error, "--render-to must be backbuffer, native or screen, not '" + std::string(v) + "'");
             options.renderTo = mode;
+        } else if (arg == "--threads") {
+            int n;
+            if (!value(v)) return false;
+            if (!WholeNumber(v, 1, 256, n))
+                return Bad(error, "--threads must be a whole number from 1 to 256, not '" + std::string(v) + "'");
+            options.threads = n;
         } else if (arg == "--sheet") {
             options.sheet = true;
         } else if (arg == "--anim") {

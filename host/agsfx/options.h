@@ -39,6 +39,7 @@ struct Options {
     bool quiet = false;   // --quiet: no warnings printed
     // --render-to backbuffer|native|screen: how the engine renders
     std::optional<pgfx::layout::RenderMode> renderTo;
+    std::optional<int> threads;  // --threads N: the software device's drawing threads
 };
 
 extern const char* const kUsage;

@@ -32,10 +32,15 @@ public:
         SetDefaultStates(states_);
         ResetViewAndScissor(width, height);
         for (D3DMATRIX* m : {&world_, &view_, &projection_}) *m = Identity();
+        SetDrawThreads(DefaultDrawThreads());
         ++LiveCounters().devices;
     }
 
     ~SwDevice() {
+        // What is still waiting is drawn, since a surface may outlive the
+        // device and be read; then the workers end.
+        core_->FlushDrawing();
+        core_->queue.reset();
         core_->device = nullptr;
         core_->bindings = {};
         BindTarget(nullptr);
@@ -148,6 +153,7 @@ public:
         }
         if (Count > 0 && !pRects) return D3DERR_INVALIDCALL;
         if (!(Flags & D3DCLEAR_TARGET)) return D3D_OK;  // there is no depth or stencil buffer to clear
+        core_->FlushDrawing();
         // Like a draw, a clear stays inside the viewport and, when the
         // scissor test is on, the scissor rectangle.
         const RenderTarget target = CurrentTarget();
@@ -353,11 +359,13 @@ public:
     // ------------------------------------------------------------ host side
 
     void FillBackBuffer(D3DCOLOR argb) override {
+        core_->FlushDrawing();
         std::vector<std::uint32_t>& pixels = core_->backBuffer.pixels;
         std::fill(pixels.begin(), pixels.end(), StoredColour(argb));
     }
 
     void DrawImage(const std::uint32_t* argb, int width, int height, int x, int y) override {
+        core_->FlushDrawing();
         const BackBuffer& bb = core_->backBuffer;
         if (!argb || width <= 0 || height <= 0) return;
         long long x0 = std::max<long long>(x, 0), y0 = std::max<long long>(y, 0);
@@ -378,14 +386,19 @@ public:
     UINT BackBufferWidth() const override { return core_->backBuffer.width; }
     UINT BackBufferHeight() const override { return core_->backBuffer.height; }
     D3DFORMAT BackBufferFormat() const override { return core_->backBuffer.format; }
-    std::vector<std::uint32_t> ReadBackBuffer() const override { return core_->backBuffer.pixels; }
+    std::vector<std::uint32_t> ReadBackBuffer() const override {
+        core_->FlushDrawing();
+        return core_->backBuffer.pixels;
+    }
     std::uint32_t Pixel(UINT x, UINT y) const override {
+        core_->FlushDrawing();
         const BackBuffer& bb = core_->backBuffer;
         if (x >= bb.width || y >= bb.height) return 0;
         return bb.pixels[static_cast<size_t>(y) * bb.width + x];
     }
 
     std::vector<std::uint32_t> ReadTexture(IDirect3DTexture9* texture) const override {
+        core_->FlushDrawing();
         if (!texture || !Owns(texture)) return {};
         const auto* t = static_cast<const SwTexture*>(texture);
         std::vector<std::uint32_t> pixels(static_cast<size_t>(t->width()) * t->height());
@@ -397,6 +410,13 @@ public:
     }
 
     void SetRasterPath(RasterPath path) override { path_ = path; }
+    void SetDrawThreads(int threads) override {
+        core_->FlushDrawing();
+        threads = std::clamp(threads, 1, kMaxDrawThreads);
+        if (threads == DrawThreads()) return;
+        core_->queue = threads > 1 ? std::make_unique<DrawQueue>(threads) : nullptr;
+    }
+    int DrawThreads() const override { return core_->queue ? core_->queue->threads() : 1; }
     FaultInjection& Faults() override { return core_->faults; }
 
     void SetCallLogging(bool on) override { core_->logging = on; }
@@ -406,7 +426,10 @@ public:
         if (object == this) return 0;
         return core_->NumberOf(object);
     }
-    std::uint64_t PixelsDrawn() const override { return pixelsDrawn_; }
+    std::uint64_t PixelsDrawn() const override {
+        core_->FlushDrawing();
+        return core_->pixelsDrawn;
+    }
 
     DWORD TextureStageStateValue(DWORD stage, D3DTEXTURESTAGESTATETYPE type) const override {
         if (stage >= kTextureStages || DWORD(type) >= kStageStateCount) return 0;
@@ -494,8 +517,18 @@ private:
     }
 
     void Rasterise(const RenderTarget& target, const Pipeline& pipeline, const Vertex* vertices, size_t count) {
-        pixelsDrawn_ += path_ == RasterPath::Fast ? DrawTrianglesFast(target, pipeline, vertices, count)
-                                                  : DrawTrianglesReference(target, pipeline, vertices, count);
+        if (core_->queue) {
+            // A draw that samples its own target reads what the draws before
+            // it left there: it is drawn at once, after them.
+            if (pipeline.textured && pipeline.texture.texels == target.pixels) {
+                core_->FlushDrawing();
+            } else {
+                core_->queue->Record(target, pipeline, path_, vertices, count);
+                return;
+            }
+        }
+        core_->pixelsDrawn += path_ == RasterPath::Fast ? DrawTrianglesFast(target, pipeline, vertices, count)
+                                                        : DrawTrianglesReference(target, pipeline, vertices, count);
     }
 
     // DrawPrimitive: triangle lists, strips and fans from stream 0, in the
@@ -681,7 +714,6 @@ private:
     DeviceStates states_;
     bool inScene_ = false;
     RasterPath path_ = RasterPath::Fast;
-    std::uint64_t pixelsDrawn_ = 0;
     D3DVIEWPORT9 viewport_{};
     RECT scissor_{};
     D3DMATRIX world_{}, view_{}, projection_{};

@@ -98,6 +98,15 @@ public:
     virtual std::vector<std::uint32_t> ReadTexture(IDirect3DTexture9* texture) const = 0;
 
     virtual void SetRasterPath(RasterPath path) = 0;
+    // The threads the device draws on. Above 1, draws wait in a queue and
+    // are drawn, in bands of rows spread over that many threads, once their
+    // pixels are needed: when the host reads, fills or draws into the back
+    // buffer, a surface or texture is locked or freed, the target changes,
+    // or the device dies. The pixels are those of drawing each call at once
+    // on one thread, which is what 1 does, with no other thread at all. At
+    // creation: PGFX_THREADS, else one per processor (sw_tiles.h).
+    virtual void SetDrawThreads(int threads) = 0;
+    virtual int DrawThreads() const = 0;
     virtual FaultInjection& Faults() = 0;
 
     // The call log. While logging is on (off at creation) every Direct3D 9
@@ -124,7 +133,8 @@ public:
     // (0 for the device itself, -1 for anything else or an object that died).
     virtual int ObjectNumber(const void* object) const = 0;
 
-    // Pixels drawn (written or blended) by DrawIndexedPrimitive since creation.
+    // Pixels drawn (written or blended) by DrawIndexedPrimitive since creation
+    // (draws still waiting are drawn first).
     virtual std::uint64_t PixelsDrawn() const = 0;
 
     // What the device holds, for tests; these neither log nor add references.

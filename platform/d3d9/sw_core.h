@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "d3d9/software_device.h"
+#include "d3d9/sw_tiles.h"
 
 namespace pgfx::sw {
 
@@ -57,6 +58,16 @@ struct DeviceCore {
     // while the back buffer is bound.
     SwSurface* renderTarget = nullptr;
     IDirect3DDevice9* device = nullptr;      // null once the device has died
+
+    // Draws waiting to be drawn on several threads (none while the device
+    // draws on one), and the pixels drawn so far. Whatever reads, changes or
+    // frees pixels or texels that a waiting draw may use calls FlushDrawing
+    // first.
+    std::unique_ptr<DrawQueue> queue;
+    std::uint64_t pixelsDrawn = 0;
+    void FlushDrawing() {
+        if (queue && !queue->Empty()) pixelsDrawn += queue->Flush();
+    }
 
     int nextNumber = 1;
     std::unordered_map<const void*, int> numbers;

@@ -69,6 +69,7 @@ SwTexture::SwTexture(std::shared_ptr<DeviceCore> core, UINT width, UINT height, 
       pitchWords_((usage & D3DUSAGE_RENDERTARGET) ? width : TexturePitchWords(width)) {}
 
 SwTexture::~SwTexture() {
+    core_->FlushDrawing();  // a waiting draw may read these texels
     for (SwTexture*& bound : core_->bindings.textures)
         if (bound == this) bound = nullptr;
 }
@@ -115,6 +116,7 @@ HRESULT SwTexture::LockRect(UINT level, D3DLOCKED_RECT* locked_rect, const RECT*
     // read back by copying them elsewhere.
     if (renderTarget()) return D3DERR_INVALIDCALL;
     size_t first = rect ? static_cast<size_t>(rect->top) * pitchWords_ + static_cast<size_t>(rect->left) : 0;
+    core_->FlushDrawing();
     locked_rect->Pitch = static_cast<INT>(pitchWords_ * 4);
     locked_rect->pBits = texels_.data() + first;
     locked_ = true;
@@ -279,6 +281,7 @@ HRESULT SwSurface::GetDesc(D3DSURFACE_DESC* desc) {
 
 HRESULT SwSurface::LockRect(D3DLOCKED_RECT* locked_rect, const RECT* rect, DWORD flags) {
     if (Logging()) core_->Log(this, "LockRect", {RectText(rect), Num(flags)});
+    core_->FlushDrawing();
     if (texture_) {
         SwTexture& t = *texture_;
         if (!locked_rect || locked_ || t.locked_ || t.renderTarget() || !RectInside(rect, t.width_, t.height_))
@@ -300,6 +303,7 @@ HRESULT SwSurface::LockRect(D3DLOCKED_RECT* locked_rect, const RECT* rect, DWORD
 
 HRESULT SwSurface::UnlockRect() {
     if (Logging()) core_->Log(this, "UnlockRect", {});
+    core_->FlushDrawing();
     if (!locked_) return D3DERR_INVALIDCALL;
     locked_ = false;
     if (texture_) {

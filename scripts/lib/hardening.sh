@@ -5,7 +5,8 @@
 #   build-hardening-asan/  gcc with AddressSanitizer and UndefinedBehaviorSanitizer:
 #                          PGFX_HARDENING_CALLS random script calls (default 1,000,000)
 #                          and the resource accounting over 10,000 frames
-#   build-hardening-tsan/  gcc with ThreadSanitizer: the handshake on two threads
+#   build-hardening-tsan/  gcc with ThreadSanitizer: the handshake on two threads and
+#                          frames drawn by the software device on several threads
 #   the two libFuzzer targets for PGFX_FUZZ_SECONDS each (default 60), with
 #                          clang (scripts/fuzz.sh); in CI a missing clang fails,
 #                          elsewhere it is skipped with a message
@@ -30,11 +31,11 @@ ninja -C build-hardening-asan -j"$jobs" test_hardening
 PGFX_HARDENING_CALLS="$calls" build-hardening-asan/test_hardening \
     --gtest_filter='RandomScriptCalls.*:ResourceAccounting.*'
 
-echo "== Render handshake and the quad builder's turn table on two threads (ThreadSanitizer)"
+echo "== Render handshake and the quad builder's turn table on two threads, frames drawn on several (ThreadSanitizer)"
 configure build-hardening-tsan thread
 ninja -C build-hardening-tsan -j"$jobs" test_hardening
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-hardening-tsan/test_hardening \
-    --gtest_filter='HandshakeThreads.*:AngleCacheThreads.*'
+    --gtest_filter='HandshakeThreads.*:AngleCacheThreads.*:TiledFrames.*'
 
 if command -v clang++ >/dev/null 2>&1; then
     bash scripts/fuzz.sh "$fuzz_seconds"

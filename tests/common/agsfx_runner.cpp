@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -90,6 +91,24 @@ std::vector<image::Image> PlayScene(const fs::path& folder, int frames, const st
         images.push_back(std::move(frame));
     }
     return images;
+}
+
+std::vector<image::Image> PlaySceneOnEveryThreadCount(const fs::path& folder, int frames,
+                                                      const std::vector<std::string>& options, Warnings warnings) {
+    std::vector<image::Image> first;
+    for (int threads : kDrawThreadCounts) {
+        std::vector<std::string> withThreads = options;
+        withThreads.insert(withThreads.end(), {"--threads", std::to_string(threads)});
+        std::vector<image::Image> images = PlayScene(folder, frames, withThreads, warnings);
+        if (threads == kDrawThreadCounts[0]) {
+            first = std::move(images);
+            continue;
+        }
+        EXPECT_EQ(images.size(), first.size()) << threads << " threads";
+        for (std::size_t k = 0; k < std::min(images.size(), first.size()); ++k)
+            EXPECT_TRUE(images[k].argb == first[k].argb) << "frame " << k << " differs at " << threads << " threads";
+    }
+    return first;
 }
 
 }  // namespace pgfx::testing

@@ -40,4 +40,13 @@ enum class Warnings { Allowed, Fail };
 std::vector<image::Image> PlayScene(const std::filesystem::path& folder, int frames,
                                     const std::vector<std::string>& options, Warnings warnings);
 
+// The thread counts the software device is checked at: one (no worker at
+// all), two, three, and more than there are bands in a small target.
+inline constexpr int kDrawThreadCounts[] = {1, 2, 3, 16};
+
+// PlayScene with --threads N for each of kDrawThreadCounts: the frames must
+// be the same bit for bit at every count. Returns those of the first.
+std::vector<image::Image> PlaySceneOnEveryThreadCount(const std::filesystem::path& folder, int frames,
+                                                      const std::vector<std::string>& options, Warnings warnings);
+
 }  // namespace pgfx::testing

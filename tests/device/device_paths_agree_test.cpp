@@ -144,9 +144,10 @@ struct Result {
     std::uint64_t drawn;
 };
 
-Result Render(const Scene& s, RasterPath path) {
+Result Render(const Scene& s, RasterPath path, int threads = 1) {
     SoftwareDevice* device = SoftwareDevice::Create(s.width, s.height, s.format);
     device->SetRasterPath(path);
+    device->SetDrawThreads(threads);
     device->DrawImage(s.background.data(), static_cast<int>(s.width), static_cast<int>(s.height), 0, 0);
     for (const Scene::State& st : s.states) {
         if (st.render) device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(st.type), st.value);
@@ -191,28 +192,32 @@ Result Render(const Scene& s, RasterPath path) {
     return r;
 }
 
-// Every span width of the fast rasteriser against the reference.
+// Every span width of the fast rasteriser against the reference, each on
+// 1, 2, 3 and 16 threads (the reference on one).
 TEST(RasterPaths, RandomScenesGiveIdenticalPixels) {
     for (bool wide : {false, true}) {
         if (SetWideSpans(wide) != wide) {
             std::printf("this processor has no AVX2: the eight-pixel spans are not checked\n");
             continue;
         }
-        SCOPED_TRACE(wide ? "eight-pixel spans" : "four-pixel spans");
-        std::mt19937 rng(20261222);
-        int differing = 0;
-        for (int scene = 0; scene < 400; ++scene) {
-            Scene s = RandomScene(rng);
-            Result reference = Render(s, RasterPath::Reference);
-            Result fast = Render(s, RasterPath::Fast);
-            size_t first = 0;
-            while (first < reference.pixels.size() && reference.pixels[first] == fast.pixels[first]) ++first;
-            if (first == reference.pixels.size() && reference.drawn == fast.drawn) continue;
-            ++differing;
-            ADD_FAILURE() << "scene " << scene << ": first difference at pixel (" << first % s.width << ","
-                          << first / s.width << "), reference drawn " << reference.drawn << ", fast drawn "
-                          << fast.drawn;
-            if (differing >= 5) break;
+        for (int threads : {1, 2, 3, 16}) {
+            SCOPED_TRACE(::testing::Message() << (wide ? "eight" : "four") << "-pixel spans, " << threads
+                                              << " threads");
+            std::mt19937 rng(20261222);
+            int differing = 0;
+            for (int scene = 0; scene < 400; ++scene) {
+                Scene s = RandomScene(rng);
+                Result reference = Render(s, RasterPath::Reference);
+                Result fast = Render(s, RasterPath::Fast, threads);
+                size_t first = 0;
+                while (first < reference.pixels.size() && reference.pixels[first] == fast.pixels[first]) ++first;
+                if (first == reference.pixels.size() && reference.drawn == fast.drawn) continue;
+                ++differing;
+                ADD_FAILURE() << "scene " << scene << ": first difference at pixel (" << first % s.width << ","
+                              << first / s.width << "), reference drawn " << reference.drawn << ", fast drawn "
+                              << fast.drawn;
+                if (differing >= 5) break;
+            }
         }
     }
     SetWideSpans(true);

@@ -86,7 +86,8 @@ protected:
                                      "  if host.frame == 1 then setup() end\n"
                                      "  every_frame()\n"
                                      "end\n");
-        return PlayScene(dir, frames, {"--fps", std::to_string(fps), "--size", "640x480"}, Warnings::Fail);
+        return PlaySceneOnEveryThreadCount(dir, frames, {"--fps", std::to_string(fps), "--size", "640x480"},
+                                           Warnings::Fail);
     }
 
     const ScratchFolder dir = ScratchFolderForTest();

@@ -70,7 +70,9 @@ protected:
               << "  for _, s in ipairs(sprites) do VELT_SPRITE_AddToDrawList(s) end\n"
               << "end\n";
         WriteFile(dir / "scene.lua", scene.str());
-        return PlayScene(dir, frames, {"--size", std::to_string(width) + "x" + std::to_string(height)}, warnings);
+        return PlaySceneOnEveryThreadCount(dir, frames,
+                                           {"--size", std::to_string(width) + "x" + std::to_string(height)},
+                                           warnings);
     }
 
     const ScratchFolder dir = ScratchFolderForTest();
