@@ -66,6 +66,8 @@ TEST(AgsfxCommands, BadCommandLinesExitWith2AndSayWhatIsWrong) {
         {{"run", "a.lua", "--every", "0"}, "--every must be a whole number"},
         {{"run", "a.lua", "--render-to", "texture"}, "--render-to must be backbuffer, native or screen"},
         {{"run", "a.lua", "--render-to"}, "--render-to needs a value"},
+        {{"run", "a.lua", "--threads", "0"}, "--threads must be a whole number from 1 to 256"},
+        {{"run", "a.lua", "--threads", "many"}, "--threads must be a whole number from 1 to 256"},
         {{"run", "a.lua", "--out"}, "--out needs a value"},
         {{"run", "a.lua", "--loud"}, "unknown option '--loud'"},
         {{"header", "--sheet"}, "'--sheet' is not an option of header"},
