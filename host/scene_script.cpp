@@ -424,6 +424,7 @@ bool SceneScript::ReadSettings(SceneSettings& settings, std::string* error) {
         lua_pop(L, 1);
     }
     lua_settop(L, 0);
+    session_.SetSceneRenderMode(settings.renderMode, settings.nativeWidth, settings.nativeHeight);
     return true;
 }
 

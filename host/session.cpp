@@ -211,6 +211,8 @@ bool Session::CreateDevice(int width, int height, std::string* error) {
     SetEngineRenderStates(device_);
     engine_.SetScreenSize(width, height);
     layout_ = layout::ComputeFrameLayout(layout::RenderMode::BackBuffer, 0, 0, width, height);
+    if (sceneNativeWidth_ > 0 && sceneNativeHeight_ > 0)
+        return SetRenderMode(sceneMode_, sceneNativeWidth_, sceneNativeHeight_, error);
     return true;
 }
 

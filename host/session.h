@@ -99,6 +99,12 @@ public:
     // bound with the background 1:1 whatever the mode.
     bool SetRenderMode(layout::RenderMode mode, int nativeWidth, int nativeHeight, std::string* error);
     const layout::FrameLayout& frameLayout() const { return layout_; }
+    // The scene's native size and render mode, as read from its settings
+    // (SceneScript::ReadSettings tells them): CreateDevice then lays the
+    // frame out for them, so that every host of a scene renders it alike.
+    void SetSceneRenderMode(layout::RenderMode mode, int nativeWidth, int nativeHeight) {
+        sceneMode_ = mode, sceneNativeWidth_ = nativeWidth, sceneNativeHeight_ = nativeHeight;
+    }
     // The native mode's render target (null in the other modes), for tests.
     IDirect3DTexture9* nativeTarget() const { return nativeTarget_; }
 
@@ -183,6 +189,9 @@ private:
     LayerImage gui_;
 
     layout::FrameLayout layout_;
+    layout::RenderMode sceneMode_ = layout::RenderMode::Native;
+    int sceneNativeWidth_ = 0;
+    int sceneNativeHeight_ = 0;
     bool engineFrame_ = false;                    // the native size is known
     IDirect3DTexture9* nativeTarget_ = nullptr;   // native mode: the target of the native size
     IDirect3DSurface9* nativeSurface_ = nullptr;  // its level 0

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "frame_layout.h"
+#include "scene_script.h"
 #include "session.h"
 
 namespace {
@@ -212,6 +213,37 @@ TEST(RenderModes, TheEnginesSpritesAfterThePluginsPassesAreUnharmed) {
         EXPECT_NE(frames[1], frames[0]) << "the plug-in drew nothing";
         EXPECT_EQ(frames[0][(40 + 155 * 2) * 640 + 40], 0xFFC08000u) << "the objects layer is there";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A host that reads the scene's settings and creates the device (as agsfx
+// play does) renders the scene as the engine would without being told.
+TEST(RenderModes, TheScenesNativeSizeReachesEveryHostOfIt) {
+    const std::string path = testing::TempDir() + "native_scene.lua";
+    {
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("scene = { size = {640, 480}, native = {320, 200} }\n", file);
+        std::fclose(file);
+    }
+    SessionOptions options;
+    options.pluginPath = PGFX_PLUGIN_PATH;
+    std::string error;
+    auto session = Session::Open(options, &error);
+    ASSERT_TRUE(session) << error;
+    SceneScript script(*session);
+    ASSERT_TRUE(script.Load(path, "native_scene.lua", &error)) << error;
+    SceneSettings settings;
+    ASSERT_TRUE(script.ReadSettings(settings, &error)) << error;
+    ASSERT_TRUE(session->CreateDevice(settings.width, settings.height, &error)) << error;
+    EXPECT_EQ(session->frameLayout().mode, RenderMode::Native);
+    EXPECT_EQ(session->frameLayout().nativeWidth, 320);
+    EXPECT_NE(session->nativeTarget(), nullptr);
+    EXPECT_EQ(session->frameLayout().shown, (pgfx::layout::Rect{0, 40, 640, 400}));
+    std::remove(path.c_str());
 }
 
 }  // namespace
