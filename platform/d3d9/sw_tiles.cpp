@@ -25,6 +25,7 @@ constexpr int kMinBandHeight = 8;
 // bounds its memory (each set-up triangle takes a few hundred bytes).
 constexpr std::size_t kMaxQueuedTriangles = std::size_t{1} << 16;
 
+
 int ProcessorsAvailable() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
@@ -137,7 +138,8 @@ void WorkerPool::Run(int count, Job job, void* context) {
 
 // --------------------------------------------------------------- queue
 
-DrawQueue::DrawQueue(int threads) : threads_(std::clamp(threads, 1, kMaxDrawThreads)) {}
+DrawQueue::DrawQueue(int threads, std::uint64_t smallWork)
+    : threads_(std::clamp(threads, 1, kMaxDrawThreads)), smallWork_(smallWork) {}
 
 void DrawQueue::Record(const RenderTarget& target, const Pipeline& pipeline, RasterPath path, const Vertex* vertices,
                        std::size_t triangleCount) {
@@ -163,8 +165,9 @@ void DrawQueue::SetupChunk(void* self, int index) {
 }
 
 // Puts every pair of triangles into the bands its rows reach, in submission
-// order.
-void DrawQueue::Bin() {
+// order; returns the pixels of their bounding boxes, a bound on the work.
+std::uint64_t DrawQueue::Bin() {
+    std::uint64_t area = 0;
     for (std::vector<Entry>& band : bands_) band.clear();
     for (std::size_t d = 0; d < draws_.size(); ++d) {
         const Draw& draw = draws_[d];
@@ -177,6 +180,7 @@ void DrawQueue::Bin() {
                 if (IsEmpty(tri)) continue;
                 top = std::min(top, tri.ymin);
                 bottom = std::max(bottom, tri.ymax);
+                area += std::uint64_t(tri.xmax - tri.xmin + 1) * std::uint64_t(tri.ymax - tri.ymin + 1);
             }
             if (bottom < top) continue;
             const Entry entry{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(d), pair ? 1u : 0u};
@@ -184,6 +188,7 @@ void DrawQueue::Bin() {
                 bands_[static_cast<std::size_t>(b)].push_back(entry);
         }
     }
+    return area;
 }
 
 void DrawQueue::DrawBand(void* self, int index) {
@@ -215,22 +220,31 @@ void DrawQueue::DrawBand(void* self, int index) {
 
 std::uint64_t DrawQueue::Flush() {
     if (draws_.empty()) return 0;
-    if (!pool_) pool_ = std::make_unique<WorkerPool>(threads_);
 
     setups_.resize(vertices_.size() / 3);
     chunks_.clear();
     for (std::size_t d = 0; d < draws_.size(); ++d)
         for (std::size_t i = 0; i < draws_[d].triangleCount; i += kSetupChunk)
             chunks_.push_back({d, draws_[d].firstTriangle + i, std::min(kSetupChunk, draws_[d].triangleCount - i)});
-    pool_->Run(static_cast<int>(chunks_.size()), SetupChunk, this);
+    if (chunks_.size() > 1) {
+        if (!pool_) pool_ = std::make_unique<WorkerPool>(threads_);
+        pool_->Run(static_cast<int>(chunks_.size()), SetupChunk, this);
+    } else {
+        SetupChunk(this, 0);
+    }
 
     const int height = target_.height;
     bandHeight_ = std::max(kMinBandHeight, (height + threads_ * kBandsPerThread - 1) / (threads_ * kBandsPerThread));
     const int bandCount = (height + bandHeight_ - 1) / bandHeight_;
     bands_.resize(static_cast<std::size_t>(bandCount));
     bandDrawn_.assign(static_cast<std::size_t>(bandCount), 0);
-    Bin();
-    pool_->Run(bandCount, DrawBand, this);
+    // Work too small to be worth waking the workers for is drawn here.
+    if (Bin() >= smallWork_) {
+        if (!pool_) pool_ = std::make_unique<WorkerPool>(threads_);
+        pool_->Run(bandCount, DrawBand, this);
+    } else {
+        for (int b = 0; b < bandCount; ++b) DrawBand(this, b);
+    }
 
     std::uint64_t drawn = 0;
     for (std::uint64_t n : bandDrawn_) drawn += n;

@@ -72,8 +72,11 @@ private:
 
 class DrawQueue {
 public:
-    // Workers are started at the first flush with something to draw.
-    explicit DrawQueue(int threads);
+    // Workers are started at the first flush with enough to draw. A flush
+    // whose triangles' bounding boxes hold fewer than smallWork pixels is
+    // drawn on the calling thread (0: never; for tests).
+    static constexpr std::uint64_t kSmallWork = 1 << 15;
+    explicit DrawQueue(int threads, std::uint64_t smallWork = kSmallWork);
 
     int threads() const { return threads_; }
     bool Empty() const { return draws_.empty(); }
@@ -108,9 +111,10 @@ private:
 
     static void SetupChunk(void* self, int index);
     static void DrawBand(void* self, int index);
-    void Bin();
+    std::uint64_t Bin();
 
     int threads_;
+    std::uint64_t smallWork_;
     std::unique_ptr<WorkerPool> pool_;
     RenderTarget target_{};
     std::vector<Draw> draws_;

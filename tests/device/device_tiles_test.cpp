@@ -160,7 +160,9 @@ Drawn DrawQueued(Frame& f, DrawQueue& queue) {
 TEST(DrawQueue, FramesGiveThePixelsOfDrawingInOrderAtAnyThreadCount) {
     for (int threads : {1, 2, 3, 16}) {
         SCOPED_TRACE(::testing::Message() << threads << " threads");
-        DrawQueue queue(threads);  // one queue for every frame, as a device keeps it
+        // One queue for every frame, as a device keeps it, which hands even the
+        // smallest frame to its workers.
+        DrawQueue queue(threads, 0);
         std::mt19937 rng(20261225);
         int differing = 0;
         for (int frame = 0; frame < 60 && differing < 3; ++frame) {
@@ -186,7 +188,7 @@ TEST(DrawQueue, ADrawIntoAnotherTargetDrawsTheWaitingOnesFirst) {
                            {0, 16, 0, 1, 0xFF102030u, 0, 0}, {0, 16, 0, 1, 0xFF102030u, 0, 0},
                            {16, 0, 0, 1, 0xFF102030u, 0, 0}, {16, 16, 0, 1, 0xFF102030u, 0, 0}};
     p.cullMode = D3DCULL_NONE;
-    DrawQueue queue(4);
+    DrawQueue queue(4, 0);
     queue.Record(RenderTarget{a.data(), 16, 16, true}, p, RasterPath::Fast, quad, 2);
     EXPECT_EQ(a[0], 0u);
     queue.Record(RenderTarget{b.data(), 16, 16, true}, p, RasterPath::Fast, quad, 2);
