@@ -59,7 +59,8 @@ std::vector<std::string> StalePictures(const fs::path& root) {
                                               out.string()};
         arguments.insert(arguments.end(), p.options.begin(), p.options.end());
         Outcome run = RunAgsfx(arguments, scratch.path());
-        if (run.exitCode != 0 || run.err.find("warning") != std::string::npos) {
+        // Warnings are allowed: a scene may show what a mistake does (the limits scene drops quads).
+        if (run.exitCode != 0) {
             stale.push_back(p.scene + ": agsfx said: " + run.err);
             continue;
         }
