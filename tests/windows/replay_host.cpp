@@ -100,6 +100,17 @@ HMODULE LoadPlugin(const std::string& path, std::string& error) {
     return module;
 }
 
+// A 32-bit script value as the engine passes it, pointer-wide. In a 64-bit
+// engine only the low half carries it (a float keeps its bit pattern
+// there); the high half is filled with a pattern here, so that a handler
+// that reads more than its 32 bits gets a wrong value and shows it.
+intptr_t PointerWide(std::int32_t value) {
+    if constexpr (sizeof(intptr_t) == 8) {
+        return static_cast<intptr_t>((std::uint64_t{0xA5A5A5A5u} << 32) | static_cast<std::uint32_t>(value));
+    }
+    return static_cast<intptr_t>(value);
+}
+
 // Calls a registered script function the way the engine does: a plain C
 // function of up to nine pointer-wide arguments, the result read from the
 // integer return register.
@@ -341,7 +352,7 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
                     if (shape != shapes.end() && i < shape->second.parameters.size()) {
                         value = handles.Translate(shape->second.parameters[i], value);
                     }
-                    arguments.push_back(static_cast<intptr_t>(value));
+                    arguments.push_back(PointerWide(value));
                 }
                 const auto result = static_cast<std::int32_t>(CallScriptFunction(registered->second, arguments));
                 if (!record.hasResult) break;
