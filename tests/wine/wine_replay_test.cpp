@@ -55,6 +55,11 @@ struct Scene {
     int frames;          // 0: the scene's own count
     int every = 1;       // agsfx --every
     Bits bits = Bits::x86;  // which Windows build replays it
+    // The engine's way of rendering (agsfx --render-to) with the scene's
+    // own size as the game's native size, in a back buffer of `size`;
+    // null: as the scene says.
+    const char* render = nullptr;
+    const char* size = nullptr;
 };
 
 void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
@@ -82,6 +87,28 @@ const Scene kScenes[] = {
     {"x64_emitters", "emitters", "tests/wine/scenes", true, 0, 1, Bits::x64},
     {"x64_fade_layered", "fade_layered", "tests/wine/scenes", true, 0, 1, Bits::x64},
     {"x64_rooms", "rooms", "tests/wine/scenes", false, 0, 1, Bits::x64},
+    // The engine's three ways of rendering, each with sprites, emitters
+    // and fades of a 320x240 game: the back buffer twice the game's size;
+    // a native target stretched twice onto a wider back buffer (bands left
+    // and right); the back buffer with the game's frame twice its size in a
+    // taller one (bands above and below). Whole scales keep point samples
+    // of the stretch off texel boundaries, where implementations may differ.
+    // The blend-mode sprites play only where the game's pixels stay 1:1
+    // (native): the odd magnifications that keep their point samples off
+    // texel boundaries turn even at twice the size.
+    {"backbuffer_emitters", "emitters", "tests/wine/scenes", true, 0, 1, Bits::x86, "backbuffer", "640x480"},
+    {"backbuffer_fade_layered", "fade_layered", "tests/wine/scenes", true, 0, 1, Bits::x86, "backbuffer", "640x480"},
+    {"native_sprites_blend", "sprites_blend", "tests/wine/scenes", false, 0, 1, Bits::x86, "native", "800x480"},
+    {"native_emitters", "emitters", "tests/wine/scenes", true, 0, 1, Bits::x86, "native", "800x480"},
+    {"native_fade_layered", "fade_layered", "tests/wine/scenes", true, 0, 1, Bits::x86, "native", "800x480"},
+    {"screen_emitters", "emitters", "tests/wine/scenes", true, 0, 1, Bits::x86, "screen", "640x540"},
+    {"screen_fade_layered", "fade_layered", "tests/wine/scenes", true, 0, 1, Bits::x86, "screen", "640x540"},
+    // The engine's background, objects and GUI layers where the engine
+    // draws them, scaled with the game's picture, in every mode.
+    {"layers", "layers", "tests/wine/scenes", true, 0},
+    {"backbuffer_layers", "layers", "tests/wine/scenes", true, 0, 1, Bits::x86, "backbuffer", "640x480"},
+    {"native_layers", "layers", "tests/wine/scenes", true, 0, 1, Bits::x86, "native", "800x480"},
+    {"screen_layers", "layers", "tests/wine/scenes", true, 0, 1, Bits::x86, "screen", "640x540"},
 };
 
 // Two small textures whose every texel is distinct from its neighbours, so
@@ -103,6 +130,31 @@ void WriteTestTextures(const fs::path& folder) {
         }
     }
     ASSERT_TRUE(testing::WriteTga(folder / "ramp.tga", 64, 4, ramp));
+
+    // The engine's layers of the layers scene: a room wider than the game,
+    // in 8x8 blocks of shifting colour; an object, opaque in its middle,
+    // translucent around it and transparent at its corners; a GUI strip,
+    // half translucent, with opaque bars.
+    std::vector<std::uint32_t> room(352 * 240);
+    for (std::uint32_t y = 0; y < 240; ++y) {
+        for (std::uint32_t x = 0; x < 352; ++x) {
+            room[y * 352 + x] = 0xFF000000u | ((x / 8 * 23 % 256) << 16) | ((y / 8 * 37 % 256) << 8) | ((x + y) / 8 * 11 % 256);
+        }
+    }
+    ASSERT_TRUE(testing::WriteTga(folder / "room.tga", 352, 240, room));
+    std::vector<std::uint32_t> object(64 * 64);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const int d2 = (x - 32) * (x - 32) + (y - 32) * (y - 32);
+            object[y * 64 + x] = d2 < 16 * 16 ? 0xFFE0C020u : d2 < 30 * 30 ? 0x8020A0E0u : 0x00FFFFFFu;
+        }
+    }
+    ASSERT_TRUE(testing::WriteTga(folder / "objects.tga", 64, 64, object));
+    std::vector<std::uint32_t> gui(320 * 40);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 320; ++x) gui[y * 320 + x] = x % 40 < 4 ? 0xFFFFFFFFu : 0x80203080u;
+    }
+    ASSERT_TRUE(testing::WriteTga(folder / "gui.tga", 320, 40, gui));
 }
 
 // A fresh working folder for one scene, laid out like a game's folder: the
@@ -133,14 +185,15 @@ void MakeOpaque(image::Image& image) {
     for (auto& p : image.argb) p |= 0xFF000000u;
 }
 
-// The range of each channel over the 3x3 neighbourhood of (x, y).
+// The range of each channel over the neighbourhood of (x, y) that reaches
+// `reach` pixels each way (1: 3x3).
 struct Range {
     int low[4] = {255, 255, 255, 255};
     int high[4] = {0, 0, 0, 0};
 
-    Range(const image::Image& image, int x, int y) {
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
+    Range(const image::Image& image, int x, int y, int reach) {
+        for (int dy = -reach; dy <= reach; ++dy) {
+            for (int dx = -reach; dx <= reach; ++dx) {
                 const std::uint32_t p =
                     image.at(std::clamp(x + dx, 0, image.width - 1), std::clamp(y + dy, 0, image.height - 1));
                 for (int c = 0; c < 4; ++c) {
@@ -172,11 +225,15 @@ struct Range {
 // over from the other is not a fault, so the pixel is left out when either
 // side's value lies within the other side's neighbourhood range (what such a
 // shift gives); a value found in neither neighbourhood is still a fault.
-std::vector<std::uint8_t> EdgeMask(const image::Image& reference, const image::Image& wine, int tolerance) {
+// Where the plug-in draws into a native target that is then stretched, a
+// pixel over is `stretch` pixels over on the back buffer, and the
+// neighbourhood reaches as far.
+std::vector<std::uint8_t> EdgeMask(const image::Image& reference, const image::Image& wine, int tolerance,
+                                   int stretch) {
     std::vector<std::uint8_t> mask(reference.argb.size(), 0);
     for (int y = 0; y < reference.height; ++y) {
         for (int x = 0; x < reference.width; ++x) {
-            const Range around(reference, x, y), aroundWine(wine, x, y);
+            const Range around(reference, x, y, stretch), aroundWine(wine, x, y, stretch);
             const bool edge = around.Spans(tolerance) || aroundWine.Spans(tolerance);
             const bool shifted = around.Holds(wine.at(x, y), tolerance) || aroundWine.Holds(reference.at(x, y), tolerance);
             mask[static_cast<size_t>(y) * reference.width + x] = edge && shifted;
@@ -201,7 +258,7 @@ struct SceneResult {
     std::vector<std::string> failures;  // one line per failing frame
 };
 
-SceneResult CompareFrames(const fs::path& work, bool leaveOutEdges) {
+SceneResult CompareFrames(const fs::path& work, bool leaveOutEdges, int stretch) {
     SceneResult result;
     std::vector<fs::path> linuxFrames;
     for (const auto& entry : fs::directory_iterator(work / "linux")) {
@@ -227,7 +284,7 @@ SceneResult CompareFrames(const fs::path& work, bool leaveOutEdges) {
             result.failures.push_back(linuxPath.filename().string() + ": sizes differ");
             continue;
         }
-        const auto mask = leaveOutEdges ? EdgeMask(expected, actual, kTolerance)
+        const auto mask = leaveOutEdges ? EdgeMask(expected, actual, kTolerance, stretch)
                                         : std::vector<std::uint8_t>(expected.argb.size(), 0);
         result.leftOut += std::count(mask.begin(), mask.end(), 1);
         for (size_t i = 0; i < mask.size(); ++i) {
@@ -260,12 +317,37 @@ SceneResult CompareFrames(const fs::path& work, bool leaveOutEdges) {
     return result;
 }
 
+// How many back-buffer pixels one pixel of the target the plug-in draws
+// into spans, whole: the stretch of a native target, else 1.
+int StretchOf(const fs::path& work) {
+    replay::Recording recording;
+    layout::RenderMode mode = layout::RenderMode::BackBuffer;
+    if (!replay::LoadRecording((work / "recording.txt").string(), recording, nullptr) || !recording.render.given ||
+        !layout::ParseRenderMode(recording.render.mode, mode) || mode != layout::RenderMode::Native) {
+        return 1;
+    }
+    const layout::FrameLayout l = layout::ComputeFrameLayout(mode, recording.render.nativeWidth,
+                                                             recording.render.nativeHeight, recording.width,
+                                                             recording.height);
+    return std::max(1, static_cast<int>(std::ceil(static_cast<double>(l.stretch.width) / l.nativeWidth)));
+}
+
 // Plays the scene with agsfx into <work>/linux, recording it.
 RunResult Record(const Scene& scene, const fs::path& work) {
-    std::vector<std::string> agsfx = {PGFX_AGSFX_PATH, "run", (work / (std::string(scene.script) + ".lua")).string(),
-                                      "--out", (work / "linux").string(), "--record", (work / "recording.txt").string()};
+    std::string script = std::string(scene.script) + ".lua";
+    if (scene.render) {
+        // The scene as a game of its own size: a script that plays it with
+        // that size as the native one.
+        const std::string wrapper = std::string(scene.script) + "_native.lua";
+        std::ofstream(work / wrapper) << "dofile(\"" << script << "\")\n"
+                                      << "scene.native = {scene.size[1], scene.size[2]}\n";
+        script = wrapper;
+    }
+    std::vector<std::string> agsfx = {PGFX_AGSFX_PATH, "run", (work / script).string(), "--out",
+                                      (work / "linux").string(), "--record", (work / "recording.txt").string()};
     if (scene.frames > 0) agsfx.insert(agsfx.end(), {"--frames", std::to_string(scene.frames)});
     if (scene.every > 1) agsfx.insert(agsfx.end(), {"--every", std::to_string(scene.every)});
+    if (scene.render) agsfx.insert(agsfx.end(), {"--render-to", scene.render, "--size", scene.size});
     return winecheck::Run(agsfx, work.string());
 }
 
@@ -296,7 +378,7 @@ TEST_P(WineReplay, FramesMatchTheSoftwareDevice) {
     // Every script result that is not a handle must be the same on both sides.
     EXPECT_EQ(ReadFile(work / "wine" / "results.txt"), "") << "script results differ between Linux and Windows";
 
-    const SceneResult result = CompareFrames(work, GetParam().turned);
+    const SceneResult result = CompareFrames(work, GetParam().turned, StretchOf(work));
     std::ostringstream summary;
     summary << scene << ": " << result.frames << " frames, largest difference " << result.largestDifference
             << " (tolerance " << kTolerance << "); " << result.leftOut << " pixels on turned edges left out, "
@@ -352,6 +434,9 @@ TEST_P(WineEngineDrawing, SpritesAfterEachPassComeOutAsWithoutThePlugin) {
 
 const Scene kEngineDrawingScenes[] = {
     {"engine_after", "engine_after", "tests/wine/scenes", true, 12},
+    {"engine_after_backbuffer", "engine_after", "tests/wine/scenes", true, 12, 1, Bits::x86, "backbuffer", "640x480"},
+    {"engine_after_native", "engine_after", "tests/wine/scenes", true, 12, 1, Bits::x86, "native", "800x480"},
+    {"engine_after_screen", "engine_after", "tests/wine/scenes", true, 12, 1, Bits::x86, "screen", "640x540"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, WineEngineDrawing, ::testing::ValuesIn(kEngineDrawingScenes),
