@@ -2,7 +2,8 @@
 # package_test.sh SOURCE_DIR WIN32_BUILD WIN64_BUILD
 # Runs scripts/package.sh --no-build on the Windows builds and on a copy of
 # the 32-bit build with an agsfx.exe in it, and checks each zip: exactly the
-# listed files, the DLLs and exe byte for byte the built ones, README.txt
+# listed files, the DLLs and exe byte for byte the built ones, the DLLs'
+# version resources naming the zip's version, README.txt
 # with CR LF line ends and the version, and a missing agsfx.exe said on
 # stderr and in README.txt (or refused with --require-agsfx).
 set -uo pipefail
@@ -43,6 +44,12 @@ check_zip() {
         fail "ags_Pellborn_GFX.dll in $zip is not $dir/ags_Pellborn_GFX.dll"
     unzip -p "$zip" x64/ags_Pellborn_GFX.dll | cmp -s - "$win64/ags_Pellborn_GFX.dll" ||
         fail "x64/ags_Pellborn_GFX.dll in $zip is not $win64/ags_Pellborn_GFX.dll"
+    # The version in the zip's name is the one in each DLL's version resource.
+    for file in ags_Pellborn_GFX.dll x64/ags_Pellborn_GFX.dll; do
+        unzip -p "$zip" "$file" >"$work/plugin.dll"
+        [ "$(strings -el "$work/plugin.dll" | grep -A1 -x FileVersion | tail -n 1)" = "$version" ] ||
+            fail "the version resource of $file in $zip does not say FileVersion $version"
+    done
     if [ "$agsfx" = with ]; then
         unzip -p "$zip" agsfx.exe | cmp -s - "$dir/agsfx.exe" || fail "agsfx.exe in $zip is not $dir/agsfx.exe"
     fi
