@@ -56,6 +56,18 @@ int DefaultDrawThreads() {
     return threads;
 }
 
+// One pool per thread count for the whole process, so that a program that
+// makes device after device (tests, fuzzers) starts its threads once. The
+// pools live until the process ends.
+WorkerPool& SharedPool(int threads) {
+    static std::mutex mutex;
+    static auto* pools = new std::vector<std::unique_ptr<WorkerPool>>(kMaxDrawThreads + 1);
+    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_ptr<WorkerPool>& pool = (*pools)[static_cast<std::size_t>(threads)];
+    if (!pool) pool = std::make_unique<WorkerPool>(threads);
+    return *pool;
+}
+
 // ---------------------------------------------------------------- pool
 
 WorkerPool::WorkerPool(int threads) {
@@ -118,6 +130,7 @@ void WorkerPool::Run(int count, Job job, void* context) {
         for (int i = 0; i < count; ++i) job(context, i);
         return;
     }
+    std::lock_guard<std::mutex> one(runMutex_);  // devices on other threads wait their turn
     {
         std::lock_guard<std::mutex> lock(mutex_);
         job_ = job;
@@ -227,7 +240,7 @@ std::uint64_t DrawQueue::Flush() {
         for (std::size_t i = 0; i < draws_[d].triangleCount; i += kSetupChunk)
             chunks_.push_back({d, draws_[d].firstTriangle + i, std::min(kSetupChunk, draws_[d].triangleCount - i)});
     if (chunks_.size() > 1) {
-        if (!pool_) pool_ = std::make_unique<WorkerPool>(threads_);
+        if (!pool_) pool_ = &SharedPool(threads_);
         pool_->Run(static_cast<int>(chunks_.size()), SetupChunk, this);
     } else {
         SetupChunk(this, 0);
@@ -240,7 +253,7 @@ std::uint64_t DrawQueue::Flush() {
     bandDrawn_.assign(static_cast<std::size_t>(bandCount), 0);
     // Work too small to be worth waking the workers for is drawn here.
     if (Bin() >= smallWork_) {
-        if (!pool_) pool_ = std::make_unique<WorkerPool>(threads_);
+        if (!pool_) pool_ = &SharedPool(threads_);
         pool_->Run(bandCount, DrawBand, this);
     } else {
         for (int b = 0; b < bandCount; ++b) DrawBand(this, b);

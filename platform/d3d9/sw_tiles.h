@@ -39,6 +39,7 @@ int DefaultDrawThreads();
 
 // threads - 1 worker threads that, with the calling thread, run the jobs of
 // one call of Run at a time. With one thread there is no worker at all.
+// Draw queues share one pool per thread count (SharedPool).
 class WorkerPool {
 public:
     explicit WorkerPool(int threads);
@@ -50,7 +51,7 @@ public:
 
     // Calls job(context, i) for every i in 0 .. count-1, spread over the
     // workers and the caller, and returns once all calls have returned.
-    // Calls from one thread at a time.
+    // Calls from several threads take turns.
     using Job = void (*)(void* context, int index);
     void Run(int count, Job job, void* context);
 
@@ -58,6 +59,7 @@ private:
     void Work();
 
     std::vector<std::thread> workers_;
+    std::mutex runMutex_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
@@ -70,9 +72,12 @@ private:
     std::atomic<int> next_{0};
 };
 
+WorkerPool& SharedPool(int threads);
+
 class DrawQueue {
 public:
-    // Workers are started at the first flush with enough to draw. A flush
+    // The pool's workers are started at the first flush, of any queue with
+    // this thread count, with enough to draw. A flush
     // whose triangles' bounding boxes hold fewer than smallWork pixels is
     // drawn on the calling thread (0: never; for tests).
     static constexpr std::uint64_t kSmallWork = 1 << 15;
@@ -115,7 +120,7 @@ private:
 
     int threads_;
     std::uint64_t smallWork_;
-    std::unique_ptr<WorkerPool> pool_;
+    WorkerPool* pool_ = nullptr;  // the process's pool for threads_, once needed
     RenderTarget target_{};
     std::vector<Draw> draws_;
     std::vector<Vertex> vertices_;
