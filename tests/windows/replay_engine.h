@@ -76,10 +76,8 @@ public:
     std::int32_t __stdcall GetWalkbehindBaseline(std::int32_t area) override;
     void* __stdcall GetScriptFunctionAddress(const char* name) override;
     // The graphics driver (interface version 19 and later): "D3D9", as the
-    // engine's Direct3D 9 driver answers. Declared without `override` so
-    // that it builds against interface declarations that stop short of it;
-    // where the declaration has it, this overrides it.
-    const char* __stdcall GetGraphicsDriverID();
+    // engine's Direct3D 9 driver answers.
+    const char* __stdcall GetGraphicsDriverID() override;
 };
 
 class ReplayEditor final : public IAGSEditor {
