@@ -151,7 +151,15 @@ int CallPluginFunction(lua_State* L, SceneScript& self, std::string& error) {
     const CallSite site = CallerSite(L);
     self.diagnostics().BeforeCall(site, *declaration, arguments, FormsOf(L, given));
     ScriptValue result;
-    if (!self.session().TryCall(name, arguments, result, &error)) return -1;
+    PluginCallListener* listener = self.pluginCallListener();
+    if (listener) {
+        lua_Debug caller;
+        int line = lua_getstack(L, 1, &caller) && lua_getinfo(L, "l", &caller) ? caller.currentline : 0;
+        listener->BeforePluginCall(name, line);
+    }
+    bool called = self.session().TryCall(name, arguments, result, &error);
+    if (listener) listener->AfterPluginCall();
+    if (!called) return -1;
     self.diagnostics().AfterCall(site, *declaration, arguments, result);
     switch (declaration->result) {
         case ScriptType::Int: lua_pushinteger(L, result.integer); return 1;
@@ -307,14 +315,19 @@ bool ReadPair(lua_State* L, int index, int limit, int& first, int& second) {
     return true;
 }
 
+const char* volatile gStopMessage = "interrupted";
+
 void StopHook(lua_State* L, lua_Debug*) {
     lua_sethook(L, nullptr, 0, 0);
-    luaL_error(L, "interrupted");
+    luaL_error(L, "%s", gStopMessage);
 }
 
 }  // namespace
 
-void SceneScript::Interrupt() { lua_sethook(lua_, &StopHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1); }
+void SceneScript::Interrupt(const char* message) {
+    gStopMessage = message;
+    lua_sethook(lua_, &StopHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+}
 
 SceneScript::SceneScript(Session& session)
     : session_(session), diagnostics_(std::make_unique<Diagnostics>(session)) {

@@ -22,6 +22,16 @@ struct lua_State;
 
 namespace pgfx::host {
 
+// Told around every plug-in function the scene calls, with the scene line
+// that calls it (agsfx times the calls, and names the line a stopped run
+// was in).
+class PluginCallListener {
+public:
+    virtual ~PluginCallListener() = default;
+    virtual void BeforePluginCall(const char* function, int line) = 0;
+    virtual void AfterPluginCall() = 0;
+};
+
 struct SceneSettings {
     int width = 640;
     int height = 480;
@@ -61,10 +71,12 @@ public:
     // Called before the scene prints anything (agsfx clears its progress bar).
     void SetBeforePrint(std::function<void()> hook) { beforePrint_ = std::move(hook); }
 
-    // Makes the running (or next) Lua code stop with the error "interrupted".
-    // Safe to call from a signal handler, so that Ctrl-C also ends a scene
-    // caught in an endless loop.
-    void Interrupt();
+    // Makes the running (or next) Lua code stop with the error `message`
+    // (which must stay valid). Safe to call from a signal handler or another
+    // thread, so that Ctrl-C also ends a scene caught in an endless loop.
+    void Interrupt(const char* message = "interrupted");
+    void SetPluginCallListener(PluginCallListener* listener) { callListener_ = listener; }
+    PluginCallListener* pluginCallListener() const { return callListener_; }
 
     // The warnings about this scene's calls (printed to stderr unless told otherwise).
     Diagnostics& diagnostics() { return *diagnostics_; }
@@ -86,6 +98,7 @@ private:
     std::map<std::string, image::Image> backgrounds_;
     std::function<void()> beforePrint_;
     std::unique_ptr<Diagnostics> diagnostics_;
+    PluginCallListener* callListener_ = nullptr;
 };
 
 }  // namespace pgfx::host

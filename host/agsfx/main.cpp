@@ -20,26 +20,19 @@
 #include "frame_writer.h"
 #include "options.h"
 #include "png_encoder.h"
+#include "play.h"
 #include "progress.h"
 #include "recorder.h"
 #include "run_stats.h"
 #include "scene_player.h"
 #include "scene_script.h"
 #include "session.h"
+#include "watch_files.h"
+#include "watchdog.h"
 
 namespace {
 
 using pgfx::host::Session;
-
-// Ctrl-C stops the run at the end of the current frame, or inside the
-// scene's Lua code, so that the frames being written are finished rather
-// than left behind as temporary files.
-volatile std::sig_atomic_t gInterrupted = 0;
-pgfx::host::SceneScript* gRunningScript = nullptr;
-void OnInterrupt(int) {
-    gInterrupted = 1;
-    if (gRunningScript) gRunningScript->Interrupt();
-}
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "agsfx: %s\n", message.c_str());
@@ -178,6 +171,11 @@ int Run(const agsfx::Options& options) {
     const std::string scenePath = Absolute(options.scene, cwd);
     const std::string sceneFolder = FolderOf(scenePath);
     const std::string outFolder = Absolute(options.out.empty() ? "out/" + Stem(options.scene) : options.out, cwd);
+    // Ctrl-C, SIGTERM and --timeout stop the run at the end of the current
+    // frame, or inside the scene's Lua code, so that the frames being written
+    // are finished rather than left behind as temporary files; a plug-in call
+    // that does not return is ended from the watchdog's thread.
+    agsfx::Watchdog watchdog(options.scene, options.timeout);
 
     pgfx::host::SessionOptions sessionOptions;
     sessionOptions.pluginPath = PluginPath(options);
@@ -191,9 +189,12 @@ int Run(const agsfx::Options& options) {
         return Fail("cannot enter the scene's folder " + sceneFolder + ": " + std::strerror(errno));
 
     pgfx::host::SceneScript script(*session);
+    watchdog.Attach(&script);
+    script.SetPluginCallListener(&watchdog);
     pgfx::host::Diagnostics& diagnostics = script.diagnostics();
     diagnostics.SetQuiet(options.quiet);
-    if (!script.Load(scenePath, options.scene, &error)) return Fail(error);
+    if (!script.Load(scenePath, options.scene, &error))
+        return Fail(watchdog.stopped() ? watchdog.StopMessage(error) : error);
     pgfx::host::SceneSettings settings;
     if (!script.ReadSettings(settings, &error)) return Fail(error);
     if (options.width) {
@@ -326,19 +327,16 @@ int Run(const agsfx::Options& options) {
         }
         stats.frames = frame + 1;
         progress.Update(frame + 1);
-        if (gInterrupted) {
-            if (why) *why = "interrupted after frame " + std::to_string(frame);
+        if (watchdog.stopped()) {
+            if (why) why->clear();
             return false;
         }
+        watchdog.SetFrame(frame + 1);
         return true;
     };
-    gRunningScript = &script;
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
+    watchdog.SetFrame(0);
     bool played = pgfx::host::PlayScene(*session, script, settings, frameDrawn, &error);
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    gRunningScript = nullptr;
+    if (!played && watchdog.stopped()) error = watchdog.StopMessage(error);
     progress.Clear();
     std::int64_t outputStart = agsfx::ThreadCpuNanoseconds();
     std::string writeError;
@@ -397,7 +395,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     switch (options.command) {
-        case agsfx::Command::Run: return Run(options);
+        case agsfx::Command::Run: {
+            if (!options.watch) return Run(options);
+            const std::string cwd = CurrentFolder();
+            std::string out = Absolute(options.out.empty() ? "out/" + Stem(options.scene) : options.out, cwd);
+            return agsfx::WatchRuns(Absolute(options.scene, cwd), {out}, [&] {
+                int code = Run(options);
+                // Run works in the scene's folder; the next one starts where this one did.
+                if (chdir(cwd.c_str()) != 0) return Fail("cannot go back to the folder " + cwd);
+                return code;
+            });
+        }
+        case agsfx::Command::Play: return agsfx::Play(options, PluginPath(options));
+        case agsfx::Command::PlayHelp: std::fputs(agsfx::kPlayUsage, stdout); return 0;
         case agsfx::Command::Header: return Header(options);
         case agsfx::Command::About: return About(options);
         case agsfx::Command::Functions: return Functions(options);

@@ -28,10 +28,30 @@ const char* const kUsage =
     "      warnings name the scene line of each call the plug-in fails or ignores silently,\n"
     "      --strict makes any warning an error (exit 1), --quiet prints none;\n"
     "      --threads N draws on N threads (default: PGFX_THREADS, else every processor); the frames\n"
-    "      are the same for any N\n"
+    "      are the same for any N;\n"
+    "      --watch plays it again whenever the scene or a file it loaded is saved (Ctrl-C ends)\n"
+    "      --timeout SECONDS stops a run that takes longer, naming the scene line and frame\n"
+    "  agsfx play SCENE.lua [--size WxH] [--fps F] [--zoom K] [--frames N] [--exit] [--render-to MODE]\n"
+    "                       [--plugin PATH]\n"
+    "      shows the scene in a window at its frame rate and plays it again on every save\n"
+    "      (agsfx play --help lists the keys)\n"
     "  agsfx header [--plugin PATH]     the script header the plug-in gives the editor\n"
     "  agsfx about [--plugin PATH]      the plug-in's about box\n"
     "  agsfx functions [--plugin PATH]  the registered functions and their declarations\n";
+
+const char* const kPlayUsage =
+    "usage: agsfx play SCENE.lua [--size WxH] [--fps F] [--zoom K] [--frames N] [--exit] [--render-to MODE]\n"
+    "                  [--plugin PATH]\n"
+    "  Shows the back buffer in a window, in real time at the scene's frame rate, zoomed K times\n"
+    "  (a whole number from 1 to 16, default 1) without smoothing. When the scene or any file it\n"
+    "  loaded under its folder is saved, it starts again from frame 0 on a fresh start of the\n"
+    "  plug-in; a scene that fails shows its error and waits for the next save. After the last\n"
+    "  frame (N, default the scene's) the window holds it; --exit closes it instead.\n"
+    "  Keys: Space pause/resume, Right one frame on while paused, R restart from frame 0,\n"
+    "        + and - zoom, S save the shown frame as SCENE_frame_NNNN.png next to the scene,\n"
+    "        Esc or closing the window quits.\n"
+    "  The title shows the frame, the milliseconds it took (scene, plug-in, device), the live\n"
+    "  particles and the quads drawn. At the end agsfx prints the frame times' median and worst.\n";
 
 namespace {
 
@@ -58,6 +78,16 @@ bool Rate(const char* text, double& out) {
     char* end = nullptr;
     double value = std::strtod(text, &end);
     if (errno || *end || !(value > 0.0 && value <= 1000.0)) return false;
+    out = value;
+    return true;
+}
+
+bool Seconds(const char* text, double& out) {
+    if (!*text) return false;
+    errno = 0;
+    char* end = nullptr;
+    double value = std::strtod(text, &end);
+    if (errno || *end || !(value > 0.0 && value <= 1000000.0)) return false;
     out = value;
     return true;
 }
@@ -110,6 +140,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     }
     std::string command = argv[1];
     if (command == "run") options.command = Command::Run;
+    else if (command == "play") options.command = Command::Play;
     else if (command == "header") options.command = Command::Header;
     else if (command == "about") options.command = Command::About;
     else if (command == "functions") options.command = Command::Functions;
@@ -122,8 +153,13 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     }
 
     bool run = options.command == Command::Run;
+    bool play = options.command == Command::Play;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
+        if (play && (arg == "--help" || arg == "-h")) {
+            options.command = Command::PlayHelp;
+            return true;
+        }
         auto value = [&](const char*& out) {
             if (i + 1 >= argc) {
                 error = arg + " needs a value";
@@ -137,9 +173,23 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             if (!value(v)) return false;
             if (!*v) return Bad(error, "--plugin needs a path");
             options.plugin = v;
-        } else if (!run) {
+        } else if (!run && !play) {
             error = "'" + arg + "' is not an option of " + command;
             return false;
+        } else if (play && !arg.empty() && arg[0] == '-' && arg != "--size" && arg != "--fps" && arg != "--frames" &&
+                   arg != "--zoom" && arg != "--exit" && arg != "--render-to") {
+            error = "'" + arg + "' is not an option of play (--size, --fps, --zoom, --frames, --exit, --render-to, "
+                    "--plugin)";
+            return false;
+        } else if (arg == "--exit" && play) {
+            options.exitAtEnd = true;
+        } else if (arg == "--watch") {
+            options.watch = true;
+        } else if (arg == "--timeout") {
+            if (!value(v)) return false;
+            if (!Seconds(v, options.timeout))
+                return Bad(error, "--timeout must be a number of seconds above 0, at most 1000000, not '" +
+                                      std::string(v) + "'");
         } else if (arg == "--out") {
             if (!value(v)) return false;
             if (!*v) return Bad(error, "--out needs a folder");
@@ -235,8 +285,12 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             return false;
         }
     }
-    if (run && options.scene.empty()) {
-        error = "run needs a scene file";
+    if (play && options.firstFrame) {
+        error = "play takes --frames N (the frames to play), not a range";
+        return false;
+    }
+    if ((run || play) && options.scene.empty()) {
+        error = command + " needs a scene file";
         return false;
     }
     return true;

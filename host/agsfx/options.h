@@ -13,7 +13,7 @@ struct Crop {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-enum class Command { Run, Header, About, Functions, Help };
+enum class Command { Run, Header, About, Functions, Help, Play, PlayHelp };
 
 struct Options {
     Command command = Command::Help;
@@ -32,7 +32,7 @@ struct Options {
     std::optional<int> firstFrame;  // A of --frames A:B; frames is then B + 1
     std::string anim;               // --anim FILE.webp
     std::optional<Crop> crop;
-    std::optional<int> zoom;
+    std::optional<int> zoom;        // --zoom K; for play, the window's start zoom
     int sheetCells = 12;
     bool stats = false;             // --stats: where the run's time went
     bool strict = false;  // --strict: any warning makes the run fail (exit 1)
@@ -40,9 +40,14 @@ struct Options {
     // --render-to backbuffer|native|screen: how the engine renders
     std::optional<pgfx::layout::RenderMode> renderTo;
     std::optional<int> threads;  // --threads N: the software device's drawing threads
+    bool watch = false;  // --watch: play again whenever the scene or a file it loaded changes
+    double timeout = 0;  // --timeout SECONDS; 0 for none
+    bool exitAtEnd = false;  // play --exit: close the window after the last frame
 };
 
+
 extern const char* const kUsage;
+extern const char* const kPlayUsage;
 
 // A whole-number zoom (each pixel shown as K x K, no smoothing), read the
 // same way wherever agsfx takes --zoom. False with a message otherwise.
