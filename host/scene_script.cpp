@@ -317,9 +317,14 @@ bool ReadPair(lua_State* L, int index, int limit, int& first, int& second) {
 
 const char* volatile gStopMessage = "interrupted";
 
+// Inside a hook, level 0 is the scene's function that was running: its
+// line is where the scene stopped.
 void StopHook(lua_State* L, lua_Debug*) {
     lua_sethook(L, nullptr, 0, 0);
-    luaL_error(L, "%s", gStopMessage);
+    luaL_where(L, 0);
+    lua_pushstring(L, gStopMessage);
+    lua_concat(L, 2);
+    lua_error(L);
 }
 
 }  // namespace

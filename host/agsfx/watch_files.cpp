@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 constexpr int kMaxDepth = 6;
 constexpr size_t kMaxFolders = 500;
 constexpr int kQuietMilliseconds = 150;
+constexpr int kMaxSettleMilliseconds = 1000;
 
 constexpr std::uint32_t kFileEvents = IN_CLOSE_NOWRITE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
                                       IN_CREATE | IN_DELETE_SELF;
@@ -116,6 +118,7 @@ bool FileWatch::Take(bool report, std::string* what) {
                 read_.insert(path);
                 continue;
             }
+            ++writes_;
             if (event->mask & IN_CREATE) continue;  // its write or rename follows
             if (path == scene_ || read_.count(path)) {
                 if (!changed && what) *what = path;
@@ -136,10 +139,19 @@ bool FileWatch::Changed(std::string* what) { return fd_ >= 0 && Take(true, what)
 
 void FileWatch::Settle() {
     if (fd_ < 0) return;
-    for (;;) {
+    // Reads (which never stop while something polls a file here) do not
+    // count as activity, and a folder that keeps changing is waited for only
+    // so long.
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMaxSettleMilliseconds);
+    auto quietSince = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < end) {
         pollfd ready = {fd_, POLLIN, 0};
-        if (poll(&ready, 1, kQuietMilliseconds) <= 0) return;
+        poll(&ready, 1, kQuietMilliseconds / 3);
+        writes_ = 0;
         Take(false, nullptr);
+        auto now = std::chrono::steady_clock::now();
+        if (writes_) quietSince = now;
+        else if (now - quietSince >= std::chrono::milliseconds(kQuietMilliseconds)) return;
     }
 }
 

@@ -47,6 +47,7 @@ private:
     std::map<int, std::string> folders_;
     std::set<std::string> read_;
     bool limitWarned_ = false;
+    int writes_ = 0;  // files written, moved or deleted, as Take saw them
 };
 
 // agsfx run --watch: runs `run` once, then again whenever the scene or a file
