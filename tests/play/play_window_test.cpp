@@ -1,0 +1,259 @@
+// agsfx play on a private virtual display: the window shows exactly the
+// frames a headless run writes, at zoom 1 and 2; its keys pause, step,
+// restart, zoom and save; saving the scene or its texture starts it again,
+// and a broken save shows its error until a fixed one plays.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/agsfx_runner.h"
+#include "common/child_process.h"
+#include "common/test_folders.h"
+#include "common/tga_writer.h"
+#include "image/image.h"
+#include "play/x_display.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pgfx::testing;
+using pgfx::image::Image;
+
+Image Zoomed(const Image& image, int zoom) {
+    Image out;
+    out.width = image.width * zoom;
+    out.height = image.height * zoom;
+    out.argb.resize(static_cast<size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.argb[static_cast<size_t>(y) * out.width + x] = image.argb[static_cast<size_t>(y / zoom) * image.width + x / zoom];
+    return out;
+}
+
+bool Same(const Image& a, const Image& b) { return a.width == b.width && a.height == b.height && a.argb == b.argb; }
+
+// Frames 0 to frames-1 of `scene` (in `folder`) as a headless run writes them, opaque.
+std::vector<Image> Headless(const fs::path& folder, const std::string& scene, int frames,
+                            const std::vector<std::string>& options = {}) {
+    const fs::path out = folder / "headless";
+    fs::remove_all(out);
+    std::vector<std::string> arguments = {"run", scene, "--out", out.string(), "--frames", std::to_string(frames)};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    Outcome run = RunAgsfx(arguments, folder);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<Image> images;
+    for (int k = 0; k < frames; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%04d.png", k);
+        Image frame;
+        if (!pgfx::image::LoadImageFile((out / name).string(), frame)) break;
+        for (std::uint32_t& p : frame.argb) p |= 0xFF000000u;
+        images.push_back(std::move(frame));
+    }
+    fs::remove_all(out);
+    return images;
+}
+
+int FrameIn(const std::string& title) {
+    std::smatch match;
+    static const std::regex frame(" frame ([0-9]+) ");
+    return std::regex_search(title, match, frame) ? std::stoi(match[1]) : -1;
+}
+
+// agsfx play in `folder` on the display, with its window found.
+class Player {
+public:
+    Player(const XDisplay& display, const fs::path& folder, const std::vector<std::string>& arguments)
+        : display_(display),
+          agsfx_(StartAgsfx(arguments, folder, {"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11"})) {
+        Eventually([&] { return !(window_ = display_.FindWindow("agsfx play")).empty(); });
+    }
+    const std::string& window() const { return window_; }
+    std::string Title() const { return display_.Title(window_); }
+    bool TitleHas(const std::string& words) const {
+        return Eventually([&] { return Title().find(words) != std::string::npos; });
+    }
+    // The title shows frame `frame` and every one of `words`.
+    bool Shows(int frame, const std::vector<std::string>& words = {}) const {
+        return Eventually([&] {
+            std::string title = Title();
+            for (const std::string& word : words)
+                if (title.find(word) == std::string::npos) return false;
+            return FrameIn(title) == frame;
+        });
+    }
+    void Key(const std::string& key) const { display_.Key(window_, key); }
+    // The window comes to show `expected` (a repaint may trail the title).
+    bool Displays(const Image& expected) const {
+        return Eventually([&] { return Same(display_.Grab(window_), expected); }, 30);
+    }
+    ChildProcess& process() { return agsfx_; }
+
+private:
+    const XDisplay& display_;
+    ChildProcess agsfx_;
+    std::string window_;
+};
+
+fs::path CopyOfExamples(const ScratchFolder& folder) {
+    fs::copy(fs::path(PGFX_SOURCE_DIR) / "examples", folder.path(), fs::copy_options::recursive);
+    return folder.path();
+}
+
+TEST(AgsfxPlay, TheWindowShowsTheHeadlessFramesAtZoom1And2) {
+    XDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    const ScratchFolder scratch = ScratchFolderForTest();
+    const fs::path folder = CopyOfExamples(scratch);
+    const std::vector<Image> frames = Headless(folder, "campfire.lua", 31, {"--size", "160x120"});
+    ASSERT_EQ(frames.size(), 31u);
+
+    Player play(display, folder, {"play", "campfire.lua", "--size", "160x120", "--frames", "31", "--zoom", "2"});
+    ASSERT_FALSE(play.window().empty()) << play.process().Err();
+    ASSERT_TRUE(play.Shows(30, {"| end", "zoom 2"})) << play.Title();
+    EXPECT_TRUE(play.Displays(Zoomed(frames[30], 2)));
+    play.Key("minus");
+    ASSERT_TRUE(play.TitleHas("zoom 1")) << play.Title();
+    EXPECT_TRUE(play.Displays(frames[30]));
+    play.Key("plus");
+    ASSERT_TRUE(play.TitleHas("zoom 2")) << play.Title();
+    EXPECT_TRUE(play.Displays(Zoomed(frames[30], 2)));
+    // The title carries the plug-in's own counts.
+    EXPECT_TRUE(std::regex_search(play.Title(), std::regex(" [0-9]+ particles \\| [0-9]+ quads "))) << play.Title();
+
+    play.Key("Escape");
+    std::optional<int> status = play.process().Wait(60);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << play.process().Err();
+    EXPECT_NE(play.process().Err().find("agsfx: played 31 frames"), std::string::npos) << play.process().Err();
+}
+
+TEST(AgsfxPlay, KeysPauseStepRestartAndSave) {
+    XDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    const ScratchFolder scratch = ScratchFolderForTest();
+    const fs::path folder = CopyOfExamples(scratch);
+    const std::vector<Image> frames = Headless(folder, "campfire.lua", 200, {"--size", "96x72", "--fps", "20"});
+    ASSERT_EQ(frames.size(), 200u);
+
+    Player play(display, folder, {"play", "campfire.lua", "--size", "96x72", "--fps", "20", "--frames", "100000"});
+    ASSERT_FALSE(play.window().empty()) << play.process().Err();
+    ASSERT_TRUE(play.TitleHas(" frame ")) << play.Title();
+    play.Key("space");
+    ASSERT_TRUE(play.TitleHas("| paused")) << play.Title();
+    const int paused = FrameIn(play.Title());
+    ASSERT_GE(paused, 0);
+    ASSERT_LT(paused, 190) << "the test machine is too slow for this test's 200 frames";
+    EXPECT_TRUE(play.Displays(frames[paused]));
+
+    play.Key("Right");
+    ASSERT_TRUE(play.Shows(paused + 1, {"| paused"})) << play.Title();
+    EXPECT_TRUE(play.Displays(frames[paused + 1]));
+
+    // Restart: frame 0 of a fresh start, still paused; then three steps on.
+    play.Key("r");
+    ASSERT_TRUE(play.Shows(0, {"| paused"})) << play.Title();
+    EXPECT_TRUE(play.Displays(frames[0]));
+    for (int step = 1; step <= 3; ++step) {
+        play.Key("Right");
+        ASSERT_TRUE(play.Shows(step, {"| paused"})) << play.Title();
+    }
+    EXPECT_TRUE(play.Displays(frames[3]));
+
+    play.Key("s");
+    const fs::path saved = folder / "campfire_frame_0003.png";
+    ASSERT_TRUE(Eventually([&] { return fs::exists(saved); })) << play.process().Err();
+    ASSERT_TRUE(play.TitleHas("saved campfire_frame_0003.png")) << play.Title();
+    Image picture;
+    ASSERT_TRUE(pgfx::image::LoadImageFile(saved.string(), picture));
+    EXPECT_TRUE(Same(picture, frames[3]));
+
+    // Space again plays on from where it stopped.
+    play.Key("space");
+    ASSERT_TRUE(Eventually([&] { return FrameIn(play.Title()) > 3 && play.Title().find("paused") == std::string::npos; }))
+        << play.Title();
+
+    play.Key("Escape");
+    std::optional<int> status = play.process().Wait(60);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << play.process().Err();
+}
+
+// A full-window sprite of tex.tga, `width` wide, from frame 1 on.
+std::string SpriteScene(int width) {
+    return "scene = { size = {64, 48}, fps = 40, frames = 3 }\n"
+           "local sprite\n"
+           "function game_start() VELT_GRAPHICS_Initialise(64, 48) end\n"
+           "function repeatedly_execute()\n"
+           "  if host.frame == 1 then\n"
+           "    sprite = VELT_SPRITE_Create()\n"
+           "    VELT_SPRITE_SetTexture(sprite, VELT_TEXTURE_Load('tex.tga'))\n"
+           "    VELT_SPRITE_SetPosition(sprite, 4.0, 4.0)\n"
+           "    VELT_SPRITE_SetWidth(sprite, " + std::to_string(width) + ".0)\n"
+           "    VELT_SPRITE_SetHeight(sprite, 30.0)\n"
+           "    VELT_SPRITE_SetChannelID(sprite, 4)\n"
+           "    VELT_SPRITE_SetColour_1(sprite, 255, 255, 255, 255)\n"
+           "  end\n"
+           "  if sprite then VELT_SPRITE_AddToDrawList(sprite) end\n"
+           "end\n";
+}
+
+bool WriteTexture(const fs::path& path, std::uint32_t colour) {
+    return WriteTga(path, 4, 4, std::vector<std::uint32_t>(16, colour));
+}
+
+TEST(AgsfxPlay, SavingTheSceneOrItsTextureStartsItAgainAndABrokenSaveWaitsForAFix) {
+    XDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    const ScratchFolder scratch = ScratchFolderForTest();
+    const fs::path folder = fs::path(scratch.path()) / "scene", reference = fs::path(scratch.path()) / "reference";
+    fs::create_directories(folder);
+    fs::create_directories(reference);
+    CopyBuiltInTextures(folder);
+    CopyBuiltInTextures(reference);
+    // What a headless run shows last for a scene and texture.
+    auto expected = [&](int width, std::uint32_t colour) {
+        WriteFile(reference / "scene.lua", SpriteScene(width));
+        EXPECT_TRUE(WriteTexture(reference / "tex.tga", colour));
+        std::vector<Image> frames = Headless(reference, "scene.lua", 3);
+        return frames.size() == 3 ? frames[2] : Image{};
+    };
+    const Image first = expected(20, 0xFFFF0000u), wider = expected(50, 0xFFFF0000u), green = expected(50, 0xFF00FF00u);
+    ASSERT_FALSE(Same(first, wider));
+    ASSERT_FALSE(Same(wider, green));
+
+    WriteFile(folder / "scene.lua", SpriteScene(20));
+    ASSERT_TRUE(WriteTexture(folder / "tex.tga", 0xFFFF0000u));
+    Player play(display, folder, {"play", "scene.lua"});
+    ASSERT_FALSE(play.window().empty()) << play.process().Err();
+    ASSERT_TRUE(play.Shows(2, {"| end"})) << play.Title();
+    EXPECT_TRUE(play.Displays(first));
+
+    WriteFile(folder / "scene.lua", SpriteScene(50));
+    EXPECT_TRUE(play.Displays(wider)) << play.Title();
+    ASSERT_TRUE(WriteTexture(folder / "tex.tga", 0xFF00FF00u));
+    EXPECT_TRUE(play.Displays(green)) << play.Title();
+
+    WriteFile(folder / "scene.lua", "x = = 1\n");
+    ASSERT_TRUE(play.TitleHas("error: scene.lua:1: unexpected symbol near '=' | waiting for a save")) << play.Title();
+    EXPECT_NE(play.process().Err().find("agsfx: scene.lua:1: unexpected symbol near '='\n"), std::string::npos);
+    EXPECT_FALSE(play.process().Wait(0)) << "agsfx ended";
+
+    WriteFile(folder / "scene.lua", SpriteScene(20));
+    ASSERT_TRUE(play.Shows(2, {"| end"})) << play.Title();
+    // The texture is green now; the first scene again draws it 20 wide.
+    EXPECT_TRUE(play.Displays(expected(20, 0xFF00FF00u)));
+
+    play.process().Signal(SIGTERM);
+    std::optional<int> status = play.process().Wait(60);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(play.process().Err().find("agsfx: interrupted after frame 2\n"), std::string::npos)
+        << play.process().Err();
+}
+
+}  // namespace
