@@ -1,12 +1,14 @@
 #include "play.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -169,6 +171,15 @@ int Play(const Options& options, const std::string& pluginPath) {
         return 1;
     }
 
+    // A scene that is not there at all is a mistyped name, not a save to wait for.
+    struct stat info;
+    bool found = stat(scenePath.c_str(), &info) == 0;
+    if (!found || !S_ISREG(info.st_mode)) {
+        std::fprintf(stderr, "agsfx: cannot open scene %s: %s\n", options.scene.c_str(),
+                     !found ? std::strerror(errno) : "is not a regular file");
+        return 1;
+    }
+
     Watchdog watchdog(options.scene, 0);
     FileWatch watch(scenePath, {});
     if (!watch.ok()) std::fprintf(stderr, "agsfx: warning: %s; saving will not reload\n", watch.error().c_str());
@@ -183,6 +194,15 @@ int Play(const Options& options, const std::string& pluginPath) {
     struct SdlQuit {
         ~SdlQuit() { SDL_Quit(); }
     } sdlQuit;
+    // With no display SDL falls back to drawing nowhere; a window nobody can
+    // see is no preview. (Asking for such a driver by name is allowed.)
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (!asked || !*asked) &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        std::fprintf(stderr, "agsfx: no display to open a window on (set DISPLAY, or run under Xvfb)\n");
+        return 1;
+    }
 
     std::unique_ptr<LiveScene> live;
     std::unique_ptr<Window> window;

@@ -55,7 +55,7 @@ TEST(AgsfxCommands, BadCommandLinesExitWith2AndSayWhatIsWrong) {
         const char* message;
     } cases[] = {
         {{}, "no command given"},
-        {{"play", "a.lua"}, "unknown command 'play'"},
+        {{"paly", "a.lua"}, "unknown command 'paly'"},
         {{"run"}, "run needs a scene file"},
         {{"run", "a.lua", "b.lua"}, "only one scene"},
         {{"run", "a.lua", "--frames", "0"}, "--frames must be a whole number"},
