@@ -13,8 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "frame_writer.h"
-#include "image/image.h"
+#include "png_encoder.h"
 #include "play_scene.h"
 #include "watch_files.h"
 #include "watchdog.h"
@@ -295,7 +294,7 @@ int Play(const Options& options, const std::string& pluginPath) {
         std::snprintf(name, sizeof name, "_frame_%04d.png", shownFrame);
         std::string path = sceneFolder + "/" + Stem(scenePath) + name;
         std::string why;
-        if (pgfx::image::WritePng(path, OpaqueImage(window->pixels(), window->width(), window->height()), &why)) {
+        if (WriteOpaquePng(path, window->pixels().data(), window->width(), window->height(), &why)) {
             std::fprintf(stderr, "agsfx: saved %s\n", path.c_str());
             note = "saved " + Stem(scenePath) + name;
         } else {
