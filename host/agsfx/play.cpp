@@ -214,6 +214,7 @@ int Play(const Options& options, const std::string& pluginPath) {
     int baseFrame = 0;
     std::string note;         // one-off word for the title (saved ...)
     int exitCode = 0;
+    std::string stopError;    // the scene's error when a stop ended it inside its Lua code
 
     auto title = [&]() {
         if (!window) return;
@@ -368,7 +369,10 @@ int Play(const Options& options, const std::string& pluginPath) {
 
         std::string error;
         if (!live->Step(&error)) {
-            if (watchdog.stopped()) break;
+            if (watchdog.stopped()) {
+                stopError = error;
+                break;
+            }
             fail(error);
             title();
             continue;
@@ -390,7 +394,7 @@ int Play(const Options& options, const std::string& pluginPath) {
     }
     statistics.Print();
     if (watchdog.stopped()) {
-        std::fprintf(stderr, "agsfx: %s\n", watchdog.StopMessage("").c_str());
+        std::fprintf(stderr, "agsfx: %s\n", watchdog.StopMessage(stopError).c_str());
         return 1;
     }
     return exitCode;
