@@ -62,10 +62,9 @@ std::unique_ptr<LiveScene> LiveScene::Start(const Options& options, const std::s
     if (!missing.empty()) {
         std::string list;
         for (const std::string& file : missing) list += (list.empty() ? "" : ", ") + file;
-        std::fprintf(stderr,
-                     "agsfx: warning: missing next to the scene: %s. Without all six built-in textures the "
-                     "plug-in draws no particles and nothing in channels 0 to 2.\n",
-                     list.c_str());
+        script.diagnostics().Warn("built-in textures", "missing next to the scene: " + list +
+                                                           ". Without all six built-in textures the plug-in draws no "
+                                                           "particles and nothing in channels 0 to 2.");
     }
 
     // As a headless run: game_start once, before frame 0.
@@ -122,7 +121,10 @@ bool LiveScene::Step(std::string* error) {
     times_.device += Milliseconds(Clock::now() - drawn);
 
     ++next_;
-    if (ended()) session.Shutdown();
+    if (ended()) {
+        session.Shutdown();
+        script_->diagnostics().Finish();
+    }
     return true;
 }
 
