@@ -56,9 +56,18 @@ std::string XDisplay::Tool(const std::string& command) const {
     return out;
 }
 
+// SDL may make a window again when it sets up its renderer, so a match
+// counts only once its title has grown past the first words.
 std::string XDisplay::FindWindow(const std::string& prefix) const {
     std::string found = Tool("xdotool search --name '^" + prefix + "'");
-    return found.substr(0, found.find('\n'));
+    for (size_t at = 0; at < found.size();) {
+        size_t end = found.find('\n', at);
+        std::string window = found.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!window.empty() && Title(window).find(" | ") != std::string::npos) return window;
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return "";
 }
 
 std::string XDisplay::Title(const std::string& window) const {

@@ -23,7 +23,8 @@ public:
     // ":N", for DISPLAY.
     const std::string& name() const { return name_; }
 
-    // The first window whose title starts with `prefix`, or empty.
+    // The first window whose title starts with `prefix` and goes on past
+    // "prefix ... | ", or empty.
     std::string FindWindow(const std::string& prefix) const;
     std::string Title(const std::string& window) const;
     // Gives the window the keyboard and presses `key` (an X key name: space, Right, plus).
