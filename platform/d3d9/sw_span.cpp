@@ -35,6 +35,12 @@ void SamplePointSpan(const TextureView& tex, std::int64_t s, std::int64_t t, std
     }
     // Along an unturned span the row stays the same.
     const std::uint32_t* row = tex.texels + static_cast<std::size_t>(Addr<AV>(t >> kAttributeBits, tex.height)) * tex.pitch;
+    // One texel per pixel inside the row (an image drawn 1:1): a plain copy.
+    const std::int64_t first = s >> kAttributeBits;
+    if (ds == (std::int64_t{1} << kAttributeBits) && first >= 0 && first + n <= tex.width) {
+        for (int i = 0; i < n; ++i) out[i] = row[first + i] | tex.alphaOr;
+        return;
+    }
     for (int i = 0; i < n; ++i, s += ds) out[i] = row[Addr<AU>(s >> kAttributeBits, tex.width)] | tex.alphaOr;
 }
 
@@ -219,13 +225,26 @@ CombineFn PickCombine(const Pipeline& p) {
     };
     if (selects(StageArg::Diffuse)) return CombineDiffuse;
     if (selects(StageArg::Texture)) return CombineTexture;
+    // The engine's own sprites: the texture modulated by a white texture
+    // factor, which leaves every channel as it is (Mul255(x, 255) == x).
+    const bool whiteFactor = (p.factor & 0x00FFFFFFu) == 0x00FFFFFFu;
+    const bool alphaIsTexture = (p.alphaOp == StageOp::SelectArg1 && p.alphaArg1 == StageArg::Texture) ||
+                                (p.alphaOp == StageOp::SelectArg2 && p.alphaArg2 == StageArg::Texture) ||
+                                (p.alphaOp == StageOp::Modulate && (p.factor >> 24) == 0xFF &&
+                                 IsArgs(p.alphaArg1, p.alphaArg2, StageArg::Texture, StageArg::Factor));
+    if (whiteFactor && alphaIsTexture && p.colorOp == StageOp::Modulate &&
+        IsArgs(p.colorArg1, p.colorArg2, StageArg::Texture, StageArg::Factor))
+        return CombineTexture;
     return CombineAny;
 }
 
 // ---------------------------------------------------- alpha test, blend
 
 enum class Test { None, Greater, Any };
-enum class Mode { Replace, AlphaBlend, Additive, Darken, Any };
+// Premultiplied: source times ONE (or a blend factor, which reads as ONE)
+// plus destination times one minus source alpha, as the engine draws a
+// render target whose colours already carry their alpha.
+enum class Mode { Replace, AlphaBlend, Additive, Darken, Premultiplied, Any };
 
 template <Test T>
 inline bool Passes(const Pipeline& p, std::uint32_t src) {
@@ -238,7 +257,10 @@ inline bool Passes(const Pipeline& p, std::uint32_t src) {
 template <Mode M, bool HasAlpha>
 inline __m128i BlendTwo(__m128i s, __m128i d) {
     const __m128i full = _mm_set1_epi16(255);
-    if constexpr (M == Mode::AlphaBlend || M == Mode::Additive) {
+    if constexpr (M == Mode::Premultiplied) {
+        __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+        return _mm_add_epi16(s, Mul255Sse(d, _mm_sub_epi16(full, sa)));  // saturated by the pack
+    } else if constexpr (M == Mode::AlphaBlend || M == Mode::Additive) {
         __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
         __m128i x = Mul255Sse(s, sa);
         __m128i y = M == Mode::AlphaBlend ? Mul255Sse(d, _mm_sub_epi16(full, sa)) : d;
@@ -304,6 +326,8 @@ BlendFn PickMode(const Pipeline& p, bool hasAlpha) {
         if (p.srcBlend == D3DBLEND_SRCALPHA && p.dstBlend == D3DBLEND_ONE) return PickAlpha<T, Mode::Additive>(hasAlpha);
         if (p.srcBlend == D3DBLEND_ZERO && p.dstBlend == D3DBLEND_INVSRCCOLOR)
             return PickAlpha<T, Mode::Darken>(hasAlpha);
+        if ((p.srcBlend == D3DBLEND_ONE || p.srcBlend == D3DBLEND_BLENDFACTOR) && p.dstBlend == D3DBLEND_INVSRCALPHA)
+            return PickAlpha<T, Mode::Premultiplied>(hasAlpha);
     }
     return PickAlpha<T, Mode::Any>(hasAlpha);
 }

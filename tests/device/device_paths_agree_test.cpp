@@ -50,14 +50,25 @@ Scene RandomScene(std::mt19937& rng) {
     const DWORD ops[] = {D3DTOP_DISABLE, D3DTOP_SELECTARG1, D3DTOP_SELECTARG2, D3DTOP_MODULATE, D3DTOP_MODULATE2X,
                          D3DTOP_MODULATE4X, 7};
     const DWORD args[] = {D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTA_TEXTURE, 3};
-    // Half the scenes use the plug-in's own stage setup, the common case.
-    if (pick(2)) {
+    // A third of the scenes use the plug-in's own stage setup, the common
+    // case; a third the engine's (the texture times the texture factor,
+    // mostly white); the rest anything.
+    const int stageSetup = pick(3);
+    if (stageSetup == 0) {
         s.states.push_back({false, 0, D3DTSS_COLOROP, D3DTOP_MODULATE});
         s.states.push_back({false, 0, D3DTSS_COLORARG1, D3DTA_TEXTURE});
         s.states.push_back({false, 0, D3DTSS_COLORARG2, D3DTA_DIFFUSE});
         s.states.push_back({false, 0, D3DTSS_ALPHAOP, D3DTOP_MODULATE2X});
         s.states.push_back({false, 0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE});
         s.states.push_back({false, 0, D3DTSS_ALPHAARG2, D3DTA_CURRENT});
+    } else if (stageSetup == 1) {
+        s.states.push_back({false, 0, D3DTSS_COLOROP, D3DTOP_MODULATE});
+        s.states.push_back({false, 0, D3DTSS_COLORARG1, D3DTA_TEXTURE});
+        s.states.push_back({false, 0, D3DTSS_COLORARG2, D3DTA_TFACTOR});
+        s.states.push_back({false, 0, D3DTSS_ALPHAOP, pick(2) ? DWORD(D3DTOP_SELECTARG1) : DWORD(D3DTOP_MODULATE)});
+        s.states.push_back({false, 0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE});
+        s.states.push_back({false, 0, D3DTSS_ALPHAARG2, D3DTA_TFACTOR});
+        s.states.push_back({true, 0, D3DRS_TEXTUREFACTOR, pick(3) ? 0xFFFFFFFFu : colour()});
     } else {
         for (DWORD type : {D3DTSS_COLOROP, D3DTSS_ALPHAOP}) s.states.push_back({false, 0, type, ops[pick(7)]});
         for (DWORD type : {D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2})
@@ -73,8 +84,10 @@ Scene RandomScene(std::mt19937& rng) {
                                               {D3DBLEND_SRCALPHA, D3DBLEND_ONE},
                                               {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR},
                                               {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+                                              {D3DBLEND_BLENDFACTOR, D3DBLEND_INVSRCALPHA},
+                                              {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA},
                                               {DWORD(1 + pick(13)), DWORD(1 + pick(11))}};
-    auto blend = blends[pick(5)];
+    auto blend = blends[pick(7)];
     s.states.push_back({true, 0, D3DRS_ALPHABLENDENABLE, DWORD(pick(4) != 0)});
     s.states.push_back({true, 0, D3DRS_SRCBLEND, blend.first});
     s.states.push_back({true, 0, D3DRS_DESTBLEND, blend.second});
