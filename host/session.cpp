@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine_render_states.h"
+#include "engine_sprite.h"
 #include "win32/win32_types.h"
 
 namespace pgfx::host {
@@ -21,43 +22,6 @@ bool Fail(std::string* error, std::string message) {
 std::string PathOrDefault(const std::string& path) { return path.empty() ? DefaultPluginPath() : path; }
 
 constexpr D3DCOLOR kClearColour = 0xFF000000u;
-
-// The engine's sprite vertex: position, normal, texture coordinates.
-struct EngineVertex {
-    float x, y, z;
-    float nx, ny, nz;
-    float u, v;
-};
-constexpr DWORD kEngineFVF = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
-
-D3DMATRIX Identity() {
-    D3DMATRIX m{};
-    m._11 = m._22 = m._33 = m._44 = 1.0f;
-    return m;
-}
-
-// The engine's orthographic projection: the origin in the middle, y up.
-D3DMATRIX Orthographic(double width, double height) {
-    D3DMATRIX m{};
-    m._11 = static_cast<float>(2.0 / width);
-    m._22 = static_cast<float>(2.0 / height);
-    m._44 = 1.0f;
-    return m;
-}
-
-D3DMATRIX ScaleThenMove(float sx, float sy, float x, float y) {
-    D3DMATRIX m = Identity();
-    m._11 = sx;
-    m._22 = sy;
-    m._41 = x;
-    m._42 = y;
-    return m;
-}
-
-D3DVIEWPORT9 Viewport(const layout::Rect& r) {
-    return D3DVIEWPORT9{static_cast<DWORD>(r.x), static_cast<DWORD>(r.y), static_cast<DWORD>(r.width),
-                        static_cast<DWORD>(r.height), 0.0f, 1.0f};
-}
 
 }  // namespace
 
@@ -239,9 +203,7 @@ bool Session::SetRenderMode(layout::RenderMode mode, int nativeWidth, int native
         return Fail(error, "cannot create the engine's sprite vertices");
     void* data = nullptr;
     if (FAILED(unitQuad_->Lock(0, 0, &data, 0))) return Fail(error, "cannot fill the engine's sprite vertices");
-    const EngineVertex corners[4] = {
-        {0, 0, 0, 0, 0, -1, 0, 0}, {1, 0, 0, 0, 0, -1, 1, 0}, {0, -1, 0, 0, 0, -1, 0, 1}, {1, -1, 0, 0, 0, -1, 1, 1}};
-    std::memcpy(data, corners, sizeof corners);
+    std::memcpy(data, kEngineUnitQuad, sizeof kEngineUnitQuad);
     unitQuad_->Unlock();
     // The fixed-function state the engine's renderer sets once: its vertex
     // format and the transforms (its material and light do not matter here:

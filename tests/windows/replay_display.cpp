@@ -11,55 +11,18 @@
 #include <stb_image_write.h>
 
 #include "engine_render_states.h"
+#include "engine_sprite.h"
 
 namespace pgfx::replay {
 namespace {
 
-// The engine's sprite vertex: position, normal, one pair of texture
-// coordinates (D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1).
-struct EngineVertex {
-    float x, y, z;
-    float nx, ny, nz;
-    float u, v;
-};
-constexpr DWORD kEngineFVF = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
-
-D3DMATRIX Identity() {
-    D3DMATRIX m{};
-    m._11 = m._22 = m._33 = m._44 = 1.0f;
-    return m;
-}
-
-// The engine's orthographic projection of a width x height area centred on
-// the origin, y up, every depth at 0.
-D3DMATRIX Orthographic(double width, double height) {
-    D3DMATRIX m{};
-    m._11 = static_cast<float>(2.0 / width);
-    m._22 = static_cast<float>(2.0 / height);
-    m._44 = 1.0f;
-    return m;
-}
-
-// Scale, then move: the engine's sprite transform without a turn.
-D3DMATRIX ScaleThenMove(float sx, float sy, float x, float y) {
-    D3DMATRIX m = Identity();
-    m._11 = sx;
-    m._22 = sy;
-    m._41 = x;
-    m._42 = y;
-    return m;
-}
-
-D3DVIEWPORT9 Viewport(const layout::Rect& r) {
-    D3DVIEWPORT9 v{};
-    v.X = static_cast<DWORD>(r.x);
-    v.Y = static_cast<DWORD>(r.y);
-    v.Width = static_cast<DWORD>(r.width);
-    v.Height = static_cast<DWORD>(r.height);
-    v.MinZ = 0.0f;
-    v.MaxZ = 1.0f;
-    return v;
-}
+using pgfx::host::EngineVertex;
+using pgfx::host::Identity;
+using pgfx::host::kEngineFVF;
+using pgfx::host::kEngineUnitQuad;
+using pgfx::host::Orthographic;
+using pgfx::host::ScaleThenMove;
+using pgfx::host::Viewport;
 
 std::uint32_t Argb(const unsigned char* rgba) {
     return (std::uint32_t{rgba[3]} << 24) | (std::uint32_t{rgba[0]} << 16) | (std::uint32_t{rgba[1]} << 8) | rgba[2];
@@ -141,9 +104,7 @@ bool Display::Create(const layout::FrameLayout& frameLayout, bool copyBackground
     if (FAILED(hr)) return error = "CreateVertexBuffer failed", false;
     void* data = nullptr;
     if (FAILED(unitQuad_->Lock(0, 0, &data, 0))) return error = "vertex buffer Lock failed", false;
-    const EngineVertex corners[4] = {
-        {0, 0, 0, 0, 0, -1, 0, 0}, {1, 0, 0, 0, 0, -1, 1, 0}, {0, -1, 0, 0, 0, -1, 0, 1}, {1, -1, 0, 0, 0, -1, 1, 1}};
-    std::copy(std::begin(corners), std::end(corners), static_cast<EngineVertex*>(data));
+    std::copy(std::begin(kEngineUnitQuad), std::end(kEngineUnitQuad), static_cast<EngineVertex*>(data));
     unitQuad_->Unlock();
 
     pgfx::host::SetEngineRenderStates(device_);
