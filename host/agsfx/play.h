@@ -1,6 +1,7 @@
-// agsfx play: the scene in a window (SDL2), in real time at its frame rate,
-// played again from frame 0 on a fresh start of the plug-in whenever the
-// scene or a file it loaded is saved.
+// agsfx play: the scene in a window, in real time at its frame rate, played
+// again from frame 0 on a fresh start of the plug-in whenever the scene or a
+// file it loaded is saved. The timing, the keys' meaning and the reloads are
+// here (play.cpp); the window is the platform's (play_window.h).
 #pragma once
 
 #include <string>

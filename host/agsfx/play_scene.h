@@ -28,10 +28,13 @@ struct FrameTimes {
 
 class LiveScene final : public pgfx::host::PluginCallListener, public pgfx::host::HostObserver {
 public:
-    // Opens the plug-in, loads the scene, creates the device, starts the
-    // plug-in and runs game_start; null with *error when any of it fails.
+    // Opens the plug-in, loads the scene, creates the device (presenting
+    // into `deviceWindow` where the platform's device presents, else null),
+    // starts the plug-in and runs game_start; null with *error when any of
+    // it fails.
     static std::unique_ptr<LiveScene> Start(const Options& options, const std::string& pluginPath,
-                                            const std::string& scenePath, Watchdog& watchdog, std::string* error);
+                                            const std::string& scenePath, void* deviceWindow, Watchdog& watchdog,
+                                            std::string* error);
     ~LiveScene() override;
 
     const pgfx::host::SceneSettings& settings() const { return settings_; }

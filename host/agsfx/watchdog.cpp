@@ -1,11 +1,6 @@
 #include "watchdog.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 
 namespace agsfx {
@@ -14,19 +9,6 @@ namespace {
 
 // How long a stopped run has to come back by itself before it is ended.
 constexpr int kGraceMilliseconds = 3000;
-
-volatile std::sig_atomic_t gSignalled = 0;
-int gWakeFd = -1;
-
-// Only what a signal handler may do: a flag and one byte down a pipe.
-void OnSignal(int) {
-    gSignalled = 1;
-    if (gWakeFd >= 0) {
-        char byte = 's';
-        ssize_t ignored = write(gWakeFd, &byte, 1);
-        (void)ignored;
-    }
-}
 
 // The scene's Lua code raises this text when stopped; it must outlive the stop.
 char gTimeoutText[64];
@@ -37,38 +19,10 @@ std::string Number(double value) {
     return text;
 }
 
-struct sigaction gPreviousInt, gPreviousTerm;
-
 }  // namespace
 
-bool StopWasSignalled() { return gSignalled != 0; }
-
-Watchdog::Watchdog(std::string sceneName, double timeoutSeconds)
-    : sceneName_(std::move(sceneName)), timeoutSeconds_(timeoutSeconds) {
-    if (pipe2(pipe_, O_CLOEXEC) != 0) pipe_[0] = pipe_[1] = -1;
+void Watchdog::SetTimeoutText(double timeoutSeconds) {
     std::snprintf(gTimeoutText, sizeof gTimeoutText, "timed out after %s s", Number(timeoutSeconds).c_str());
-    gWakeFd = pipe_[1];
-    struct sigaction action = {};
-    action.sa_handler = &OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &gPreviousInt);
-    sigaction(SIGTERM, &action, &gPreviousTerm);
-    if (pipe_[0] >= 0) thread_ = std::thread(&Watchdog::Watch, this);
-}
-
-Watchdog::~Watchdog() {
-    sigaction(SIGINT, &gPreviousInt, nullptr);
-    sigaction(SIGTERM, &gPreviousTerm, nullptr);
-    gWakeFd = -1;
-    if (thread_.joinable()) {
-        char byte = 'q';
-        ssize_t ignored = write(pipe_[1], &byte, 1);
-        (void)ignored;
-        thread_.join();
-    }
-    if (pipe_[0] >= 0) close(pipe_[0]);
-    if (pipe_[1] >= 0) close(pipe_[1]);
 }
 
 void Watchdog::Attach(pgfx::host::SceneScript* script) {
@@ -116,21 +70,12 @@ void Watchdog::Watch() {
         else if (timeoutSeconds_ > 0)
             wait = millisecondsUntil(start + std::chrono::duration_cast<Clock::duration>(
                                                  std::chrono::duration<double>(timeoutSeconds_)));
-        pollfd wake = {pipe_[0], POLLIN, 0};
-        int ready = poll(&wake, 1, wait);
-        if (ready < 0) continue;
-        if (ready == 0) {
-            if (stopped()) EndNow();
-            Stop(true);
-            graceEnd = Clock::now() + std::chrono::milliseconds(kGraceMilliseconds);
-            continue;
-        }
-        char byte = 0;
-        if (read(pipe_[0], &byte, 1) != 1) continue;
-        if (byte == 'q') return;
-        // A second Ctrl-C does not wait for the first one to take.
+        Wake wake = WaitForWake(wait);
+        if (wake == Wake::Quit) return;
+        // A second Ctrl-C does not wait for the first one to take, nor does
+        // a run that let its grace run out.
         if (stopped()) EndNow();
-        Stop(false);
+        Stop(wake == Wake::Timeout);
         graceEnd = Clock::now() + std::chrono::milliseconds(kGraceMilliseconds);
     }
 }
@@ -151,9 +96,7 @@ void Watchdog::EndNow() {
         message += ", inside " + std::string(function) + ", which has not returned; agsfx ends now\n";
     else
         message += ", and the run did not stop by itself; agsfx ends now\n";
-    ssize_t ignored = write(STDERR_FILENO, message.data(), message.size());
-    (void)ignored;
-    _exit(1);
+    EndProcessNow(message);
 }
 
 }  // namespace agsfx

@@ -3,6 +3,11 @@
 // a run that does not come back within a few seconds (the plug-in blocked
 // inside a call, for instance) is ended from a second thread, with a message
 // naming the frame, the plug-in function and the scene line it was in.
+//
+// What a stop means and says is here and in watchdog.cpp; how a stop
+// arrives is the platform's: signals on Linux (watchdog_posix.cpp), the
+// console's Ctrl-C and Ctrl-Break and its closing on Windows
+// (watchdog_win32.cpp).
 #pragma once
 
 #include <atomic>
@@ -16,8 +21,8 @@ namespace agsfx {
 
 class Watchdog final : public pgfx::host::PluginCallListener {
 public:
-    // Installs the handlers of SIGINT and SIGTERM; `timeoutSeconds` 0 for no
-    // deadline. `sceneName` is the scene as messages name it. One at a time.
+    // Installs the handlers of SIGINT and SIGTERM (of the console's Ctrl-C,
+    // Ctrl-Break and close on Windows); `timeoutSeconds` 0 for no deadline. `sceneName` is the scene as messages name it. One at a time.
     Watchdog(std::string sceneName, double timeoutSeconds);
     // Puts the previous handlers back.
     ~Watchdog() override;
@@ -48,13 +53,24 @@ public:
     void AfterPluginCall() override;
 
 private:
+    // What wakes the watchdog's thread.
+    enum class Wake { Timeout, Stop, Quit };
     void Watch();
+    // The platform's part: waits for a stop, the end of the watchdog or the
+    // time (-1: none) to pass.
+    Wake WaitForWake(int milliseconds);
     void Stop(bool byTimeout);
     [[noreturn]] void EndNow();
+    static void SetTimeoutText(double timeoutSeconds);
 
     std::string sceneName_;
     double timeoutSeconds_;
+#ifdef _WIN32
+    void* wake_ = nullptr;  // an event: set for a stop, or with quit_ for the end
+    std::atomic<bool> quit_{false};
+#else
     int pipe_[2] = {-1, -1};
+#endif
     std::thread thread_;
     std::mutex scriptLock_;
     pgfx::host::SceneScript* script_ = nullptr;
@@ -65,8 +81,13 @@ private:
     std::atomic<int> line_{0};
 };
 
-// True once SIGINT or SIGTERM arrived while a watchdog was installed (for
-// `run --watch`, which then ends rather than waiting for the next save).
+// True once SIGINT or SIGTERM (Ctrl-C on Windows) arrived while a watchdog
+// was installed (for `run --watch`, which then ends rather than waiting for
+// the next save).
 bool StopWasSignalled();
+
+// Writes `message` to stderr as it is and ends the process with status 1 at
+// once, whatever its other threads are doing.
+[[noreturn]] void EndProcessNow(const std::string& message);
 
 }  // namespace agsfx

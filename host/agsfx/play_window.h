@@ -1,0 +1,58 @@
+// The window of agsfx play, as the play loop sees it: a picture of the back
+// buffer at a whole-number zoom, a title, and the user's keys turned into
+// what they ask for. One backend per platform: SDL2 on Linux
+// (play_window_sdl.cpp), Win32 with the Direct3D 9 device presenting into
+// the window on Windows (play_window_win32.cpp).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace agsfx {
+
+class LiveScene;
+
+// What a key press or the window manager asks of the play loop.
+enum class PlayInput { Quit, Pause, Step, Restart, ZoomIn, ZoomOut, Save };
+
+class PlayWindow {
+public:
+    // Prepares the platform's windowing (no window is shown yet); null with
+    // *error when there is no display to show one on.
+    static std::unique_ptr<PlayWindow> Create(std::string* error);
+    virtual ~PlayWindow() = default;
+
+    // The window a scene's device presents into, made at once (not shown)
+    // so that the device can be created before the window opens; null when
+    // the window shows the frames it is given instead.
+    virtual void* deviceWindow() { return nullptr; }
+
+    // Shows the window for a back buffer of width x height at `zoom`.
+    virtual bool Open(int width, int height, int zoom, std::string* error) = 0;
+    // A back buffer of another size (the scene's size changed on a reload).
+    virtual bool Resize(int width, int height, std::string* error) = 0;
+    // Clamped to 1..kMaxZoom.
+    virtual void SetZoom(int zoom) = 0;
+    virtual int zoom() const = 0;
+    // Shows the frame `live` has just played (its read-back pixels, or its
+    // device presenting into deviceWindow()).
+    virtual void Show(LiveScene& live) = 0;
+    // `live` is about to end: its device goes away. The window keeps the
+    // picture it shows.
+    virtual void Forget(LiveScene&) {}
+    virtual void SetTitle(const std::string& title) = 0;
+
+    // The picture shown, opaque X8R8G8B8 words, for saving it.
+    virtual const std::vector<std::uint32_t>& pixels() const = 0;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+
+    // Waits at most `milliseconds` (0: takes only what is queued) for input
+    // and appends what the user asked for; true when any event came in, so
+    // that the caller looks again at what is due.
+    virtual bool Wait(int milliseconds, std::vector<PlayInput>& input) = 0;
+};
+
+}  // namespace agsfx
