@@ -15,7 +15,7 @@ build="$root/build-fuzz"
 command -v clang++ >/dev/null 2>&1 || { echo "$0: clang++ is needed for libFuzzer" >&2; exit 1; }
 
 cmake -S "$root/tests/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPGFX_FUZZ=ON >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 ninja -C "$build" fuzz_images fuzz_images_seeds
 
 corpus="$build/fuzz-corpus"

@@ -25,20 +25,45 @@ configure() {  # folder, sanitizer
         -DPGFX_HARDENING_SANITIZER="$2" >/dev/null
 }
 
+# These builds compile the files that cmake/plugin_sources.cmake builds for
+# AVX2 as every other build does, so that they run the eight-lane particle
+# step and the eight-pixel spans where the processor has AVX2. Whatever
+# processor builds them, their objects must hold AVX2 code (instructions on
+# ymm registers); a file compiled without its flag holds none.
+avx2_built() {  # build folder
+    local name object count
+    for name in particle_step_wide sw_span_wide; do
+        object=$(find "$1" -name "$name.cpp.o" -print -quit)
+        if [ -z "$object" ]; then
+            echo "hardening.sh: $1 holds no $name.cpp.o" >&2
+            exit 1
+        fi
+        count=$(objdump -d --no-show-raw-insn "$object" | grep -c '%ymm' || true)
+        if [ "$count" -eq 0 ]; then
+            echo "hardening.sh: $object holds no AVX2 code: it was built without -mavx2" >&2
+            exit 1
+        fi
+        echo "$1: $name.cpp.o holds $count instructions on ymm registers"
+    done
+}
+
 echo "== Random script calls and resource accounting (AddressSanitizer, UndefinedBehaviorSanitizer)"
 configure build-hardening-asan address,undefined
 ninja -C build-hardening-asan -j"$jobs" test_hardening
+avx2_built build-hardening-asan
 PGFX_HARDENING_CALLS="$calls" build-hardening-asan/test_hardening \
     --gtest_filter='RandomScriptCalls.*:ResourceAccounting.*'
 
 echo "== Render handshake and the quad builder's turn table on two threads, frames drawn on several (ThreadSanitizer)"
 configure build-hardening-tsan thread
 ninja -C build-hardening-tsan -j"$jobs" test_hardening
+avx2_built build-hardening-tsan
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-hardening-tsan/test_hardening \
     --gtest_filter='HandshakeThreads.*:AngleCacheThreads.*:TiledFrames.*'
 
 if command -v clang++ >/dev/null 2>&1; then
     bash scripts/fuzz.sh "$fuzz_seconds"
+    avx2_built build-hardening-fuzz
 elif [ "${CI:-}" = true ]; then
     echo "hardening.sh: clang++ is needed for the fuzzers (Debian: clang libclang-rt-14-dev)" >&2
     exit 1

@@ -1,0 +1,39 @@
+# The sources of the plug-in and of the platform stand-ins, and the flags of
+# single files among them: one list for every build that compiles them. The
+# root CMakeLists.txt builds the DLLs (32- and 64-bit) and the Linux library
+# from it, platform/CMakeLists.txt the stand-ins, and the sanitizer and
+# libFuzzer builds (tests/hardening, tests/fuzz), which are projects of their
+# own, include this file too.
+#
+#   PGFX_PLUGIN_SOURCES    the plug-in: every src/**/*.cpp
+#   PGFX_PLATFORM_SOURCES  the stand-ins for Windows, Direct3D 9 and D3DX: every platform/**/*.cpp
+#   PGFX_IMAGE_SOURCES     the image files' decoders and writer, platform/image/*.cpp (part of the above)
+#   pgfx_source_flags(TARGET)
+#                          gives the files of TARGET that are listed below their flags; call it for
+#                          every target that compiles any of these sources
+include_guard(DIRECTORY)
+
+get_filename_component(PGFX_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+
+file(GLOB_RECURSE PGFX_PLUGIN_SOURCES CONFIGURE_DEPENDS ${PGFX_ROOT}/src/*.cpp)
+file(GLOB_RECURSE PGFX_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PGFX_ROOT}/platform/*.cpp)
+file(GLOB PGFX_IMAGE_SOURCES CONFIGURE_DEPENDS ${PGFX_ROOT}/platform/image/*.cpp)
+
+# The files built for AVX2: the eight-lane particle step and the software
+# device's eight-pixel spans. Each is entered only on processors that have
+# AVX2, and nothing else is built for it.
+set(PGFX_AVX2_SOURCES
+  ${PGFX_ROOT}/src/particles/particle_step_wide.cpp
+  ${PGFX_ROOT}/platform/d3d9/sw_span_wide.cpp)
+
+# A file named here but gone from the sources (renamed, say) would leave its
+# code built without its flags, which no build would notice: stop instead.
+foreach(file ${PGFX_AVX2_SOURCES})
+  if(NOT file IN_LIST PGFX_PLUGIN_SOURCES AND NOT file IN_LIST PGFX_PLATFORM_SOURCES)
+    message(FATAL_ERROR "cmake/plugin_sources.cmake builds ${file} for AVX2, but there is no such source")
+  endif()
+endforeach()
+
+function(pgfx_source_flags target)
+  set_source_files_properties(${PGFX_AVX2_SOURCES} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -mavx2)
+endfunction()
