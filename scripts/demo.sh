@@ -10,10 +10,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-if [ -f scripts/lib/deps.sh ]; then
-    . scripts/lib/deps.sh
-    pgfx_deps_ensure build || exit 1
-fi
+. scripts/lib/deps.sh
+pgfx_deps_ensure build || exit 1
 
 # PGFX_BUILD_DIR picks another build folder (default build/).
 build=${PGFX_BUILD_DIR:-build}

@@ -63,9 +63,7 @@ echo "== Tests"
 PGFX_REQUIRE_WINE=$wine_required ctest --test-dir build -j"$jobs" --output-on-failure
 
 # Further checks that need builds of their own (sanitizers, fuzzers).
-if [ -f scripts/lib/hardening.sh ]; then
-    echo "== Hardening"
-    bash scripts/lib/hardening.sh
-fi
+echo "== Hardening"
+bash scripts/lib/hardening.sh
 
 echo "test.sh: all tests passed"

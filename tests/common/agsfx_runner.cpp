@@ -25,7 +25,6 @@ std::string Quote(const std::string& text) {
 
 Outcome RunAgsfx(const std::vector<std::string>& arguments, const fs::path& where) {
     Outcome outcome;
-#ifdef PGFX_AGSFX_PATH
     fs::path out = where / ".agsfx_stdout", err = where / ".agsfx_stderr";
     // The plug-in keeps its device buffers and tables until the process
     // ends, by design; a sanitizer build would report them as leaks.
@@ -40,11 +39,6 @@ Outcome RunAgsfx(const std::vector<std::string>& arguments, const fs::path& wher
     outcome.err = ReadFile(err);
     fs::remove(out);
     fs::remove(err);
-#else
-    (void)arguments;
-    (void)where;
-    ADD_FAILURE() << "agsfx is not part of this build";
-#endif
     return outcome;
 }
 

@@ -69,11 +69,7 @@ std::string ChildProcess::Err() const { return ReadFile(err_); }
 
 ChildProcess StartAgsfx(const std::vector<std::string>& arguments, const fs::path& where,
                         const std::vector<std::string>& environment) {
-#ifdef PGFX_AGSFX_PATH
     return ChildProcess(PGFX_AGSFX_PATH, arguments, where, environment);
-#else
-    return ChildProcess("/bin/false", arguments, where, environment);
-#endif
 }
 
 bool Eventually(const std::function<bool()>& condition, double seconds) {

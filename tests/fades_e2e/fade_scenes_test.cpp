@@ -33,12 +33,6 @@ std::uint32_t BackgroundPixel(int x, int y) {
 
 class FadeScenes : public ::testing::Test {
 protected:
-    void SetUp() override {
-#ifndef PGFX_AGSFX_PATH
-        GTEST_SKIP() << "agsfx is not part of this build";
-#endif
-    }
-
     // Plays a scene of `frames` frames on a width x height back buffer over
     // the background: `start` runs in game_start, `everyFrame` in
     // repeatedly_execute. Returns the frames agsfx wrote.

@@ -42,9 +42,6 @@ std::vector<std::uint32_t> Blob(int width, int height, double core) {
 class ParticleScenes : public ::testing::Test {
 protected:
     void SetUp() override {
-#ifndef PGFX_AGSFX_PATH
-        GTEST_SKIP() << "agsfx is not part of this build";
-#endif
         const fs::path textures = dir / "DATA" / "TEXTURES" / "TGA";
         fs::create_directories(textures);
         // The six built-in textures, which the scenes use for their particles;

@@ -33,9 +33,6 @@ std::uint32_t BackgroundPixel(int x, int y) {
 class SpriteScenes : public ::testing::Test {
 protected:
     void SetUp() override {
-#ifndef PGFX_AGSFX_PATH
-        GTEST_SKIP() << "agsfx is not part of this build";
-#endif
         fs::create_directories(dir / "DATA" / "TEXTURES" / "TGA");
         // The six built-in textures: without them channels 0 to 2 stay empty.
         for (const char* file : kBuiltInTextures) {
