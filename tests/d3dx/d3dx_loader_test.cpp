@@ -311,7 +311,7 @@ TEST_F(WindowsNames, BackslashesAndLetterCaseResolveLikeWindows) {
 // The same load through the software device the hosts use.
 TEST(D3dxSoftwareDevice, TextureTexelsReadBackThroughLockRect) {
     sw::SoftwareDevice* device = sw::SoftwareDevice::Create(16, 16);
-    if (!device) GTEST_SKIP() << "the software device is not built yet";
+    ASSERT_NE(device, nullptr);
     TempDir dir;
     const std::string path = dir.write("p.tga", MakeTga(PatternImage(), {24, true, false, false}));
     IDirect3DTexture9* texture = nullptr;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -205,36 +204,40 @@ Result Render(const Scene& s, RasterPath path, int threads = 1) {
     return r;
 }
 
-// Every span width of the fast rasteriser against the reference, each on
-// 1, 2, 3 and 16 threads (the reference on one).
-TEST(RasterPaths, RandomScenesGiveIdenticalPixels) {
-    for (bool wide : {false, true}) {
-        if (SetWideSpans(wide) != wide) {
-            std::printf("this processor has no AVX2: the eight-pixel spans are not checked\n");
-            continue;
-        }
-        for (int threads : {1, 2, 3, 16}) {
-            SCOPED_TRACE(::testing::Message() << (wide ? "eight" : "four") << "-pixel spans, " << threads
-                                              << " threads");
-            std::mt19937 rng(20261222);
-            int differing = 0;
-            for (int scene = 0; scene < 400; ++scene) {
-                Scene s = RandomScene(rng);
-                Result reference = Render(s, RasterPath::Reference);
-                Result fast = Render(s, RasterPath::Fast, threads);
-                size_t first = 0;
-                while (first < reference.pixels.size() && reference.pixels[first] == fast.pixels[first]) ++first;
-                if (first == reference.pixels.size() && reference.drawn == fast.drawn) continue;
-                ++differing;
-                ADD_FAILURE() << "scene " << scene << ": first difference at pixel (" << first % s.width << ","
-                              << first / s.width << "), reference drawn " << reference.drawn << ", fast drawn "
-                              << fast.drawn;
-                if (differing >= 5) break;
-            }
+// Each span width of the fast rasteriser against the reference, on 1, 2, 3
+// and 16 threads (the reference on one). The parameter: eight-pixel spans.
+class RasterPaths : public ::testing::TestWithParam<bool> {
+protected:
+    void TearDown() override { SetWideSpans(true); }
+};
+
+TEST_P(RasterPaths, RandomScenesGiveIdenticalPixels) {
+    const bool wide = GetParam();
+    if (SetWideSpans(wide) != wide) GTEST_SKIP() << "this processor has no AVX2: the eight-pixel spans cannot run here";
+    for (int threads : {1, 2, 3, 16}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        std::mt19937 rng(20261222);
+        int differing = 0;
+        for (int scene = 0; scene < 400; ++scene) {
+            Scene s = RandomScene(rng);
+            Result reference = Render(s, RasterPath::Reference);
+            Result fast = Render(s, RasterPath::Fast, threads);
+            size_t first = 0;
+            while (first < reference.pixels.size() && reference.pixels[first] == fast.pixels[first]) ++first;
+            if (first == reference.pixels.size() && reference.drawn == fast.drawn) continue;
+            ++differing;
+            ADD_FAILURE() << "scene " << scene << ": first difference at pixel (" << first % s.width << ","
+                          << first / s.width << "), reference drawn " << reference.drawn << ", fast drawn "
+                          << fast.drawn;
+            if (differing >= 5) break;
         }
     }
-    SetWideSpans(true);
 }
+
+INSTANTIATE_TEST_SUITE_P(SpanWidths, RasterPaths, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "EightPixels" : "FourPixels";
+                         });
 
 }  // namespace
 }  // namespace pgfx::sw::testing

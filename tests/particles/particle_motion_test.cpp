@@ -317,7 +317,17 @@ struct ReferenceEmitter {
     }
 };
 
-TEST_F(ParticleMotion, TheStepGivesTheBitsOfOneParticleAtATime) {
+// The step against the reference, four lanes at a time and eight (the
+// parameter: eight lanes).
+class StepLanes : public ParticleMotion, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override {
+        SetWideParticleStep(true);
+        ParticleMotion::TearDown();
+    }
+};
+
+TEST_P(StepLanes, TheStepGivesTheBitsOfOneParticleAtATime) {
     constexpr std::uint32_t kNone = 0xFFFFFFFFu;
     struct Case {
         std::uint32_t count;
@@ -332,70 +342,75 @@ TEST_F(ParticleMotion, TheStepGivesTheBitsOfOneParticleAtATime) {
                           {5, 1, true, false},      {13, 2, false, false},    {40, 0, false, false},
                           {40, 2, true, false},     {40, 1, false, true},     {44, 0, false, true, 6, 13},
                           {44, 1, false, true, 30, 21}};
-    ResetRandom(5);
-    for (const bool wide : {false, true}) {
-        if (SetWideParticleStep(wide) != wide) continue;  // this processor has no eight-lane step
-        for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << c.count << " particles, blend mode " << c.blendMode << ", "
-                                              << (wide ? "eight" : "four") << " lanes");
-            SetView(2.0f, 1.5f, 3.25f, -7.5f);
-            const std::int32_t h = Idle(static_cast<std::int32_t>(c.count));
-            VELT_PARTICLE_EMITTER_SetBlendMode(h, c.blendMode);
-            VELT_PARTICLE_EMITTER_SetUseVelocityParticles(h, c.alignToVelocity ? 1 : 0);
-            VELT_PARTICLE_EMITTER_SetForce(h, Bits(1.5f), Bits(-2.25f));
-            ReferenceEmitter want{{}, {1.5f, -2.25f}, c.blendMode == 2, c.alignToVelocity, 2.0f, 1.5f, 3.25f, -7.5f};
-            // A buffer whose contents did not survive: the step writes every byte
-            // of a quad it draws, the texture coordinates included.
-            Scribble(E(h).Buffer);
-            auto draw = [](float lo, float hi) { return lo + NextRandomFraction() * (hi - lo); };
-            for (std::uint32_t i = 0; i < c.count; ++i) {
-                Particle p = Fresh(draw(0.05f, 3.0f), {draw(-50, 400), draw(-50, 300)});
-                const float kind = c.ordinary ? 1.0f : NextRandomFraction();
-                if (kind < 0.1f) p.TimeLeft = kind < 0.05f ? 0.0f : -1.0f;  // dead before the step
-                else if (kind < 0.2f) p.TimeLeft = 0.1f;                    // dies in the first steps
-                else if (kind < 0.25f) p.Life = 0.0f;                      // never alive
-                else p.TimeLeft = draw(0.1f, p.Life);
-                p.StartColour = {draw(0, 255), draw(0, 255), draw(0, 255), draw(0, 255)};
-                p.EndColour = {draw(0, 255), draw(0, 255), draw(0, 255), draw(0, 255)};
-                p.StartVelocity = {draw(-30, 30), draw(-30, 30)};
-                p.EndVelocity = {draw(-30, 30), draw(-30, 30)};
-                p.StartWidth = draw(1, 20);
-                p.EndWidth = draw(1, 40);
-                p.StartHeight = draw(1, 20);
-                p.EndHeight = draw(1, 40);
-                // Unturned particles, slow and fast turns, an angle grown large
-                // over a long life, and one past the reduction of the sine.
-                const float turn = c.ordinary ? 0.5f + 0.5f * NextRandomFraction() : NextRandomFraction();
-                p.Angle = turn < 0.2f ? 0.0f : turn < 0.25f ? 5000.0f + turn : turn < 0.27f ? 3.0e6f : draw(-7, 7);
-                p.RotationSpeed = turn < 0.15f ? 0.0f : draw(-20, 20);
-                if (i == c.deadSlot) p.TimeLeft = 0.0f;
-                if (i == c.flatSlot) p.Angle = p.RotationSpeed = 0.0f;
-                Place(h, p);
-                want.particles.push_back(p);
-            }
-            for (float dt : {0.0f, 0.05f, 0.25f}) {
-                SCOPED_TRACE(dt);
-                RemoveDeadAndUpdateParticles(&E(h), dt);
-                want.RemoveDead();
-                const std::vector<QuadVertex> quads = want.Step(dt);
-                ASSERT_EQ(E(h).LiveCount, want.particles.size());
-                for (std::uint32_t slot = 0; slot < E(h).LiveCount; ++slot) {
-                    const Particle got = Read(h, slot);
-                    EXPECT_EQ(std::memcmp(&got, &want.particles[slot], sizeof(Particle)), 0) << "slot " << slot;
-                }
-                ASSERT_EQ(E(h).Buffer->QuadCount * 4, quads.size());
-                const std::vector<QuadVertex> v = BufferVertices(E(h).Buffer);
-                for (std::size_t i = 0; i < quads.size(); ++i) {
-                    EXPECT_EQ(std::memcmp(&v[i], &quads[i], offsetof(QuadVertex, u)), 0) << "vertex " << i;
-                    EXPECT_EQ(v[i].u, static_cast<float>(i % 2)) << "vertex " << i;
-                    EXPECT_EQ(v[i].v, static_cast<float>(i % 4 / 2)) << "vertex " << i;
-                }
-            }
-            VELT_PARTICLE_EMITTER_Release(h);
-        }
+    const bool wide = GetParam();
+    if (SetWideParticleStep(wide) != wide) {
+        GTEST_SKIP() << "this processor has no AVX2: the eight-lane step cannot run here";
     }
-    SetWideParticleStep(true);
+    ResetRandom(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.count << " particles, blend mode " << c.blendMode << ", "
+                                          << (wide ? "eight" : "four") << " lanes");
+        SetView(2.0f, 1.5f, 3.25f, -7.5f);
+        const std::int32_t h = Idle(static_cast<std::int32_t>(c.count));
+        VELT_PARTICLE_EMITTER_SetBlendMode(h, c.blendMode);
+        VELT_PARTICLE_EMITTER_SetUseVelocityParticles(h, c.alignToVelocity ? 1 : 0);
+        VELT_PARTICLE_EMITTER_SetForce(h, Bits(1.5f), Bits(-2.25f));
+        ReferenceEmitter want{{}, {1.5f, -2.25f}, c.blendMode == 2, c.alignToVelocity, 2.0f, 1.5f, 3.25f, -7.5f};
+        // A buffer whose contents did not survive: the step writes every byte
+        // of a quad it draws, the texture coordinates included.
+        Scribble(E(h).Buffer);
+        auto draw = [](float lo, float hi) { return lo + NextRandomFraction() * (hi - lo); };
+        for (std::uint32_t i = 0; i < c.count; ++i) {
+            Particle p = Fresh(draw(0.05f, 3.0f), {draw(-50, 400), draw(-50, 300)});
+            const float kind = c.ordinary ? 1.0f : NextRandomFraction();
+            if (kind < 0.1f) p.TimeLeft = kind < 0.05f ? 0.0f : -1.0f;  // dead before the step
+            else if (kind < 0.2f) p.TimeLeft = 0.1f;                    // dies in the first steps
+            else if (kind < 0.25f) p.Life = 0.0f;                      // never alive
+            else p.TimeLeft = draw(0.1f, p.Life);
+            p.StartColour = {draw(0, 255), draw(0, 255), draw(0, 255), draw(0, 255)};
+            p.EndColour = {draw(0, 255), draw(0, 255), draw(0, 255), draw(0, 255)};
+            p.StartVelocity = {draw(-30, 30), draw(-30, 30)};
+            p.EndVelocity = {draw(-30, 30), draw(-30, 30)};
+            p.StartWidth = draw(1, 20);
+            p.EndWidth = draw(1, 40);
+            p.StartHeight = draw(1, 20);
+            p.EndHeight = draw(1, 40);
+            // Unturned particles, slow and fast turns, an angle grown large
+            // over a long life, and one past the reduction of the sine.
+            const float turn = c.ordinary ? 0.5f + 0.5f * NextRandomFraction() : NextRandomFraction();
+            p.Angle = turn < 0.2f ? 0.0f : turn < 0.25f ? 5000.0f + turn : turn < 0.27f ? 3.0e6f : draw(-7, 7);
+            p.RotationSpeed = turn < 0.15f ? 0.0f : draw(-20, 20);
+            if (i == c.deadSlot) p.TimeLeft = 0.0f;
+            if (i == c.flatSlot) p.Angle = p.RotationSpeed = 0.0f;
+            Place(h, p);
+            want.particles.push_back(p);
+        }
+        for (float dt : {0.0f, 0.05f, 0.25f}) {
+            SCOPED_TRACE(dt);
+            RemoveDeadAndUpdateParticles(&E(h), dt);
+            want.RemoveDead();
+            const std::vector<QuadVertex> quads = want.Step(dt);
+            ASSERT_EQ(E(h).LiveCount, want.particles.size());
+            for (std::uint32_t slot = 0; slot < E(h).LiveCount; ++slot) {
+                const Particle got = Read(h, slot);
+                EXPECT_EQ(std::memcmp(&got, &want.particles[slot], sizeof(Particle)), 0) << "slot " << slot;
+            }
+            ASSERT_EQ(E(h).Buffer->QuadCount * 4, quads.size());
+            const std::vector<QuadVertex> v = BufferVertices(E(h).Buffer);
+            for (std::size_t i = 0; i < quads.size(); ++i) {
+                EXPECT_EQ(std::memcmp(&v[i], &quads[i], offsetof(QuadVertex, u)), 0) << "vertex " << i;
+                EXPECT_EQ(v[i].u, static_cast<float>(i % 2)) << "vertex " << i;
+                EXPECT_EQ(v[i].v, static_cast<float>(i % 4 / 2)) << "vertex " << i;
+            }
+        }
+        VELT_PARTICLE_EMITTER_Release(h);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(ParticleMotion, StepLanes, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "EightLanes" : "FourLanes";
+                         });
 
 TEST_F(ParticleMotion, VelocityParticlesFaceTheWayTheyMove) {
     struct Case {

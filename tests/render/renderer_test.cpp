@@ -224,7 +224,9 @@ TEST_F(Renderer, ParticleBuffersOfTheChannelAreDrawnAfterItsQuadsNewestFirst) {
     ParticleBuffer* older = CreateParticleBuffer(4);
     ParticleBuffer* elsewhere = CreateParticleBuffer(4);
     ParticleBuffer* newer = CreateParticleBuffer(4);
-    if (older == nullptr) GTEST_SKIP() << "particle buffers are not built yet";
+    ASSERT_NE(older, nullptr);
+    ASSERT_NE(elsewhere, nullptr);
+    ASSERT_NE(newer, nullptr);
     for (ParticleBuffer* b : {older, elsewhere, newer}) b->QuadCount = 2;
     SetParticleBufferChannel(older, 3);
     SetParticleBufferChannel(elsewhere, 4);
