@@ -4,7 +4,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include "plugin/plugin_state.h"
+#include "textures/builtin_textures.h"
 
 namespace pgfx::host {
 

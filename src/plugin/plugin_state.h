@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "pgfx_platform.h"
+#include "textures/builtin_textures.h"
 
 class IAGSEngine;
 class IAGSEditor;
@@ -35,10 +36,6 @@ extern PluginState gPlugin;
 // The host's viewport position; (0, 0) when the engine has no such function.
 int ReadViewportX();
 int ReadViewportY();
-
-// The six texture files loaded once after the device is captured.
-constexpr int kPreloadTextureCount = 6;
-extern const char* const kPreloadTextureFiles[kPreloadTextureCount];
 
 // Runs the device initialisation sequence on gPlugin.Device.
 void InitialiseDevice();
