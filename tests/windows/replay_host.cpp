@@ -30,11 +30,11 @@
 #include <vector>
 
 #include "handles.h"
+#include "host_engine.h"
 #include "import_patch.h"
 #include "frame_layout.h"
 #include "recording.h"
 #include "replay_display.h"
-#include "replay_engine.h"
 
 namespace pgfx::replay {
 namespace {
@@ -81,6 +81,11 @@ Exports ResolveExports(HMODULE module) {
     Resolve(module, "AGS_EngineShutdown", e.EngineShutdown);
     Resolve(module, "AGS_EngineOnEvent", e.EngineOnEvent);
     return e;
+}
+
+// The text of the script header the plug-in registered last; empty for none.
+std::string LastHeader(const host::Editor& editor) {
+    return editor.registeredHeaders().empty() ? std::string() : editor.registeredHeaders().back().text;
 }
 
 int Fail(const std::string& message) {
@@ -262,12 +267,13 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
     }
 
     // The header tells which arguments and results are handles.
-    ReplayEditor editor;
+    host::Editor editor;
     plugin.EditorStartup(&editor);
-    const auto shapes = ReadHeaderShapes(editor.header);
+    const auto shapes = ReadHeaderShapes(LastHeader(editor));
     if (plugin.EditorShutdown) plugin.EditorShutdown();
 
-    ReplayEngine engine;
+    host::Engine engine;
+    engine.SetScreenSize(recording.width, recording.height);
     HandleMap handles;
     std::string results;  // script results that differ from the recording
     std::string background;
@@ -276,7 +282,7 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
     // and ended and presented when the next one starts or it is written:
     // the engine draws and presents every frame, written or not.
     const auto begin = [&]() {
-        return display.frameOpen() || display.BeginFrame(background, gViewport.x, gViewport.y, error);
+        return display.frameOpen() || display.BeginFrame(background, engine.viewportX(), engine.viewportY(), error);
     };
 
     for (const Record& record : recording.records) {
@@ -296,8 +302,7 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
                     display.Present();
                 }
                 gTicks = static_cast<DWORD>(record.numbers[1]);
-                gViewport.x = static_cast<int>(record.numbers[2]);
-                gViewport.y = static_cast<int>(record.numbers[3]);
+                engine.SetViewport(static_cast<int>(record.numbers[2]), static_cast<int>(record.numbers[3]));
                 background.clear();
                 break;
             case Record::Type::Background:
@@ -308,7 +313,8 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
                 if (!begin()) return Fail(where + error);
                 if (!display.DrawLayer(record.layer == Layer::Gui ? layout::Layer::Gui : layout::Layer::Objects,
                                        record.name, static_cast<int>(record.numbers[0]),
-                                       static_cast<int>(record.numbers[1]), gViewport.x, gViewport.y, error)) {
+                                       static_cast<int>(record.numbers[1]), engine.viewportX(), engine.viewportY(),
+                                       error)) {
                     return Fail(where + error);
                 }
                 break;
@@ -334,8 +340,8 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
                 ++captured;
                 break;
             case Record::Type::Call: {
-                const auto registered = engine.functions.find(record.name);
-                if (registered == engine.functions.end()) {
+                void* const address = engine.Registered(record.name);
+                if (!address) {
                     return Fail(where + "the plug-in did not register " + record.name);
                 }
                 const auto shape = shapes.find(record.name);
@@ -354,7 +360,7 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
                     }
                     arguments.push_back(PointerWide(value));
                 }
-                const auto result = static_cast<std::int32_t>(CallScriptFunction(registered->second, arguments));
+                const auto result = static_cast<std::int32_t>(CallScriptFunction(address, arguments));
                 if (!record.hasResult) break;
                 const HandleKind kind = shape != shapes.end() ? shape->second.result : HandleKind::None;
                 if (kind != HandleKind::None) {
@@ -391,15 +397,18 @@ int Identity(const std::string& dllPath, const std::string& outDir) {
         WriteFile(outDir + "\\name.txt", name ? name : "");
     }
     if (plugin.EditorStartup && plugin.EditorShutdown) {
-        ReplayEditor editor;
+        host::Editor editor;
         const int result = plugin.EditorStartup(&editor);
         plugin.EditorShutdown();
-        WriteFile(outDir + "\\header.txt", editor.header);
+        WriteFile(outDir + "\\header.txt", LastHeader(editor));
+        // The editor gets back at shutdown the very text it was given.
+        const auto& given = editor.registeredHeaders();
+        const auto& taken = editor.unregisteredHeaders();
+        const bool same = !given.empty() && !taken.empty() && given.back().pointer &&
+                          taken.back().pointer == given.back().pointer;
         editorReport += "startup " + std::to_string(result) + "\n";
-        editorReport += std::string("unregistered-same-text ") +
-                        (editor.registered && editor.unregistered == editor.registered ? "yes" : "no") + "\n";
-        ReplayEditor old;
-        old.version = 0;
+        editorReport += std::string("unregistered-same-text ") + (same ? "yes" : "no") + "\n";
+        host::Editor old(0);
         editorReport += "startup-version-0 " + std::to_string(plugin.EditorStartup(&old)) + "\n";
     }
     if (plugin.PluginV2) editorReport += "pluginv2 " + std::to_string(plugin.PluginV2()) + "\n";
