@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "d3d9/software_device.h"
-#include "plugin/plugin_state.h"
 #include "plugin/script_functions.h"
 #include "render/renderer.h"
 #include "sprites/sprite_table.h"
@@ -70,12 +69,12 @@ void BM_SpritesFullFrame(benchmark::State& state) {
             spin += 0.37f;
             for (std::int32_t h : sprites) gSprites[h].Record.Angle = static_cast<float>(h) + spin;
         }
-        gPlugin.DrawListBegun = 0;  // a new frame: the first add empties the channels
+        gDrawListBegun = 0;  // a new frame: the first add empties the channels
         for (std::int32_t h : sprites) script::VELT_SPRITE_AddToDrawList(h);
         benchmark::ClobberMemory();
     }
     state.counters["quads"] = static_cast<double>(sprites.size());
-    gPlugin.DrawListBegun = 0;
+    gDrawListBegun = 0;
 }
 BENCHMARK(BM_SpritesFullFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -1,14 +1,14 @@
 // Display geometry: the mapping from native game pixels to back-buffer
-// pixels, read once from the device, and the emitters' view of it.
+// pixels, read once from the device, the emitters' view of it, and the
+// host's viewport.
 #include "display/display.h"
 
 #include <algorithm>
 
-#include "plugin/plugin_state.h"
-
 namespace pgfx {
 
 DisplayGeometry gDisplay;
+HostViewport gHostViewport;
 std::int32_t gLastRoomSeen = 99999;
 std::int32_t gLastRoomSeenSecond = 99999;
 
@@ -175,5 +175,10 @@ void SetScrollOffset(float x, float y) {
     gDisplay.ScrollOffsetX = x;
     gDisplay.ScrollOffsetY = y;
 }
+
+// Newer engines no longer register GetViewportX/GetViewportY; the look-up
+// then gives null and the viewport reads as the room's origin.
+int ReadViewportX() { return gHostViewport.X ? gHostViewport.X() : 0; }
+int ReadViewportY() { return gHostViewport.Y ? gHostViewport.Y() : 0; }
 
 }  // namespace pgfx

@@ -1,5 +1,6 @@
 // Display geometry (native game pixels to back-buffer pixels), the emitters'
-// view of it, the frame clock and the two room-change memories.
+// view of it, the host's viewport, the frame clock and the two room-change
+// memories.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +51,16 @@ struct FrameClock {
     std::int32_t HasTicked = 0;  // the first tick measures a frame of 0 s
 };
 
+// The engine's own script functions GetViewportX and GetViewportY, looked up
+// at engine start-up; null where the engine has none.
+using ViewportFunction = int (*)();
+struct HostViewport {
+    ViewportFunction X = nullptr;
+    ViewportFunction Y = nullptr;
+};
+
 extern DisplayGeometry gDisplay;
+extern HostViewport gHostViewport;
 extern FrameClock gClock;
 extern std::int32_t gLastRoomSeen;        // 99999 at load
 extern std::int32_t gLastRoomSeenSecond;  // 99999 at load
@@ -69,9 +79,13 @@ void SetDisplayScale(float sx, float sy);
 void SetCullRect(float left, float top, float right, float bottom);
 void SetScrollOffset(float x, float y);
 
-// Ticks the clock, follows the viewport into the scroll offsets and advances
-// the emitters by FrameSeconds * TimeScalar.
-void AdvanceFrame();
+// The host's viewport position; (0, 0) when the engine has no such function.
+int ReadViewportX();
+int ReadViewportY();
+
+// Ticks the clock and follows the viewport into the scroll offsets. Returns
+// the step the emitters advance by this frame: FrameSeconds * TimeScalar.
+float AdvanceFrame();
 void TickFrameClock();
 
 }  // namespace pgfx

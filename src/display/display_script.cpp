@@ -1,7 +1,6 @@
-// Script functions of the display: the native size, the time scalar and the
-// two room-change memories.
+// Script functions of the display: the time scalar and the two room-change
+// memories.
 #include "display/display.h"
-#include "plugin/plugin_state.h"
 #include "plugin/script_functions.h"
 #include "support/float_bits.h"
 
@@ -17,15 +16,6 @@ std::int32_t RoomChanged(std::int32_t& memory, std::int32_t room) {
 }
 
 }  // namespace
-
-void VELT_GRAPHICS_Initialise(std::int32_t GameNativeScreenWidth, std::int32_t GameNativeScreenHeight) {
-    // The scale factors follow from the native size only when the device is
-    // captured; a later call changes the size alone.
-    gDisplay.NativeWidth = GameNativeScreenWidth;
-    gDisplay.NativeHeight = GameNativeScreenHeight;
-    gClock.TimeScalar = 1.0f;
-    gPlugin.InitialiseCalled = 1;
-}
 
 void VELT_GRAPHICS_SetTimeScalar(std::int32_t TimeScalarBits) { gClock.TimeScalar = FloatFromBits(TimeScalarBits); }
 

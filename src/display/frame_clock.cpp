@@ -1,8 +1,6 @@
 // The frame clock and the per-frame step of the display: the time since the
-// previous frame, the viewport scroll, and the emitters' advance.
+// previous frame, the viewport scroll, and the step the emitters advance by.
 #include "display/display.h"
-#include "particles/emitters.h"
-#include "plugin/plugin_state.h"
 
 namespace pgfx {
 
@@ -24,7 +22,7 @@ void TickFrameClock() {
     gClock.LastTick = now;
 }
 
-void AdvanceFrame() {
+float AdvanceFrame() {
     TickFrameClock();
 
     // The viewport enters twice over here, unlike at device initialisation;
@@ -35,7 +33,7 @@ void AdvanceFrame() {
     SetScrollOffset(static_cast<float>(ScrollX(2.0 * vx)), static_cast<float>(letterbox - 2.0 * vy));
 
     const double step = static_cast<double>(gClock.FrameSeconds) * static_cast<double>(gClock.TimeScalar);
-    UpdateEmitters(static_cast<float>(step));
+    return static_cast<float>(step);
 }
 
 }  // namespace pgfx

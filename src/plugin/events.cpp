@@ -1,7 +1,7 @@
 // The engine's events: capture of the device, the one-time preload, and the
 // three channel passes of each frame, all under the drawing side of the
 // render handshake. Every path returns 0 so that other plug-ins see the
-// event too, and every path that raised DrawingBusy lowers it.
+// event too; the handshake's guard lowers DrawingBusy on every one of them.
 #include <cstdint>
 #include <cstring>
 
@@ -14,6 +14,8 @@
 #include "plugin/inspection.h"
 #include "plugin/plugin_state.h"
 #include "render/renderer.h"
+#include "sprites/sprite_table.h"
+#include "textures/builtin_textures.h"
 #include "textures/texture_cache.h"
 
 namespace pgfx {
@@ -68,7 +70,7 @@ void OnPreScreenDraw(std::intptr_t data) {
         ReleaseAllEmitters();
         return;
     }
-    AdvanceFrame();
+    UpdateEmitters(AdvanceFrame());
     // Applied even with drawing off, so that the device's sampler states
     // follow the script's choice either way.
     ApplyFilterMode(gAnisotropicFilterFlag);
@@ -82,29 +84,22 @@ void OnPreScreenDraw(std::intptr_t data) {
 extern "C" PGFX_EXPORT int AGS_EngineOnEvent(int event, std::intptr_t data) {
     using namespace pgfx;
     if (!gPlugin.InitialiseCalled) return 0;
-    if (!EnterDrawingSide()) return 0;  // a script holds the shared state: drop the event
-    if (!gPlugin.Started) {
-        LeaveDrawingSide();
-        return 0;
-    }
+    DrawingSide drawing;
+    if (!drawing.Held()) return 0;  // a script holds the shared state: drop the event
+    if (!gPlugin.Started) return 0;
 
     if (event == ags::AGSE_PRESCREENDRAW) {
         OnPreScreenDraw(data);
-        LeaveDrawingSide();
         return 0;
     }
-    if (!gPlugin.DeviceInitialised) {
-        LeaveDrawingSide();
-        return 0;
-    }
+    if (!gPlugin.DeviceInitialised) return 0;
     switch (event) {
     case ags::AGSE_ENTERROOM:
-        AdvanceFrame();
-        LeaveDrawingSide();
+        UpdateEmitters(AdvanceFrame());
         break;
     case ags::AGSE_PREGUIDRAW:
         ChannelPass(3);
-        LeaveDrawingSide();
+        drawing.Leave();
         // The fades' steps run outside the handshake: they only append
         // quads to a channel that is drawn at the post-screen-draw event.
         RunPlainFade();
@@ -113,12 +108,10 @@ extern "C" PGFX_EXPORT int AGS_EngineOnEvent(int event, std::intptr_t data) {
     case ags::AGSE_POSTSCREENDRAW:
         ChannelPass(6);
         // The next sprite added to the draw list starts a fresh frame.
-        gPlugin.DrawListBegun = 0;
+        gDrawListBegun = 0;
         NoteFrameEnded();
-        LeaveDrawingSide();
         break;
     default:
-        LeaveDrawingSide();
         break;
     }
     return 0;

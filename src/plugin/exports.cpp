@@ -2,6 +2,7 @@
 // from AGS_EngineOnEvent (plugin/events.cpp).
 #include "plugin/exports.h"
 
+#include "display/display.h"
 #include "plugin/ags_interface.h"
 #include "plugin/handshake.h"
 #include "plugin/plugin_state.h"
@@ -70,8 +71,8 @@ PGFX_EXPORT void AGS_EngineStartup(IAGSEngine* engine) {
         engine->RegisterScriptFunction(function.name, function.handler);
     for (std::int32_t event : kRequestedEvents) engine->RequestEventHook(event);
 
-    pgfx::gPlugin.ViewportXFunction = LookUpViewportFunction(engine, "GetViewportX");
-    pgfx::gPlugin.ViewportYFunction = LookUpViewportFunction(engine, "GetViewportY");
+    pgfx::gHostViewport.X = LookUpViewportFunction(engine, "GetViewportX");
+    pgfx::gHostViewport.Y = LookUpViewportFunction(engine, "GetViewportY");
     pgfx::gPlugin.Started = 1;
 }
 

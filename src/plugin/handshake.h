@@ -35,6 +35,27 @@ void LeaveDrawingSide();
 void RaiseScriptBusy();
 void LowerScriptBusy();
 
+// The drawing side for the length of an event: entered when made, lowered
+// when it goes out of scope, or earlier by Leave() for work that must run
+// outside the handshake. Holds nothing when the wait gave up.
+class DrawingSide {
+public:
+    DrawingSide() : held_(EnterDrawingSide()) {}
+    ~DrawingSide() { Leave(); }
+    DrawingSide(const DrawingSide&) = delete;
+    DrawingSide& operator=(const DrawingSide&) = delete;
+
+    bool Held() const { return held_; }
+    void Leave() {
+        if (!held_) return;
+        held_ = false;
+        LeaveDrawingSide();
+    }
+
+private:
+    bool held_;
+};
+
 // Runs `work` under the script side of the handshake. Returns false, without
 // running it, when the wait gives up.
 template <typename Work>

@@ -1,26 +1,21 @@
-// The plug-in's global state: host interfaces, the life-cycle flags and the
-// device captured from the first pre-screen-draw event.
+// The plug-in's own state: the host interfaces, the life-cycle flags and the
+// device captured from the first pre-screen-draw event. What the subsystems
+// keep lives in their own records (display/, render/, sprites/, ...).
 #pragma once
 
 #include <cstdint>
 
 #include "pgfx_platform.h"
-#include "textures/builtin_textures.h"
 
 class IAGSEngine;
 class IAGSEditor;
 
 namespace pgfx {
 
-// The engine's own script functions GetViewportX and GetViewportY.
-using ViewportFunction = int (*)();
-
 struct PluginState {
     IAGSEngine* Engine = nullptr;
     IAGSEditor* Editor = nullptr;
     std::int32_t Started = 0;
-    ViewportFunction ViewportXFunction = nullptr;
-    ViewportFunction ViewportYFunction = nullptr;
 
     std::int32_t InitialiseCalled = 0;
     IDirect3DDevice9* Device = nullptr;  // kept without a reference
@@ -28,14 +23,9 @@ struct PluginState {
     std::int32_t PreloadDone = 0;
     std::int32_t PreloadFailed = 0;
     std::int32_t DrawingEnabled = 1;
-    std::int32_t DrawListBegun = 0;
 };
 
 extern PluginState gPlugin;
-
-// The host's viewport position; (0, 0) when the engine has no such function.
-int ReadViewportX();
-int ReadViewportY();
 
 // Runs the device initialisation sequence on gPlugin.Device.
 void InitialiseDevice();

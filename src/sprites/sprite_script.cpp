@@ -4,7 +4,6 @@
 // per-sprite function ignores a handle that names no live sprite.
 #include "display/display.h"
 #include "plugin/handshake.h"
-#include "plugin/plugin_state.h"
 #include "plugin/script_functions.h"
 #include "render/renderer.h"
 #include "sprites/sprite_table.h"
@@ -136,9 +135,9 @@ void VELT_SPRITE_SetFlipped_V(std::int32_t SpriteHandle, std::int32_t TrueFalse)
 // changes show only when the sprite is added again.
 void VELT_SPRITE_AddToDrawList(std::int32_t SpriteHandle) {
     RunGuarded([&] {
-        if (!gPlugin.DrawListBegun) {
+        if (!gDrawListBegun) {
             ClearChannels();
-            gPlugin.DrawListBegun = 1;
+            gDrawListBegun = 1;
         }
         if (const SpriteRecord* sprite = SpriteOf(SpriteHandle)) BuildQuad(*sprite);
     });

@@ -4,6 +4,7 @@
 namespace pgfx {
 
 SpriteSlot gSprites[kSpriteSlots];
+std::int32_t gDrawListBegun = 0;
 
 void ResetSpriteTable() {
     for (SpriteSlot& slot : gSprites) slot.InUse = 0;

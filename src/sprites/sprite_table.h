@@ -17,6 +17,10 @@ struct SpriteSlot {
 
 extern SpriteSlot gSprites[kSpriteSlots];
 
+// A sprite was added to the draw list since the last post-screen draw; the
+// first add of a frame empties the channels first.
+extern std::int32_t gDrawListBegun;
+
 // Every sprite becomes free; records and channels are not touched.
 void ResetSpriteTable();
 

@@ -37,6 +37,7 @@ void ResetState() {
     pgfx::gLastRoomSeen = 99999;
     pgfx::gLastRoomSeenSecond = 99999;
     pgfx::gPlugin = {};
+    pgfx::gHostViewport = {};
     gViewportX = 0;
     gViewportY = 0;
     gViewportCalls.clear();
@@ -223,8 +224,8 @@ TEST_F(DisplayTest, InitialiseResetsTheTimeScalarThatAnyValueMaySet) {
 }
 
 TEST_F(DisplayTest, ScrollOffsetsCountTheViewportOnceAtSetUpAndTwiceEachFrame) {
-    pgfx::gPlugin.ViewportXFunction = ViewportX;
-    pgfx::gPlugin.ViewportYFunction = ViewportY;
+    pgfx::gHostViewport.X = ViewportX;
+    pgfx::gHostViewport.Y = ViewportY;
     gViewportX = 10;
     gViewportY = 7;
     BackBufferDevice device(640, 480);
@@ -282,6 +283,26 @@ TEST_F(DisplayTest, AdvanceFrameTicksTheClock) {
     pgfx::AdvanceFrame();
     EXPECT_EQ(gClock.FrameSeconds, 0.05f);
     EXPECT_EQ(gClock.LastTick, 150u);
+}
+
+// The step handed on to the emitters: the frame's seconds times the time
+// scalar, whatever the scalar's sign.
+TEST_F(DisplayTest, AdvanceFrameReturnsTheEmittersStep) {
+    struct Case {
+        DWORD elapsed;  // ms
+        float scalar;
+        float step;
+    };
+    const Case cases[] = {{250, 1.0f, 0.25f}, {250, 2.0f, 0.5f}, {125, -4.0f, -0.5f}, {1000, 0.0f, 0.0f}};
+    DWORD tick = 1000;
+    pgfx::win32::SetTickCount(tick);
+    EXPECT_EQ(pgfx::AdvanceFrame(), 0.0f) << "the first frame lasts 0 s";
+    for (const Case& c : cases) {
+        gClock.TimeScalar = c.scalar;
+        tick += c.elapsed;
+        pgfx::win32::SetTickCount(tick);
+        EXPECT_EQ(pgfx::AdvanceFrame(), c.step) << c.elapsed << " ms at " << c.scalar;
+    }
 }
 
 TEST_F(DisplayTest, RoomMemoriesAreIndependent) {

@@ -32,6 +32,7 @@
 #include "sprites/sprite_table.h"
 #include "support/float_bits.h"
 #include "support/linked_list.h"
+#include "textures/builtin_textures.h"
 #include "textures/texture_cache.h"
 #include "win32/win32_types.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "image/image_fixtures.h"
-#include "plugin/plugin_state.h"
+#include "textures/builtin_textures.h"
 
 namespace pgfx::hardening {
 

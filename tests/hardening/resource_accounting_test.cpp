@@ -17,10 +17,10 @@
 #include "hardening/plugin_session.h"
 #include "fades/fades.h"
 #include "particles/emitters.h"
-#include "plugin/plugin_state.h"
 #include "render/renderer.h"
 #include "sprites/sprite_table.h"
 #include "support/linked_list.h"
+#include "textures/builtin_textures.h"
 #include "textures/texture_cache.h"
 
 namespace {

@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using pgfx::gClock;
+using pgfx::gDrawListBegun;
 using pgfx::gPlugin;
 using namespace pgfx::script;
 
@@ -141,11 +142,11 @@ TEST_F(EventsTest, EveryEventIsIgnoredUntilInitialise) {
 TEST_F(EventsTest, TheFirstNonNullDeviceIsCapturedAndThatEventDrawsNothing) {
     VELT_GRAPHICS_Initialise(320, 200);
     VELT_GRAPHICS_SetAnisotropicFilter(0);
-    gPlugin.DrawListBegun = 1;
+    gDrawListBegun = 1;
     for (int event : {kEnterRoom, kPreGui, kPostScreen}) Event(event, DeviceData());
     Event(kPreScreen, 0);
     EXPECT_EQ(gPlugin.Device, nullptr);
-    EXPECT_EQ(gPlugin.DrawListBegun, 1) << "nothing happens before the capture";
+    EXPECT_EQ(gDrawListBegun, 1) << "nothing happens before the capture";
     EXPECT_EQ(gClock.HasTicked, 0);
 
     Event(kPreScreen, DeviceData());
@@ -213,14 +214,14 @@ TEST_F(EventsTest, AMissingPreloadFileLeavesOnlyTheEmitterReleaseAtPreScreenDraw
     Event(kPreGui);
     EXPECT_GT(Draws(), 0);
     Event(kPostScreen);
-    EXPECT_EQ(gPlugin.DrawListBegun, 0);
+    EXPECT_EQ(gDrawListBegun, 0);
 }
 
 TEST_F(EventsTest, EachEventDrawsItsOwnThreeChannels) {
     StartRunning();
     AddSprite(4);
     AddSprite(7);
-    EXPECT_EQ(gPlugin.DrawListBegun, 1);
+    EXPECT_EQ(gDrawListBegun, 1);
 
     struct Step {
         int event;
@@ -231,7 +232,7 @@ TEST_F(EventsTest, EachEventDrawsItsOwnThreeChannels) {
         Event(step.event, DeviceData());
         EXPECT_EQ(Draws(), step.draws) << "event " << step.event;
     }
-    EXPECT_EQ(gPlugin.DrawListBegun, 0) << "post-screen-draw closes the draw list";
+    EXPECT_EQ(gDrawListBegun, 0) << "post-screen-draw closes the draw list";
 
     // Drawing does not empty a batch: the next frame draws the quads again.
     device->ClearCallLog();
@@ -306,7 +307,7 @@ TEST_F(EventsTest, GuardedScriptCallsGiveUpWhileAnEventIsDrawing) {
     EXPECT_NE(pgfx::DeviceTextureOf(texture), nullptr);
     EXPECT_NE(pgfx::FindEmitter(emitter), nullptr);
     EXPECT_EQ(pgfx::gRenderer.Channels[4].QuadCount, 1u) << "no batch emptied";
-    EXPECT_EQ(gPlugin.DrawListBegun, 0);
+    EXPECT_EQ(gDrawListBegun, 0);
     EXPECT_EQ(pgfx::gHandshake.ScriptBusy, 0);
     EXPECT_EQ(pgfx::gHandshake.DrawingBusy, 1);
 
@@ -324,7 +325,7 @@ TEST_F(EventsTest, AfterShutdownEventsDoNoWork) {
     for (int event : {kPreScreen, kPreGui, kPostScreen, kEnterRoom}) Event(event, DeviceData());
     EXPECT_TRUE(device->CallLog().empty());
     EXPECT_EQ(gClock.LastTick, lastTick);
-    EXPECT_EQ(gPlugin.DrawListBegun, 1);
+    EXPECT_EQ(gDrawListBegun, 1);
 }
 
 TEST_F(EventsTest, AnEventMeetingABusyScriptIsDroppedWhole) {
@@ -342,11 +343,11 @@ TEST_F(EventsTest, AnEventMeetingABusyScriptIsDroppedWhole) {
 
 TEST_F(EventsTest, UnknownEventNumbersAreIgnored) {
     StartRunning();
-    gPlugin.DrawListBegun = 1;
+    gDrawListBegun = 1;
     device->ClearCallLog();
     for (int event : {0, 1, 2, 16, 32, 128, 512, -1}) Event(event, DeviceData());
     EXPECT_TRUE(device->CallLog().empty());
-    EXPECT_EQ(gPlugin.DrawListBegun, 1);
+    EXPECT_EQ(gDrawListBegun, 1);
 }
 
 }  // namespace

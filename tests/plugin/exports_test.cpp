@@ -159,8 +159,8 @@ TEST_F(ExportsTest, AnOldEngineIsToldSoAndStartupGoesOnIfAbortReturns) {
 TEST_F(ExportsTest, AnEngineWithoutViewportFunctionsReadsTheOrigin) {
     FakeEngine engine;
     AGS_EngineStartup(engine.Interface());
-    EXPECT_EQ(pgfx::gPlugin.ViewportXFunction, nullptr);
-    EXPECT_EQ(pgfx::gPlugin.ViewportYFunction, nullptr);
+    EXPECT_EQ(pgfx::gHostViewport.X, nullptr);
+    EXPECT_EQ(pgfx::gHostViewport.Y, nullptr);
     EXPECT_EQ(pgfx::ReadViewportX(), 0);
     EXPECT_EQ(pgfx::ReadViewportY(), 0);
 }

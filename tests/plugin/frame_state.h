@@ -5,6 +5,7 @@
 #include "display/display.h"
 #include "plugin/handshake.h"
 #include "plugin/plugin_state.h"
+#include "sprites/sprite_table.h"
 
 namespace pgfx::testing {
 
@@ -16,6 +17,8 @@ inline void ResetFrameState() {
     gHandshake.DrawingWaitBudget = 0;
     gDisplay = {};
     gClock = {};
+    gHostViewport = {};
+    gDrawListBegun = 0;
     gLastRoomSeen = 99999;
     gLastRoomSeenSecond = 99999;
 }

@@ -125,4 +125,39 @@ TEST_F(HandshakeTest, DrawingSideWaitsOnScriptsAndRaisesDrawingBusy) {
     EXPECT_EQ(h.ScriptBusy, 0);
 }
 
+// The event handler's guard lowers exactly what it raised, once: at the end
+// of its scope, or earlier at Leave(), and never when its wait gave up. A
+// flag raised by someone else afterwards (here set by hand) stays raised.
+TEST_F(HandshakeTest, TheDrawingSideGuardLowersOnlyWhatItRaisedAndOnlyOnce) {
+    auto& h = pgfx::gHandshake;
+    {
+        pgfx::DrawingSide drawing;
+        EXPECT_TRUE(drawing.Held());
+        EXPECT_EQ(h.DrawingBusy, 1);
+    }
+    EXPECT_EQ(h.DrawingBusy, 0) << "lowered at the end of the scope";
+
+    {
+        pgfx::DrawingSide drawing;
+        drawing.Leave();
+        EXPECT_FALSE(drawing.Held());
+        EXPECT_EQ(h.DrawingBusy, 0) << "lowered at Leave()";
+        h.DrawingBusy = 1;
+        drawing.Leave();
+        EXPECT_EQ(h.DrawingBusy, 1) << "a second Leave() does nothing";
+    }
+    EXPECT_EQ(h.DrawingBusy, 1) << "nor does the end of the scope after Leave()";
+    h.DrawingBusy = 0;
+
+    pgfx::RaiseScriptBusy();
+    {
+        pgfx::DrawingSide drawing;
+        EXPECT_FALSE(drawing.Held()) << "a script holds the shared state";
+        h.DrawingBusy = 1;
+    }
+    EXPECT_EQ(h.DrawingBusy, 1) << "a guard whose wait gave up lowers nothing";
+    h.DrawingBusy = 0;
+    pgfx::LowerScriptBusy();
+}
+
 }  // namespace

@@ -16,7 +16,6 @@
 #include "d3d9/software_device.h"
 #include "display/display.h"
 #include "plugin/handshake.h"
-#include "plugin/plugin_state.h"
 #include "render/renderer.h"
 #include "sprites/sprite_table.h"
 #include "support/random.h"
@@ -36,7 +35,7 @@ inline void ResetRenderGlobals() {
     ResetRenderer();
     ResetTextureCache();
     for (SpriteSlot& slot : gSprites) slot = SpriteSlot{};
-    gPlugin.DrawListBegun = 0;
+    gDrawListBegun = 0;
     gHandshake.ScriptBusy = 0;
     gHandshake.DrawingBusy = 0;
     gHandshake.ScriptWaitBudget = 0;

@@ -57,7 +57,7 @@ TEST_F(FrameAllocation, AFullFrameOfTurnedSpritesAllocatesNothing) {
     ASSERT_GT(gAllocations, 0);  // the counter sees this program's allocations
     for (int frame = 0; frame < 2; ++frame) {
         const long before = gAllocations;
-        gPlugin.DrawListBegun = 0;
+        gDrawListBegun = 0;
         for (std::int32_t h : sprites) script::VELT_SPRITE_AddToDrawList(h);
         EXPECT_EQ(gAllocations - before, 0) << "frame " << frame;
     }

@@ -9,7 +9,6 @@
 
 #include "display/display.h"
 #include "plugin/handshake.h"
-#include "plugin/plugin_state.h"
 #include "plugin/script_functions.h"
 #include "render/render_fixture.h"
 #include "render/renderer.h"
@@ -166,12 +165,12 @@ TEST_F(Sprites, FlagsAreSetByAnyNonzeroValueAndClearedByZero) {
 TEST_F(Sprites, FirstAddOfAFrameEmptiesEveryChannelEvenForABadHandle) {
     for (std::int32_t c = 0; c < 9; ++c) VELT_SPRITE_AddToDrawList(Visible(c));
     EXPECT_EQ(Counts(), std::vector<std::uint32_t>(kChannelCount, 1));
-    EXPECT_EQ(gPlugin.DrawListBegun, 1);
+    EXPECT_EQ(gDrawListBegun, 1);
 
-    gPlugin.DrawListBegun = 0;  // what the post-screen-draw event does
+    gDrawListBegun = 0;  // what the post-screen-draw event does
     VELT_SPRITE_AddToDrawList(kNoSprite);
     EXPECT_EQ(Counts(), std::vector<std::uint32_t>(kChannelCount, 0));
-    EXPECT_EQ(gPlugin.DrawListBegun, 1);
+    EXPECT_EQ(gDrawListBegun, 1);
 
     // Later calls of the frame append; the same sprite twice is two quads.
     VELT_SPRITE_AddToDrawList(4);
@@ -185,7 +184,7 @@ TEST_F(Sprites, NewGameLoopClearsWithoutTouchingTheDrawList) {
     VELT_SPRITE_AddToDrawList(h);
     VELT_InitForNewGameLoop();
     EXPECT_EQ(CountIn(2), 0u);
-    EXPECT_EQ(gPlugin.DrawListBegun, 1);
+    EXPECT_EQ(gDrawListBegun, 1);
     VELT_SPRITE_AddToDrawList(h);
     EXPECT_EQ(CountIn(2), 1u);
 }
@@ -213,12 +212,12 @@ TEST_F(Sprites, OutOfRangeChannelIsKeptAndItsQuadsDropped) {
 TEST_F(Sprites, AddGivesUpWhileDrawingAndEmptiesNothing) {
     const std::int32_t h = Visible(0);
     VELT_SPRITE_AddToDrawList(h);
-    gPlugin.DrawListBegun = 0;
+    gDrawListBegun = 0;
     gHandshake.DrawingBusy = 1;
     VELT_SPRITE_AddToDrawList(h);
     gHandshake.DrawingBusy = 0;
     EXPECT_EQ(CountIn(0), 1u);
-    EXPECT_EQ(gPlugin.DrawListBegun, 0);
+    EXPECT_EQ(gDrawListBegun, 0);
     EXPECT_EQ(gHandshake.ScriptBusy, 0);
 }
 
