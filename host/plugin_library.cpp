@@ -106,6 +106,9 @@ PluginLibrary::~PluginLibrary() = default;
 
 void* PluginLibrary::Symbol(const char* name) const { return dlsym(handle_, name); }
 
+// Every load is a fresh copy already.
+void PluginLibrary::MarkStarted() {}
+
 std::string DefaultPluginPath() {
     std::vector<char> buffer(4096);
     ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
@@ -113,6 +116,21 @@ std::string DefaultPluginPath() {
     std::string exe(buffer.data(), static_cast<size_t>(n));
     size_t slash = exe.rfind('/');
     return (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/" + PGFX_PLUGIN_FILE_NAME;
+}
+
+}  // namespace pgfx::host
+
+namespace pgfx::host {
+
+// The platform library's stand-ins are the plug-in's GetTickCount and
+// MessageBoxA on these systems.
+void SetPluginTickCount(std::uint32_t ticks) { pgfx::win32::SetTickCount(ticks); }
+
+int ShownMessageBoxCount() { return pgfx::win32::MessageBoxCount(); }
+
+ShownMessageBox ShownMessageBoxAt(int index) {
+    pgfx::win32::MessageBoxRecord box = pgfx::win32::GetMessageBox(index);
+    return {box.caption ? box.caption : "", box.text ? box.text : ""};
 }
 
 }  // namespace pgfx::host

@@ -1,5 +1,7 @@
-// Loading the plug-in the way the engine does: dlopen by path, then the ten
-// AGS_* entry points looked up by name.
+// Loading the plug-in the way the engine does: dlopen (LoadLibrary on
+// Windows) by path, then the ten AGS_* entry points looked up by name; and
+// what the engine's system gives the plug-in besides its interface: the
+// tick count it reads and the message boxes it shows.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,11 @@ public:
     // Loads a private copy of the library at `path`, so that every load starts
     // with fresh plug-in state even within one process. The copy's dependency
     // on the platform library resolves to the one this process already has.
+    // On Windows the first load of a file is the file itself, and only later
+    // loads of it, after the engine started it, are copies (in a folder of
+    // their own under the temporary folder, since a loaded DLL cannot be
+    // deleted); the plug-in's GetTickCount and MessageBoxA imports are
+    // pointed at the host's (SetPluginTickCount, ShownMessageBoxes).
     // Returns null and says why (naming the file or the missing export).
     // The library is never unloaded: the plug-in frees nothing at shutdown.
     static std::unique_ptr<PluginLibrary> Load(const std::string& path, std::string* error);
@@ -43,6 +50,8 @@ public:
     const std::string& path() const { return path_; }
     // Any symbol the loaded copy (or a library it depends on) defines.
     void* Symbol(const char* name) const;
+    // The engine started this copy: its state is no longer fresh.
+    void MarkStarted();
 
 private:
     PluginLibrary() = default;
@@ -51,7 +60,21 @@ private:
     PluginExports exports_;
 };
 
-// The plug-in built beside the running program (build/libags_Pellborn_GFX.so).
+// The plug-in built beside the running program (build/libags_Pellborn_GFX.so,
+// ags_Pellborn_GFX.dll beside agsfx.exe).
 std::string DefaultPluginPath();
+
+// What the plug-in's GetTickCount returns from now on, in milliseconds.
+void SetPluginTickCount(std::uint32_t ticks);
+
+// A message box the plug-in showed (and that the host answered with OK at
+// once, without showing it).
+struct ShownMessageBox {
+    std::string caption;
+    std::string text;
+};
+// How many it showed so far in this process, and one of them by its order.
+int ShownMessageBoxCount();
+ShownMessageBox ShownMessageBoxAt(int index);
 
 }  // namespace pgfx::host

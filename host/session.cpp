@@ -6,9 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine_render_states.h"
 #include "engine_sprite.h"
-#include "win32/win32_types.h"
 
 namespace pgfx::host {
 
@@ -68,14 +66,14 @@ bool ReadAboutBox(const std::string& pluginPath, std::string& caption, std::stri
     if (!library) return false;
     Editor editor;
     library->exports().EditorStartup(&editor);
-    int before = pgfx::win32::MessageBoxCount();
+    int before = ShownMessageBoxCount();
     library->exports().EditorProperties(nullptr);
-    int after = pgfx::win32::MessageBoxCount();
+    int after = ShownMessageBoxCount();
     library->exports().EditorShutdown();
     if (after <= before) return Fail(error, "plug-in " + path + " showed no about box");
-    pgfx::win32::MessageBoxRecord box = pgfx::win32::GetMessageBox(after - 1);
-    caption = box.caption ? box.caption : "";
-    text = box.text ? box.text : "";
+    ShownMessageBox box = ShownMessageBoxAt(after - 1);
+    caption = box.caption;
+    text = box.text;
     return true;
 }
 
@@ -96,10 +94,7 @@ std::unique_ptr<Session> Session::Open(const SessionOptions& options, std::strin
     return session;
 }
 
-Session::~Session() {
-    ReleaseEngineObjects();
-    if (device_) device_->Release();
-}
+Session::~Session() { ReleaseEngineObjects(); }
 
 void Session::ReleaseEngineObjects() {
     for (auto& [image, texture] : textures_) texture->Release();
@@ -114,7 +109,8 @@ void Session::ReleaseEngineObjects() {
 void Session::Startup() {
     if (started_) return;
     started_ = true;
-    pgfx::win32::SetTickCount(ticks_);
+    SetPluginTickCount(ticks_);
+    plugin_->MarkStarted();
     plugin_->exports().EngineStartup(&engine_);
     if (observer_) observer_->OnStartup();
 }
@@ -165,14 +161,11 @@ ScriptValue Session::Call(std::string_view name, const std::vector<ScriptValue>&
     return result;
 }
 
-bool Session::CreateDevice(int width, int height, std::string* error) {
+bool Session::CreateDevice(int width, int height, std::string* error, void* window) {
     if (device_) return Fail(error, "the device was already created");
-    if (width <= 0 || height <= 0) return Fail(error, "the back buffer needs a positive size");
-    device_ = pgfx::sw::SoftwareDevice::Create(static_cast<UINT>(width), static_cast<UINT>(height), D3DFMT_A8R8G8B8);
-    if (!device_)
-        return Fail(error, "cannot create a " + std::to_string(width) + "x" + std::to_string(height) +
-                               " software device");
-    SetEngineRenderStates(device_);
+    host_ = HostDevice::Create(width, height, window, error);
+    if (!host_) return false;
+    device_ = static_cast<SessionDevice*>(host_->device());
     engine_.SetScreenSize(width, height);
     layout_ = layout::ComputeFrameLayout(layout::RenderMode::BackBuffer, 0, 0, width, height);
     if (sceneNativeWidth_ > 0 && sceneNativeHeight_ > 0)
@@ -183,8 +176,7 @@ bool Session::CreateDevice(int width, int height, std::string* error) {
 bool Session::SetRenderMode(layout::RenderMode mode, int nativeWidth, int nativeHeight, std::string* error) {
     if (!device_) return Fail(error, "the render mode needs the device");
     ReleaseEngineObjects();
-    layout_ = layout::ComputeFrameLayout(mode, nativeWidth, nativeHeight, static_cast<int>(device_->BackBufferWidth()),
-                                         static_cast<int>(device_->BackBufferHeight()));
+    layout_ = layout::ComputeFrameLayout(mode, nativeWidth, nativeHeight, host_->width(), host_->height());
     engineFrame_ = layout_.nativeWidth > 0;
     device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer_);
     if (!layout_.targetIsBackBuffer) {
@@ -367,7 +359,7 @@ void Session::EndEngineFrame() {
 void Session::BeginFrame(int frame) {
     frame_ = frame;
     ticks_ = TicksForFrame(frame);
-    pgfx::win32::SetTickCount(ticks_);
+    SetPluginTickCount(ticks_);
     engine_.SetViewport(nextViewportX_, nextViewportY_);
     if (observer_) observer_->OnFrameStart(frame, ticks_, engine_.viewportX(), engine_.viewportY());
 }
@@ -385,16 +377,18 @@ std::optional<int> Session::DeliverRoomEntry() {
 void Session::DrawFrame() {
     PluginTimer timer(*this);
     if (device_ && engineFrame_) {
+        host_->BeginScene();
         BeginEngineFrame();
         DrawLayer(layout::Layer::Background, {background_, backgroundPath_, 0, 0});
     } else if (device_) {
         // Before the native size is known: the back buffer, the background 1:1.
-        device_->FillBackBuffer(kClearColour);
+        host_->FillBackBuffer(kClearColour);
         if (background_) {
-            device_->DrawImage(background_->argb.data(), background_->width, background_->height,
-                               -engine_.viewportX(), -engine_.viewportY());
+            host_->CopyIntoBackBuffer(background_->argb.data(), background_->width, background_->height,
+                                      -engine_.viewportX(), -engine_.viewportY());
             if (observer_) observer_->OnBackground(backgroundPath_);
         }
+        host_->BeginScene();
     }
     SendEvent(ags::AGSE_PRESCREENDRAW, reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(device_)));
     if (device_) DrawLayer(layout::Layer::Objects, objects_);
@@ -402,6 +396,7 @@ void Session::DrawFrame() {
     if (device_) DrawLayer(layout::Layer::Gui, gui_);
     SendEvent(ags::AGSE_POSTSCREENDRAW, 0);
     if (device_ && engineFrame_) EndEngineFrame();
+    if (device_) host_->EndScene();
 }
 
 void Session::PlayFrame(int frame) {

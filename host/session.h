@@ -1,6 +1,7 @@
 // A host session: the plug-in loaded and started as the AGS engine does it,
-// a software Direct3D 9 device of a chosen size, and frames played in the
-// engine's order with a tick count the session drives.
+// a Direct3D 9 device of a chosen size (our software device, or on Windows
+// the system's: host_device.h), and frames played in the engine's order with
+// a tick count the session drives.
 //
 // One frame, as the engine's Direct3D 9 renderer makes it:
 //   BeginFrame(n)      tick count round(n * 1000 / fps), the viewport set
@@ -28,8 +29,8 @@
 #include <string_view>
 #include <vector>
 
-#include "d3d9/software_device.h"
 #include "frame_layout.h"
+#include "host_device.h"
 #include "host_engine.h"
 #include "host_observer.h"
 #include "image/image.h"
@@ -37,7 +38,20 @@
 #include "script_call.h"
 #include "script_declarations.h"
 
+#ifndef _WIN32
+#include "d3d9/software_device.h"
+#endif
+
 namespace pgfx::host {
+
+// The device a session draws on, as the session hands it out: the software
+// device itself on systems without Direct3D (the tests read its pixels and
+// states), the system's device on Windows.
+#ifdef _WIN32
+using SessionDevice = IDirect3DDevice9;
+#else
+using SessionDevice = pgfx::sw::SoftwareDevice;
+#endif
 
 struct SessionOptions {
     std::string pluginPath;  // empty: the plug-in beside the running program
@@ -90,10 +104,15 @@ public:
     int callCount() const { return callCount_; }
     bool WasCalled(std::string_view name) const;
 
-    // The software device with one A8R8G8B8 back buffer, with the render
-    // states that the engine's renderer leaves set. Call once, before frames.
-    bool CreateDevice(int width, int height, std::string* error);
-    pgfx::sw::SoftwareDevice* device() { return device_; }
+    // The device with one A8R8G8B8 back buffer, with the render states
+    // that the engine's renderer leaves set. Call once, before frames.
+    // `window`: on Windows the window to present to (HostDevice::Create),
+    // null for a hidden one.
+    bool CreateDevice(int width, int height, std::string* error, void* window = nullptr);
+    SessionDevice* device() { return device_; }
+    // The same device with what a host does around it: reading frames
+    // back, presenting them. Null before CreateDevice.
+    HostDevice* hostDevice() { return host_.get(); }
     // How the engine renders, with the game's native size; after
     // CreateDevice, before frames. A native size of 0 keeps the back buffer
     // bound with the background 1:1 whatever the mode.
@@ -173,7 +192,8 @@ private:
     int callCount_ = 0;
     std::vector<std::string> calledNames_;
 
-    pgfx::sw::SoftwareDevice* device_ = nullptr;
+    std::unique_ptr<HostDevice> host_;
+    SessionDevice* device_ = nullptr;
     double fps_ = 40.0;
     int frame_ = -1;
     std::uint32_t ticks_ = 0;

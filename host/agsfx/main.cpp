@@ -1,16 +1,22 @@
 // agsfx: plays a scene script against the plug-in the way the AGS engine
 // would, headless, and writes the frames as PNG files.
-#include <dirent.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -32,6 +38,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using pgfx::host::Session;
 
 int Fail(const std::string& message) {
@@ -48,44 +55,62 @@ int BadOption(const std::string& message) {
 
 // The cores this process may run on (fewer than the machine's when pinned).
 unsigned UsableCores() {
+#ifndef _WIN32
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
     unsigned threads = std::thread::hardware_concurrency();
     return threads == 0 ? 2 : threads;
 }
 
 std::string CurrentFolder() {
-    std::vector<char> buffer(4096);
-    return getcwd(buffer.data(), buffer.size()) ? std::string(buffer.data()) : std::string(".");
+    std::error_code error;
+    fs::path here = fs::current_path(error);
+    return error ? std::string(".") : here.string();
+}
+
+// The folder separator of messages and paths made here.
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+std::string Join(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && (folder.back() == '/' || folder.back() == kSeparator)) return folder + name;
+    return folder + kSeparator + name;
 }
 
 std::string Absolute(const std::string& path, const std::string& base) {
-    return !path.empty() && path[0] == '/' ? path : base + "/" + path;
+    const fs::path given(path);
+    if (given.is_absolute()) return path;
+    // On Windows "\\out" and "D:out" are neither absolute nor relative to
+    // the folder alone: the system completes them.
+    std::error_code error;
+    if (given.has_root_name() || given.has_root_directory()) return fs::absolute(given, error).string();
+    return Join(base, path);
 }
 
 std::string FolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
 }
 
-std::string Stem(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
+std::string Stem(const std::string& path) { return fs::path(path).stem().string(); }
 
 bool MakeFolders(const std::string& path, std::string& error) {
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at != path.size() && path[at] != '/') continue;
-        std::string part = path.substr(0, at);
-        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
-            error = "cannot create the folder " + part + ": " + std::strerror(errno);
+    // One folder at a time, so that the message names the one that failed.
+    fs::path part;
+    std::error_code why, ignored;
+    for (const fs::path& piece : fs::path(path)) {
+        part /= piece;
+        if (part == part.root_path() || part == part.root_name() || fs::is_directory(part, why)) continue;
+        if (!fs::create_directory(part, why) && why && !fs::exists(part, ignored)) {
+            error = "cannot create the folder " + part.string() + ": " + why.message();
             return false;
         }
     }
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (!fs::is_directory(path, why)) {
         error = path + " is not a folder";
         return false;
     }
@@ -94,23 +119,34 @@ bool MakeFolders(const std::string& path, std::string& error) {
 
 // Frames and the sheet of an earlier run would mix with this run's.
 void RemoveEarlierFrames(const std::string& folder) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
-    std::vector<std::string> stale;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
+    std::error_code error;
+    std::vector<fs::path> stale;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
         bool frame = name.size() > 10 && name.rfind("frame_", 0) == 0 && name.substr(name.size() - 4) == ".png" &&
                      name.find_first_not_of("0123456789", 6) == name.size() - 4;
-        if (frame || name == "sheet.png") stale.push_back(folder + "/" + name);
+        if (frame || name == "sheet.png") stale.push_back(entry.path());
     }
-    closedir(dir);
-    for (const std::string& path : stale) unlink(path.c_str());
+    for (const fs::path& path : stale) fs::remove(path, error);
 }
 
 std::string FrameFile(const std::string& folder, int frame) {
     char name[32];
-    std::snprintf(name, sizeof name, "/frame_%04d.png", frame);
-    return folder + name;
+    std::snprintf(name, sizeof name, "frame_%04d.png", frame);
+    return Join(folder, name);
+}
+
+bool IsFolder(const std::string& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+bool StderrIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
 }
 
 // --plugin made absolute (before agsfx changes folder); empty for the default.
@@ -127,6 +163,10 @@ int Header(const agsfx::Options& options) {
 
 int About(const agsfx::Options& options) {
     std::string caption, text, error;
+#ifdef _WIN32
+    // The plug-in's message box is the host's, which shows nothing.
+    bool ok = pgfx::host::ReadAboutBox(PluginPath(options), caption, text, &error);
+#else
     // The stand-in message box also writes to stderr; here it is the output.
     std::fflush(stderr);
     int saved = dup(STDERR_FILENO);
@@ -139,6 +179,7 @@ int About(const agsfx::Options& options) {
         close(saved);
     }
     if (null >= 0) close(null);
+#endif
     if (!ok) return Fail(error);
     std::printf("caption: %s\ntext: %s\n", caption.c_str(), text.c_str());
     return 0;
@@ -170,7 +211,7 @@ int Run(const agsfx::Options& options) {
     const std::string cwd = CurrentFolder();
     const std::string scenePath = Absolute(options.scene, cwd);
     const std::string sceneFolder = FolderOf(scenePath);
-    const std::string outFolder = Absolute(options.out.empty() ? "out/" + Stem(options.scene) : options.out, cwd);
+    const std::string outFolder = Absolute(options.out.empty() ? Join("out", Stem(options.scene)) : options.out, cwd);
     // Ctrl-C, SIGTERM and --timeout stop the run at the end of the current
     // frame, or inside the scene's Lua code, so that the frames being written
     // are finished rather than left behind as temporary files; a plug-in call
@@ -185,8 +226,9 @@ int Run(const agsfx::Options& options) {
 
     // Relative names in the scene and in the plug-in (its preload, texture
     // loads) are the scene folder's, as a game's are its game folder's.
-    if (chdir(sceneFolder.c_str()) != 0)
-        return Fail("cannot enter the scene's folder " + sceneFolder + ": " + std::strerror(errno));
+    std::error_code entered;
+    fs::current_path(sceneFolder, entered);
+    if (entered) return Fail("cannot enter the scene's folder " + sceneFolder + ": " + entered.message());
 
     pgfx::host::SceneScript script(*session);
     watchdog.Attach(&script);
@@ -240,8 +282,7 @@ int Run(const agsfx::Options& options) {
             return BadOption("the animation would be " + std::to_string(view.outWidth()) + "x" +
                              std::to_string(view.outHeight()) + " pixels, more than WebP's " +
                              std::to_string(agsfx::AnimWriter::kMaxSide) + " a side: use a smaller --zoom or a --crop");
-        struct stat info;
-        if (stat(animPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        if (IsFolder(animPath))
             return BadOption("--anim " + options.anim + " is a folder, not a file name");
     }
     agsfx::ContactSheet sheet(first, options.sheet ? settings.frames - 1 : first - 1, options.sheetCells, view,
@@ -254,7 +295,7 @@ int Run(const agsfx::Options& options) {
     if (!animPath.empty() && !MakeFolders(FolderOf(animPath), error)) return Fail(error);
     RemoveEarlierFrames(outFolder);
     if (!pgfx::host::PrepareDevice(*session, settings, &error)) return Fail(error);
-    if (options.threads) session->device()->SetDrawThreads(*options.threads);
+    if (options.threads) session->hostDevice()->SetDrawThreads(*options.threads);
 
     std::unique_ptr<agsfx::Recorder> recorder;
     if (!options.record.empty()) {
@@ -303,7 +344,8 @@ int Run(const agsfx::Options& options) {
         bool forAnim = anim && inRange;
         if (write || forSheet || forAnim) {
             std::int64_t before = options.stats ? agsfx::ThreadCpuNanoseconds() : 0;
-            std::vector<std::uint32_t> pixels = session->device()->ReadBackBuffer();
+            std::vector<std::uint32_t> pixels;
+            if (!session->hostDevice()->ReadBackBuffer(pixels, why)) return false;
             std::int64_t read = options.stats ? agsfx::ThreadCpuNanoseconds() : 0;
             if (forSheet) sheet.Add(frame, pixels);
             if (forAnim) {
@@ -361,7 +403,7 @@ int Run(const agsfx::Options& options) {
     if (options.sheet) {
         std::string why;
         pgfx::image::Image built = sheet.Build();
-        if (!agsfx::WriteOpaquePng(outFolder + "/sheet.png", built.argb.data(), built.width, built.height, &why))
+        if (!agsfx::WriteOpaquePng(Join(outFolder, "sheet.png"), built.argb.data(), built.width, built.height, &why))
             return Fail(why);
     }
     if (options.stats) {
@@ -373,7 +415,7 @@ int Run(const agsfx::Options& options) {
         stats.wall = agsfx::WallNanoseconds() - startWall;
         stats.Print(stderr);
     }
-    if (isatty(STDERR_FILENO))
+    if (StderrIsTerminal())
         std::fprintf(stderr, "agsfx: wrote %d frame%s to %s%s%s\n", written, written == 1 ? "" : "s", outFolder.c_str(),
                      options.sheet ? " (contact sheet: sheet.png)" : "",
                      anim && anim->frames() ? (", animation: " + animPath).c_str() : "");
@@ -387,7 +429,7 @@ int Run(const agsfx::Options& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     agsfx::Options options;
     std::string error;
     if (!agsfx::ParseOptions(argc, argv, options, error)) {
@@ -398,11 +440,13 @@ int main(int argc, char** argv) {
         case agsfx::Command::Run: {
             if (!options.watch) return Run(options);
             const std::string cwd = CurrentFolder();
-            std::string out = Absolute(options.out.empty() ? "out/" + Stem(options.scene) : options.out, cwd);
+            std::string out = Absolute(options.out.empty() ? Join("out", Stem(options.scene)) : options.out, cwd);
             return agsfx::WatchRuns(Absolute(options.scene, cwd), {out}, [&] {
                 int code = Run(options);
                 // Run works in the scene's folder; the next one starts where this one did.
-                if (chdir(cwd.c_str()) != 0) return Fail("cannot go back to the folder " + cwd);
+                std::error_code back;
+                fs::current_path(cwd, back);
+                if (back) return Fail("cannot go back to the folder " + cwd);
                 return code;
             });
         }
@@ -414,4 +458,24 @@ int main(int argc, char** argv) {
         case agsfx::Command::Help: std::fputs(agsfx::kUsage, stdout); return 0;
     }
     return 2;
+}
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The same bytes as on the other systems: the script header keeps its
+    // own CR LF line ends, and nothing else gains a CR.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    const int code = Main(argc, argv);
+    // Everything is written. End here, without the library detach handlers
+    // of an orderly exit: Direct3D's teardown of a device whose resources
+    // the plug-in never releases may crash on its way out (seen under
+    // Wine), which would turn a finished run into a failed one.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+    return code;
+#else
+    return Main(argc, argv);
+#endif
 }

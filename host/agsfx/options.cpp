@@ -247,6 +247,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.sheet = true;
         } else if (arg == "--anim") {
             if (!value(v)) return false;
+#ifdef PGFX_WITHOUT_WEBP
+            return Bad(error, "--anim is not available in this build: it has no WebP encoder (use --sheet, or the "
+                              "PNG frames)");
+#endif
             std::string name = v;
             if (name.size() < 6 || strcasecmp(name.c_str() + name.size() - 5, ".webp") != 0 ||
                 name[name.size() - 6] == '/')

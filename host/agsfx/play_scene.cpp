@@ -118,7 +118,7 @@ bool LiveScene::Step(std::string* error) {
     Clock::time_point events = firstEvent_.value_or(start);
     times_.device += Milliseconds(events - start);
     times_.plugin += Milliseconds(drawn - events);
-    pixels_ = session.device()->ReadBackBuffer();
+    if (!session.hostDevice()->ReadBackBuffer(pixels_, error)) return false;
     times_.device += Milliseconds(Clock::now() - drawn);
 
     ++next_;

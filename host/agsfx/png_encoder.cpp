@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#ifdef PGFX_WITH_LIBDEFLATE
 #include <libdeflate.h>
 
 namespace {
@@ -44,11 +45,15 @@ unsigned char* CompressForPng(unsigned char* data, int length, int* outLength, i
 
 }  // namespace
 
+#define STBIW_ZLIB_COMPRESS CompressForPng
+#endif
+
 // A private copy of stb_image_write (static functions only, so it does not
-// clash with the platform library's), with the fast deflate behind it.
+// clash with the platform library's), with the fast deflate behind it where
+// the build has libdeflate (not the Windows build: there stb_image_write's
+// own deflate does it, at a low level for speed).
 #define STB_IMAGE_WRITE_STATIC
 #define STBI_WRITE_NO_STDIO
-#define STBIW_ZLIB_COMPRESS CompressForPng
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"
@@ -58,7 +63,7 @@ unsigned char* CompressForPng(unsigned char* data, int length, int* outLength, i
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb/stb_image_write.h>
+#include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
 namespace agsfx {
@@ -69,9 +74,20 @@ constexpr int kMaxSide = 16384;
 // PNG's Up filter: of the five, the one that gave the smallest frames at
 // the fastest level on the examples, and the cheapest after None.
 constexpr int kUpFilter = 2;
+#ifndef PGFX_WITH_LIBDEFLATE
+// stb_image_write's deflate searches fewer matches at lower levels (its
+// default is 8): at 2 a frame takes about a third of the time, for files a
+// little larger.
+constexpr int kStbLevel = 2;
+#endif
 
 struct FilterSetting {
-    FilterSetting() { stbi_write_force_png_filter = kUpFilter; }
+    FilterSetting() {
+        stbi_write_force_png_filter = kUpFilter;
+#ifndef PGFX_WITH_LIBDEFLATE
+        stbi_write_png_compression_level = kStbLevel;
+#endif
+    }
 } const kFilterSetting;
 
 bool Fail(std::string* error, std::string message) {

@@ -1,6 +1,7 @@
 // PNG files of frames, made for speed: opaque 8-bit RGB (a frame's alpha
 // is never seen), every row with the Up filter, and libdeflate's fastest
-// level behind stb_image_write's PNG framing. Measured on the campfire's
+// level behind stb_image_write's PNG framing (on Windows, without
+// libdeflate, stb_image_write's own deflate at a low level). Measured on the campfire's
 // 640x480 frames on one core, this takes about a tenth of stb_image_write's
 // own deflate with adaptive filters, for files about two thirds the size.
 // The same pixels always give the same bytes.

@@ -77,9 +77,13 @@ void Recorder::OnFrameStart(int frame, std::uint32_t ticks, int viewportX, int v
 void Recorder::OnScriptCall(const pgfx::host::ScriptDeclaration& function, const std::vector<ScriptValue>& arguments,
                             const ScriptValue& result) {
     std::string text = "call " + function.name;
-    for (const ScriptValue& argument : arguments) text += " " + Token(argument);
+    for (const ScriptValue& argument : arguments) {
+        text += ' ';
+        text += Token(argument);
+    }
     text += " = ";
-    text += result.type == ScriptType::Void ? std::string("void") : std::to_string(result.integer);
+    if (result.type == ScriptType::Void) text += "void";
+    else text += std::to_string(result.integer);
     Line(text);
 }
 

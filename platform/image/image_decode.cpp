@@ -446,7 +446,13 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, st
     // Opened without blocking: a named pipe would otherwise wait for a writer
     // for ever (and a device might wait for its hardware) before fstat on the
     // opened descriptor can refuse it. Reads of a regular file ignore the flag.
+#ifdef _WIN32
+    // Windows opens a regular file without waiting and has no terminals to
+    // adopt; bytes are read as they are.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_BINARY);
+#else
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+#endif
     if (fd < 0) {
         // A socket cannot be opened at all (ENXIO); say what it is.
         const char* reason = errno == ENOENT || errno == ENOTDIR ? "file not found: "
