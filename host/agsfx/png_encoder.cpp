@@ -76,8 +76,8 @@ constexpr int kMaxSide = 16384;
 constexpr int kUpFilter = 2;
 #ifndef PGFX_WITH_LIBDEFLATE
 // stb_image_write's deflate searches fewer matches at lower levels (its
-// default is 8): at 2 a frame takes about a third of the time, for files a
-// little larger.
+// default is 8): at 2 a campfire frame (640x480) takes about a quarter less
+// time, for a file 2% larger; lower levels gain nothing more.
 constexpr int kStbLevel = 2;
 #endif
 
