@@ -34,7 +34,8 @@ std::string Token(const ScriptValue& value) {
 }  // namespace
 
 Recorder::Recorder(const std::string& path, int width, int height) : path_(path) {
-    file_ = std::fopen(path.c_str(), "w");
+    // Binary: the same bytes, LF line ends, on every system.
+    file_ = std::fopen(path.c_str(), "wb");
     if (!file_) {
         error_ = "cannot write the recording " + path + ": " + std::strerror(errno);
         return;
