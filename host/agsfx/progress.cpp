@@ -27,7 +27,13 @@ void Progress::Update(int done) {
 
 void Progress::Clear() {
     if (!shown_) return;
+#ifdef _WIN32
+    // A console does not take the erase sequence unless told to: spaces over
+    // the bar do the same everywhere.
+    std::fprintf(stderr, "\r%*s\r", 80, "");
+#else
     std::fprintf(stderr, "\r\033[K");
+#endif
     std::fflush(stderr);
     shown_ = false;
     lastDrawn_ = -1;
