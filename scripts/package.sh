@@ -4,7 +4,8 @@
 #   dist/ags_Pellborn_GFX-<version>-windows.zip
 #     ags_Pellborn_GFX.dll        the 32-bit plug-in (build-win/), for the editor and 32-bit games
 #     x64/ags_Pellborn_GFX.dll    the 64-bit plug-in (build-win64/), for the engine's 64-bit builds
-#     agsfx.exe                   the previewer (build-win/), once the Windows build makes it
+#     agsfx.exe                   the previewer (build-win/), which loads the DLL beside it
+#     x64/agsfx.exe               the 64-bit previewer (build-win64/), beside the 64-bit DLL
 #     DATA/TEXTURES/TGA/*.tga     the six textures the examples use, in the game folder's layout
 #     examples/                   the example scenes and AGS scripts, as in this repository
 #     README.txt                  installing and previewing, with Windows (CR LF) line ends
@@ -12,13 +13,14 @@
 # The version is the project's (project(VERSION) in CMakeLists.txt), which
 # the Windows builds write to version.txt.
 #
-# When build-win/agsfx.exe does not exist, the zip is written without it and
-# this script says so on stderr, and the zip's README.txt says plainly that
-# the previewer is not in it; --require-agsfx makes that an error instead.
+# When either build has no agsfx.exe (a Windows build configured without
+# Lua makes none), the zip is written without the previewers and this script
+# says so on stderr, and the zip's README.txt says plainly that they are not
+# in it; --require-agsfx (as the test run uses it) makes that an error instead.
 #
 # Options:
 #   --no-build           package what the Windows builds hold now, without building
-#   --require-agsfx      fail (and write no zip) when agsfx.exe is missing
+#   --require-agsfx      fail (and write no zip) when an agsfx.exe is missing
 #   --dist DIR           write the zip into DIR (default dist/)
 #   --win32-build DIR    the 32-bit Windows build folder (default build-win/)
 #   --win64-build DIR    the 64-bit Windows build folder (default build-win64/)
@@ -112,12 +114,17 @@ fi
 [ "${#examples[@]}" -gt 0 ] || fail "no files under examples/"
 
 have_agsfx=1
-if [ ! -f "$win32/agsfx.exe" ]; then
+missing_agsfx=
+for dir in "$win32" "$win64"; do
+    [ -f "$dir/agsfx.exe" ] || missing_agsfx="$missing_agsfx${missing_agsfx:+ and }$dir/agsfx.exe"
+done
+if [ -n "$missing_agsfx" ]; then
     have_agsfx=0
+    why="the Windows build makes it only with Lua: configure with -DPGFX_LUA_SOURCE_DIR, or run without --no-build"
     if [ "$require_agsfx" = 1 ]; then
-        fail "$win32/agsfx.exe is missing (the Windows build does not make the previewer yet); no zip written"
+        fail "$missing_agsfx is missing ($why); no zip written"
     fi
-    echo "package.sh: WARNING: $win32/agsfx.exe is missing (the Windows build does not make the previewer yet)." >&2
+    echo "package.sh: WARNING: $missing_agsfx is missing ($why)." >&2
     echo "package.sh: WARNING: the zip is written WITHOUT agsfx.exe; its README.txt says so. Use --require-agsfx to refuse." >&2
 fi
 
@@ -127,7 +134,10 @@ trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/$name/x64" "$stage/$name/DATA/TEXTURES/TGA"
 cp "$win32/ags_Pellborn_GFX.dll" "$stage/$name/ags_Pellborn_GFX.dll"
 cp "$win64/ags_Pellborn_GFX.dll" "$stage/$name/x64/ags_Pellborn_GFX.dll"
-[ "$have_agsfx" = 1 ] && cp "$win32/agsfx.exe" "$stage/$name/agsfx.exe"
+if [ "$have_agsfx" = 1 ]; then
+    cp "$win32/agsfx.exe" "$stage/$name/agsfx.exe"
+    cp "$win64/agsfx.exe" "$stage/$name/x64/agsfx.exe"
+fi
 for texture in "${textures[@]}"; do
     cp "examples/DATA/TEXTURES/TGA/$texture" "$stage/$name/DATA/TEXTURES/TGA/$texture"
 done

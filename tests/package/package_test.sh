@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # package_test.sh SOURCE_DIR WIN32_BUILD WIN64_BUILD
-# Runs scripts/package.sh --no-build on the Windows builds and on a copy of
-# the 32-bit build with an agsfx.exe in it, and checks each zip: exactly the
-# listed files, the DLLs and exe byte for byte the built ones, the DLLs'
-# version resources naming the zip's version, README.txt
-# with CR LF line ends and the version, and a missing agsfx.exe said on
-# stderr and in README.txt (or refused with --require-agsfx).
+# Runs scripts/package.sh --no-build --require-agsfx on the Windows builds,
+# on copies of them with other previewers (any bytes) and on copies without
+# one, and checks each zip: exactly the listed files, the DLLs and exes byte
+# for byte the built ones, the DLLs' version resources naming the zip's
+# version, README.txt with CR LF line ends and the version, and a missing
+# agsfx.exe said on stderr and in README.txt (or refused with --require-agsfx).
 set -uo pipefail
 
 source_dir=$1 win32=$2 win64=$3
@@ -26,7 +26,7 @@ zip_name=ags_Pellborn_GFX-$version-windows.zip
 expected_list() {
     {
         printf '%s\n' ags_Pellborn_GFX.dll x64/ags_Pellborn_GFX.dll README.txt
-        [ "$1" = with ] && echo agsfx.exe
+        [ "$1" = with ] && printf '%s\n' agsfx.exe x64/agsfx.exe
         for t in Dust RainParticle Smoke WarehouseHoleOverlay gradient gradient2; do
             echo "DATA/TEXTURES/TGA/$t.tga"
         done
@@ -34,16 +34,16 @@ expected_list() {
     } | LC_ALL=C sort
 }
 
-# check_zip ZIP with|without WIN32_DIR: contents, bytes and README.txt.
+# check_zip ZIP with|without WIN32_DIR [WIN64_DIR]: contents, bytes and README.txt.
 check_zip() {
-    local zip=$1 agsfx=$2 dir=$3 file
+    local zip=$1 agsfx=$2 dir=$3 dir64=${4:-$win64} file
     if ! diff <(expected_list "$agsfx") <(unzip -Z1 "$zip" | LC_ALL=C sort) >"$work/list.diff"; then
         fail "$zip does not hold exactly the listed files (< expected, > in the zip):"; cat "$work/list.diff"
     fi
     unzip -p "$zip" ags_Pellborn_GFX.dll | cmp -s - "$dir/ags_Pellborn_GFX.dll" ||
         fail "ags_Pellborn_GFX.dll in $zip is not $dir/ags_Pellborn_GFX.dll"
-    unzip -p "$zip" x64/ags_Pellborn_GFX.dll | cmp -s - "$win64/ags_Pellborn_GFX.dll" ||
-        fail "x64/ags_Pellborn_GFX.dll in $zip is not $win64/ags_Pellborn_GFX.dll"
+    unzip -p "$zip" x64/ags_Pellborn_GFX.dll | cmp -s - "$dir64/ags_Pellborn_GFX.dll" ||
+        fail "x64/ags_Pellborn_GFX.dll in $zip is not $dir64/ags_Pellborn_GFX.dll"
     # The version in the zip's name is the one in each DLL's version resource.
     for file in ags_Pellborn_GFX.dll x64/ags_Pellborn_GFX.dll; do
         unzip -p "$zip" "$file" >"$work/plugin.dll"
@@ -52,6 +52,7 @@ check_zip() {
     done
     if [ "$agsfx" = with ]; then
         unzip -p "$zip" agsfx.exe | cmp -s - "$dir/agsfx.exe" || fail "agsfx.exe in $zip is not $dir/agsfx.exe"
+        unzip -p "$zip" x64/agsfx.exe | cmp -s - "$dir64/agsfx.exe" || fail "x64/agsfx.exe in $zip is not $dir64/agsfx.exe"
     fi
     for file in DATA/TEXTURES/TGA/Smoke.tga examples/campfire.lua; do
         unzip -p "$zip" "$file" | cmp -s - "$source_dir/${file/#DATA/examples/DATA}" || fail "$file in $zip differs from the repository's"
@@ -73,33 +74,42 @@ check_zip() {
     fi
 }
 
-# 1. The Windows builds as they are.
-agsfx=without
-[ -f "$win32/agsfx.exe" ] && agsfx=with
-if bash "$package" --no-build --dist "$work/a" >"$work/a.out" 2>"$work/a.err"; then
-    check_zip "$work/a/$zip_name" "$agsfx" "$win32"
-    if [ "$agsfx" = without ]; then
-        grep -q "agsfx.exe is missing" "$work/a.err" || fail "package.sh did not say on stderr that agsfx.exe is missing"
-    fi
+# 1. The Windows builds as they are, which make the previewers: the zip
+# holds the very files the tests ran.
+if bash "$package" --no-build --require-agsfx --dist "$work/a" >"$work/a.out" 2>"$work/a.err"; then
+    check_zip "$work/a/$zip_name" with "$win32"
+    [ -s "$work/a.err" ] && { fail "package.sh warned about complete builds:"; cat "$work/a.err"; }
 else
-    fail "package.sh --no-build failed:"; cat "$work/a.out" "$work/a.err"
+    fail "package.sh --no-build --require-agsfx failed:"; cat "$work/a.out" "$work/a.err"
 fi
 
-# 2. A 32-bit build with a previewer in it (any bytes do): packaged, and the
-# same inputs give the same zip bit for bit.
-mkdir -p "$work/win32"
+# 2. Builds with other previewers (any bytes do): packaged, and the same
+# inputs give the same zip bit for bit.
+mkdir -p "$work/win32" "$work/win64"
 cp "$win32/ags_Pellborn_GFX.dll" "$win32/version.txt" "$work/win32/"
+cp "$win64/ags_Pellborn_GFX.dll" "$win64/version.txt" "$work/win64/"
 head -c 4096 /dev/urandom >"$work/win32/agsfx.exe"
+head -c 4096 /dev/urandom >"$work/win64/agsfx.exe"
 for run in b c; do
-    bash "$package" --no-build --win32-build "$work/win32" --win64-build "$win64" --dist "$work/$run" \
-        >"$work/$run.out" 2>&1 || { fail "package.sh with agsfx.exe failed:"; cat "$work/$run.out"; }
+    bash "$package" --no-build --require-agsfx --win32-build "$work/win32" --win64-build "$work/win64" \
+        --dist "$work/$run" >"$work/$run.out" 2>&1 || { fail "package.sh with agsfx.exe failed:"; cat "$work/$run.out"; }
 done
-check_zip "$work/b/$zip_name" with "$work/win32"
+check_zip "$work/b/$zip_name" with "$work/win32" "$work/win64"
 cmp -s "$work/b/$zip_name" "$work/c/$zip_name" || fail "two runs on the same inputs gave different zips"
 
-# 3. --require-agsfx without a previewer: refused, and no zip left behind.
-rm "$work/win32/agsfx.exe"
-if bash "$package" --no-build --require-agsfx --win32-build "$work/win32" --win64-build "$win64" --dist "$work/d" \
+# 3. A build without its previewer (the 64-bit one here): without
+# --require-agsfx the zip has neither, and says so on stderr and in
+# README.txt; with it, refused, and no zip left behind.
+rm "$work/win64/agsfx.exe"
+if bash "$package" --no-build --win32-build "$work/win32" --win64-build "$work/win64" --dist "$work/f" \
+       >"$work/f.out" 2>"$work/f.err"; then
+    check_zip "$work/f/$zip_name" without "$work/win32" "$work/win64"
+    grep -q "$work/win64/agsfx.exe is missing" "$work/f.err" ||
+        { fail "package.sh did not say on stderr which agsfx.exe is missing:"; cat "$work/f.err"; }
+else
+    fail "package.sh without a previewer failed:"; cat "$work/f.out" "$work/f.err"
+fi
+if bash "$package" --no-build --require-agsfx --win32-build "$work/win32" --win64-build "$work/win64" --dist "$work/d" \
        >"$work/d.out" 2>&1; then
     fail "package.sh --require-agsfx succeeded without agsfx.exe"
 fi
@@ -108,7 +118,7 @@ grep -q "agsfx.exe is missing" "$work/d.out" || fail "package.sh --require-agsfx
 
 # 4. Builds of two versions, and a bad command line.
 echo "0.0.1" >"$work/win32/version.txt"
-bash "$package" --no-build --win32-build "$work/win32" --win64-build "$win64" --dist "$work/e" >"$work/e.out" 2>&1 &&
+bash "$package" --no-build --win32-build "$work/win32" --win64-build "$work/win64" --dist "$work/e" >"$work/e.out" 2>&1 &&
     fail "package.sh packaged builds of two versions"
 bash "$package" --no-such-option >/dev/null 2>&1
 [ $? = 2 ] || fail "package.sh did not exit 2 for an unknown option"
