@@ -20,6 +20,25 @@ echo "== Building agsfx and the plug-in ($build/)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C "$build" -j"$jobs" agsfx
 
+# agsfx.exe, the previewer for Windows, beside the 32-bit DLL it loads
+# (build-win/; PGFX_WINDOWS_BUILD_DIR picks another folder). It needs the
+# mingw-w64 cross compiler and Debian's Lua sources; without them the demo
+# goes on with the Linux side and says what is missing.
+windows_build=${PGFX_WINDOWS_BUILD_DIR:-build-win}
+if [ -f scripts/lib/deps.sh ] && pgfx_deps_ensure windows lua; then
+    . scripts/lib/lua_source.sh
+    if lua_source=$(pgfx_lua_source); then
+        echo "== Building agsfx.exe and the Windows DLL ($windows_build/)"
+        cmake -S . -B "$windows_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+            -DCMAKE_BUILD_TYPE=Release -DPGFX_LUA_SOURCE_DIR="$lua_source" >/dev/null
+        ninja -C "$windows_build" -j"$jobs" agsfx ags_Pellborn_GFX
+    else
+        echo "demo.sh: no Lua sources for Windows, so agsfx.exe is not built" >&2
+    fi
+else
+    echo "demo.sh: the Windows cross compiler is missing (see above), so agsfx.exe is not built" >&2
+fi
+
 echo "== Rendering the examples (out/)"
 sheets=()
 for scene in examples/*.lua; do
@@ -33,6 +52,10 @@ for scene in examples/*.lua; do
     sheets+=("out/$name/sheet.png")
 done
 
+if [ -f "$windows_build/agsfx.exe" ]; then
+    echo "== The previewer for Windows: $root/$windows_build/agsfx.exe (copy it with ags_Pellborn_GFX.dll,"
+    echo "   or take both from scripts/package.sh's zip; agsfx.exe run examples\\campfire.lua --sheet)"
+fi
 echo "== Contact sheets and animations (open the .webp files in a browser)"
 for sheet in "${sheets[@]}"; do
     echo "  $root/$sheet  $root/${sheet%/sheet.png}/$(basename "$(dirname "$sheet")").webp"
