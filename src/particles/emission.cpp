@@ -4,7 +4,7 @@
 #include "display/display.h"
 #include "particles/emitters.h"
 #include "particles/particle_store.h"
-#include "plugin/inspection.h"
+#include "support/inspection_hooks.h"
 #include "support/linked_list.h"
 #include "support/random.h"
 

@@ -5,10 +5,10 @@
 
 #include "particles/emitters.h"
 #include "plugin/handshake.h"
-#include "plugin/inspection.h"
 #include "plugin/script_functions.h"
 #include "render/particle_buffer.h"
 #include "support/float_bits.h"
+#include "support/inspection_hooks.h"
 
 namespace pgfx::script {
 

@@ -5,8 +5,8 @@
 
 #include "particles/emitters.h"
 #include "particles/particle_store.h"
-#include "plugin/inspection.h"
 #include "render/particle_buffer.h"
+#include "support/inspection_hooks.h"
 #include "support/linked_list.h"
 
 namespace pgfx {
@@ -26,7 +26,7 @@ void FreeEmitterResources(ParticleEmitter* emitter) {
 void FreeEveryEmitter() {
     for (auto* emitter = static_cast<ParticleEmitter*>(ListFirst(gEmitters.List)); emitter;
          emitter = static_cast<ParticleEmitter*>(ListNext(gEmitters.List))) {
-        NoteEmitterReleased(*emitter);
+        NoteEmitterReleased(emitter->Handle, emitter->EmitterLife, emitter->Running);
         FreeEmitterResources(emitter);
     }
     ListClear(gEmitters.List);
@@ -139,7 +139,7 @@ std::int32_t CloneEmitter(std::int32_t sourceHandle) {
 
 void ReleaseEmitterRecord(ParticleEmitter* emitter) {
     if (!gEmitters.List || !emitter) return;
-    NoteEmitterReleased(*emitter);
+    NoteEmitterReleased(emitter->Handle, emitter->EmitterLife, emitter->Running);
     FreeEmitterResources(emitter);
     const auto found = gEmitters.Nodes.find(emitter->Handle);
     if (found != gEmitters.Nodes.end() && found->second->Element == emitter) {

@@ -3,10 +3,10 @@
 // geometry, and the renderer and emitters must exist before scripts draw.
 #include "display/display.h"
 #include "particles/emitters.h"
-#include "plugin/inspection.h"
 #include "plugin/plugin_state.h"
 #include "render/renderer.h"
 #include "sprites/sprite_table.h"
+#include "support/inspection_hooks.h"
 #include "textures/texture_cache.h"
 
 namespace pgfx {

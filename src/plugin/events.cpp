@@ -11,10 +11,10 @@
 #include "plugin/ags_interface.h"
 #include "plugin/exports.h"
 #include "plugin/handshake.h"
-#include "plugin/inspection.h"
 #include "plugin/plugin_state.h"
 #include "render/renderer.h"
 #include "sprites/sprite_table.h"
+#include "support/inspection_hooks.h"
 #include "textures/builtin_textures.h"
 #include "textures/texture_cache.h"
 

@@ -1,16 +1,15 @@
-// The inspection entry points and the counters behind them. Linux builds
-// only: the Windows DLL exports the ten AGS_* entry points and nothing else.
+// The inspection entry points: they copy the plug-in's records and the
+// counts of support/inspection_hooks.h out. Linux builds only: the Windows
+// DLL exports the ten AGS_* entry points and nothing else.
 #include "plugin/inspection.h"
 
 #ifdef PGFX_INSPECTION_EXPORTED
 
-#include <atomic>
-
 #include "particles/emitters.h"
-#include "pgfx_platform.h"
 #include "plugin/plugin_state.h"
 #include "render/renderer.h"
 #include "sprites/sprite_table.h"
+#include "support/inspection_hooks.h"
 #include "support/linked_list.h"
 #include "textures/texture_cache.h"
 
@@ -18,92 +17,18 @@ namespace pgfx {
 
 namespace {
 
-// The quad counters are atomic: sprites build quads on the script's thread
-// and the fades on the engine's. The release log is written only where the
-// emitter list changes, which the render handshake already keeps apart.
-struct QuadCounters {
-    std::atomic<std::uint32_t> Drawn[PGFX_INSPECTION_CHANNELS] = {};
-    std::atomic<std::uint32_t> Dropped[PGFX_INSPECTION_CHANNELS] = {};
-    std::atomic<std::uint32_t> DrawnLast[PGFX_INSPECTION_CHANNELS] = {};
-    std::atomic<std::uint32_t> DroppedLast[PGFX_INSPECTION_CHANNELS] = {};
-    std::atomic<std::uint32_t> OutsideChannels = 0;
-    std::atomic<std::uint32_t> FramesEnded = 0;
-};
-
-struct InspectionCounters {
-    std::int32_t Reason = PGFX_RELEASED_BY_SCRIPT;
-    std::uint32_t ReleaseTotal = 0;
-    PgfxEmitterRelease Log[PGFX_INSPECTION_RELEASE_LOG] = {};
-};
-
-QuadCounters gQuads;
-InspectionCounters gInspection;
-
-std::uint32_t Read(const std::atomic<std::uint32_t>& counter) { return counter.load(std::memory_order_relaxed); }
-
-void Store(std::atomic<std::uint32_t>& counter, std::uint32_t value) {
-    counter.store(value, std::memory_order_relaxed);
-}
-
 // The newest logged release of `handle`, or null.
 const PgfxEmitterRelease* FindRelease(std::uint32_t handle) {
-    const std::uint32_t total = gInspection.ReleaseTotal;
+    const std::uint32_t total = gReleaseLog.ReleaseTotal;
     const std::uint32_t kept = total < PGFX_INSPECTION_RELEASE_LOG ? total : PGFX_INSPECTION_RELEASE_LOG;
     for (std::uint32_t back = 1; back <= kept; ++back) {
-        const PgfxEmitterRelease& entry = gInspection.Log[(total - back) % PGFX_INSPECTION_RELEASE_LOG];
+        const PgfxEmitterRelease& entry = gReleaseLog.Log[(total - back) % PGFX_INSPECTION_RELEASE_LOG];
         if (entry.Handle == handle) return &entry;
     }
     return nullptr;
 }
 
 }  // namespace
-
-ReleaseReasonScope::ReleaseReasonScope(std::int32_t reason) : saved_(gInspection.Reason) {
-    gInspection.Reason = reason;
-}
-
-ReleaseReasonScope::~ReleaseReasonScope() { gInspection.Reason = saved_; }
-
-void NoteEmitterReleased(const ParticleEmitter& emitter) {
-    PgfxEmitterRelease& entry = gInspection.Log[gInspection.ReleaseTotal % PGFX_INSPECTION_RELEASE_LOG];
-    entry.Handle = emitter.Handle;
-    entry.Reason = gInspection.Reason;
-    entry.Tick = GetTickCount();
-    entry.Frame = Read(gQuads.FramesEnded);
-    entry.EmitterLife = emitter.EmitterLife;
-    entry.Running = emitter.Running != 0 ? 1u : 0u;
-    ++gInspection.ReleaseTotal;
-}
-
-void NoteQuadDropped(std::uint32_t channel) {
-    std::atomic<std::uint32_t>& counter =
-        channel < PGFX_INSPECTION_CHANNELS ? gQuads.Dropped[channel] : gQuads.OutsideChannels;
-    counter.fetch_add(1, std::memory_order_relaxed);
-}
-
-void NoteQuadsDrawn(std::uint32_t channel, std::uint32_t quads) {
-    if (channel < PGFX_INSPECTION_CHANNELS) gQuads.Drawn[channel].fetch_add(quads, std::memory_order_relaxed);
-}
-
-void NoteFrameEnded() {
-    for (std::uint32_t c = 0; c < PGFX_INSPECTION_CHANNELS; ++c) {
-        Store(gQuads.DrawnLast[c], gQuads.Drawn[c].exchange(0, std::memory_order_relaxed));
-        Store(gQuads.DroppedLast[c], gQuads.Dropped[c].exchange(0, std::memory_order_relaxed));
-    }
-    gQuads.FramesEnded.fetch_add(1, std::memory_order_relaxed);
-}
-
-void ResetInspection() {
-    for (std::uint32_t c = 0; c < PGFX_INSPECTION_CHANNELS; ++c) {
-        Store(gQuads.Drawn[c], 0);
-        Store(gQuads.Dropped[c], 0);
-        Store(gQuads.DrawnLast[c], 0);
-        Store(gQuads.DroppedLast[c], 0);
-    }
-    Store(gQuads.OutsideChannels, 0);
-    Store(gQuads.FramesEnded, 0);
-    gInspection = InspectionCounters{};
-}
 
 }  // namespace pgfx
 
@@ -120,7 +45,7 @@ PGFX_INSPECTION_API int PGFX_Inspect(PgfxInspection* out, std::uint32_t size) {
     report.PreloadDone = gPlugin.PreloadDone;
     report.PreloadFailed = gPlugin.PreloadFailed;
     report.DrawingEnabled = gPlugin.DrawingEnabled;
-    report.FramesEnded = Read(gQuads.FramesEnded);
+    report.FramesEnded = ReadCount(gQuadCounts.FramesEnded);
     if (gEmitters.List) {
         for (const ListNode* node = gEmitters.List->Head; node; node = node->Next) {
             ++report.LiveEmitters;
@@ -131,14 +56,14 @@ PGFX_INSPECTION_API int PGFX_Inspect(PgfxInspection* out, std::uint32_t size) {
     report.LiveTextures = LoadedTextureCount();
     report.NextEmitterHandle = gEmitters.NextHandle;
     for (std::uint32_t c = 0; c < PGFX_INSPECTION_CHANNELS; ++c) {
-        report.QuadsDrawn[c] = Read(gQuads.DrawnLast[c]);
-        report.QuadsDropped[c] = Read(gQuads.DroppedLast[c]);
-        report.QuadsDroppedThisFrame[c] = Read(gQuads.Dropped[c]);
+        report.QuadsDrawn[c] = ReadCount(gQuadCounts.DrawnLast[c]);
+        report.QuadsDropped[c] = ReadCount(gQuadCounts.DroppedLast[c]);
+        report.QuadsDroppedThisFrame[c] = ReadCount(gQuadCounts.Dropped[c]);
         if (gRenderer.Initialised && c < gRenderer.ChannelCount) report.QuadsQueued[c] = gRenderer.Channels[c].QuadCount;
     }
-    report.QuadsOutsideChannels = Read(gQuads.OutsideChannels);
-    report.ReleaseTotal = gInspection.ReleaseTotal;
-    report.ReleaseLog = gInspection.Log;
+    report.QuadsOutsideChannels = ReadCount(gQuadCounts.OutsideChannels);
+    report.ReleaseTotal = gReleaseLog.ReleaseTotal;
+    report.ReleaseLog = gReleaseLog.Log;
     *out = report;
     return 1;
 }

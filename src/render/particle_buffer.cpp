@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "plugin/inspection.h"
 #include "render/renderer.h"
+#include "support/inspection_hooks.h"
 #include "support/linked_list.h"
 
 namespace pgfx {

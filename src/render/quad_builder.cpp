@@ -9,9 +9,9 @@
 #include <cmath>
 #include <utility>
 
-#include "plugin/inspection.h"
 #include "render/quad_turn.h"
 #include "render/renderer.h"
+#include "support/inspection_hooks.h"
 
 namespace pgfx {
 namespace {

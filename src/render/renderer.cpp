@@ -2,8 +2,8 @@
 // of a channel and the sampler states of the filter modes.
 #include "render/renderer.h"
 
-#include "plugin/inspection.h"
 #include "render/particle_buffer.h"
+#include "support/inspection_hooks.h"
 #include "support/linked_list.h"
 
 namespace pgfx {
