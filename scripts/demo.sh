@@ -25,7 +25,7 @@ ninja -C "$build" -j"$jobs" agsfx
 # mingw-w64 cross compiler and Debian's Lua sources; without them the demo
 # goes on with the Linux side and says what is missing.
 windows_build=${PGFX_WINDOWS_BUILD_DIR:-build-win}
-if [ -f scripts/lib/deps.sh ] && pgfx_deps_ensure windows lua; then
+if pgfx_deps_ensure windows lua; then
     . scripts/lib/lua_source.sh
     if lua_source=$(pgfx_lua_source); then
         echo "== Building agsfx.exe and the Windows DLL ($windows_build/)"
