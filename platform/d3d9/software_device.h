@@ -70,6 +70,10 @@ struct FaultInjection {
     int failCreateTexture = 0;
     int failGetBackBuffer = 0;
     int failTextureLocks = 0;
+    // Buffer locks that succeed but hand out no memory: still locks, which
+    // the caller has to give back.
+    int emptyVertexBufferLocks = 0;
+    int emptyIndexBufferLocks = 0;
 };
 
 class SoftwareDevice : public IDirect3DDevice9 {

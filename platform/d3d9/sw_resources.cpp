@@ -32,6 +32,12 @@ HRESULT LockBytes(std::vector<std::uint8_t>& data, UINT offset, UINT size, void*
     return D3D_OK;
 }
 
+// A lock granted without memory, as a fault asks for.
+HRESULT EmptyLock(int& locks) {
+    ++locks;
+    return D3D_OK;
+}
+
 HRESULT UnlockBytes(int& locks) {
     if (locks == 0) return D3DERR_INVALIDCALL;
     --locks;
@@ -177,6 +183,7 @@ HRESULT SwVertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData,
     if (Logging()) core_->Log(this, "Lock", {Num(OffsetToLock), Num(SizeToLock), Num(Flags)});
     if (ppbData) *ppbData = nullptr;
     if (TakeFault(core_->faults.failVertexBufferLocks)) return D3DERR_INVALIDCALL;
+    if (TakeFault(core_->faults.emptyVertexBufferLocks)) return EmptyLock(locks_);
     return LockBytes(data_, OffsetToLock, SizeToLock, ppbData, locks_);
 }
 
@@ -224,6 +231,7 @@ HRESULT SwIndexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, 
     if (Logging()) core_->Log(this, "Lock", {Num(OffsetToLock), Num(SizeToLock), Num(Flags)});
     if (ppbData) *ppbData = nullptr;
     if (TakeFault(core_->faults.failIndexBufferLocks)) return D3DERR_INVALIDCALL;
+    if (TakeFault(core_->faults.emptyIndexBufferLocks)) return EmptyLock(locks_);
     return LockBytes(data_, OffsetToLock, SizeToLock, ppbData, locks_);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "display/display.h"
+#include "render/renderer.h"
 
 namespace pgfx {
 
@@ -75,7 +76,7 @@ void FillFixedRecord(FadeRamp& fade) {
     ResetSpriteRecord(r);
     r.Texture = 0;
     r.ChannelID = kFadeChannel;
-    r.BlendMode = 0;
+    r.BlendMode = kBlendAlpha;
     fade.RecordBuilt = 1;
 }
 
@@ -115,7 +116,7 @@ void StepLayeredFade(LayeredFade& fade, FadeRecordSink sink) {
 
     r.TextureSequence = nullptr;
     r.Texture = 0;
-    r.BlendMode = 0;
+    r.BlendMode = kBlendAlpha;
     r.Angle = 0.0f;
     r.Colour[0] = Argb(LayeredBackgroundAlpha(a), fade.BackgroundColour);
     sink(r);

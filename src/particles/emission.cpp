@@ -86,16 +86,6 @@ bool CanEmit(const ParticleEmitter* emitter) {
     return emitter->LiveCount < emitter->MaxParticles && emitter->ParticlesPerEmittion != 0;
 }
 
-// The whole number of emissions due so far: rate x time truncated, as an
-// unsigned count. A negative (or undefined) product is due nothing; one past
-// the 32-bit range saturates.
-std::uint32_t EmissionsDue(float rate, float time) {
-    const float product = rate * time;
-    if (!(product >= 0.0f)) return 0;
-    if (product >= 4294967296.0f) return 0xFFFFFFFFu;
-    return static_cast<std::uint32_t>(product);
-}
-
 void RunEmitter(ParticleEmitter* emitter, float dt) {
     bool offScreen = false;
     if (emitter->Running == 1) {
@@ -103,7 +93,8 @@ void RunEmitter(ParticleEmitter* emitter, float dt) {
         if (!(emitter->EmitterFlags & kNoTimeOut) && emitter->EmitterLife > 0.0f) emitter->EmitterLife -= dt;
         if (emitter->EmitterLife > 0.0f) {
             emitter->EmissionTime += dt;
-            const std::uint32_t due = EmissionsDue(emitter->EmittionRate, emitter->EmissionTime);
+            // The whole number of emissions due so far: rate x time truncated.
+            const std::uint32_t due = TruncatedCount(emitter->EmittionRate * emitter->EmissionTime);
             std::uint32_t emissions = 0;
             if (due > emitter->EmissionCount) {
                 emissions = due - emitter->EmissionCount;

@@ -19,11 +19,11 @@ void WithEmitter(std::int32_t handle, Change&& change) {
     if (ParticleEmitter* emitter = FindEmitter(handle)) change(*emitter);
 }
 
-// Degrees (per second) to radians (per second).
+// Degrees (per second) to radians (per second); either zero gives +0.
 float Radians(std::int32_t degreesBits) {
     const float degrees = FloatFromBits(degreesBits);
     if (degrees == 0.0f) return 0.0f;
-    return static_cast<float>(degrees / 57.29577951);
+    return RadiansFromDegrees(degrees);
 }
 
 std::uint8_t SaturatedSum(std::uint8_t base, std::uint8_t deviation) {

@@ -29,6 +29,7 @@
 #include "particles/particle_store.h"
 #include "particles/sine_cosine.h"
 #include "particles/sine_cosine_lanes.h"
+#include "render/buffer_lock.h"
 #include "render/particle_buffer.h"
 #include "render/renderer.h"
 
@@ -223,18 +224,6 @@ std::uint32_t StepBlock(ParticleBlock& b, std::uint32_t lanes, const EmitterStep
     return written;
 }
 
-// The emitter's vertex buffer locked for writing, or null when it cannot be.
-QuadVertex* LockVertices(ParticleBuffer* buffer) {
-    if (!buffer || !buffer->VertexBuffer) return nullptr;
-    void* data = nullptr;
-    if (FAILED(buffer->VertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD))) return nullptr;
-    if (!data) {
-        buffer->VertexBuffer->Unlock();
-        return nullptr;
-    }
-    return static_cast<QuadVertex*>(data);
-}
-
 // The particle step, optionally preceded by the removal of dead particles
 // block by block in the same pass. The removal in a block only writes its
 // slots from the last live particle, which nothing has stepped yet, so
@@ -257,7 +246,7 @@ void StepParticles(ParticleEmitter* emitter, float dt, bool removeDead) {
                               view.EmitterScaleX,
                               view.EmitterScaleY};
     const EmitterStep step{scalars, StepSettings<Four>(scalars), (emitter->EmitterFlags & kUseVelocityParticles) != 0,
-                           emitter->BlendMode == 2};
+                           emitter->BlendMode == kBlendDarken};
     const bool usual = !step.alignToVelocity && !step.premultiplied;
 
     // Each block's removal runs once, before the block is stepped; most
@@ -279,6 +268,7 @@ void StepParticles(ParticleEmitter* emitter, float dt, bool removeDead) {
     // A failed lock gives no vertices: the particles still age and move, so
     // the emitter keeps its pace, and the quad count stays 0.
     bool locked = false;
+    VertexBufferLock lock;
     QuadVertex* vertices = nullptr;
     bool streamed = false;
     std::uint32_t quads = 0;
@@ -287,7 +277,8 @@ void StepParticles(ParticleEmitter* emitter, float dt, bool removeDead) {
         if (first >= emitter->LiveCount) break;
         if (!locked) {
             locked = true;
-            vertices = LockVertices(buffer);
+            vertices = static_cast<QuadVertex*>(
+                lock.Lock(buffer ? buffer->VertexBuffer : nullptr, 0, 0, D3DLOCK_DISCARD));
             // Quads are 112 bytes, so in an aligned buffer every quad is.
             streamed = vertices && (reinterpret_cast<std::uintptr_t>(vertices) & 15) == 0;
         }
@@ -312,15 +303,8 @@ void StepParticles(ParticleEmitter* emitter, float dt, bool removeDead) {
     }
     // Streamed stores are weakly ordered: all of them land before the unlock.
     if (streamed) _mm_sfence();
-    if (vertices) buffer->VertexBuffer->Unlock();
+    lock.Unlock();
     if (buffer) buffer->QuadCount = quads;
-}
-
-// Saturating float-to-count conversion: negative or undefined values give 0.
-std::uint32_t TruncatedCount(float value) {
-    if (!(value >= 0.0f)) return 0;
-    if (value >= 4294967296.0f) return 0xFFFFFFFFu;
-    return static_cast<std::uint32_t>(value);
 }
 
 }  // namespace

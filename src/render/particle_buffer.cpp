@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "render/buffer_lock.h"
 #include "render/renderer.h"
 #include "support/inspection_hooks.h"
 #include "support/linked_list.h"
@@ -32,21 +33,20 @@ ParticleBuffer* CreateParticleBuffer(std::uint32_t capacity) {
 
 void FillParticleTexCoords(ParticleBuffer* buffer) {
     if (!gRenderer.Initialised || !buffer || !buffer->VertexBuffer) return;
-    void* data = nullptr;
-    if (FAILED(buffer->VertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD)) || !data) return;
+    const VertexBufferLock lock(buffer->VertexBuffer, 0, 0, D3DLOCK_DISCARD);
+    if (!lock.Data()) return;
     // Only u and v: the rest is the per-frame fill's, which writes these same
     // values again with every quad it draws, so a buffer that loses its
     // contents across a discarding lock still draws right.
     constexpr float kU[4] = {0.0f, 1.0f, 0.0f, 1.0f};
     constexpr float kV[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    auto* vertices = static_cast<QuadVertex*>(data);
+    auto* vertices = static_cast<QuadVertex*>(lock.Data());
     for (std::uint32_t quad = 0; quad < buffer->Capacity; ++quad) {
         for (int corner = 0; corner < 4; ++corner) {
             vertices[4 * quad + corner].u = kU[corner];
             vertices[4 * quad + corner].v = kV[corner];
         }
     }
-    buffer->VertexBuffer->Unlock();
 }
 
 void SetParticleBufferChannel(ParticleBuffer* buffer, std::uint32_t channel) {

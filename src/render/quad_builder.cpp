@@ -9,15 +9,14 @@
 #include <cmath>
 #include <utility>
 
+#include "render/buffer_lock.h"
 #include "render/quad_turn.h"
 #include "render/renderer.h"
 #include "support/inspection_hooks.h"
+#include "support/numeric.h"
 
 namespace pgfx {
 namespace {
-
-// Degrees per radian as the design fixes it; not a more precise 180/pi.
-constexpr double kDegreesPerRadian = 57.29577951;
 
 // The turn of an angle in degrees, remembered by the angle's bits in a
 // two-way table: a sprite mostly keeps its angle from frame to frame, and
@@ -59,8 +58,7 @@ std::uint32_t TurnSetIndex(std::uint32_t bits) {
 
 // The turn computed afresh; false when the angle rounds to no turn.
 bool ComputeTurn(float angle, float& s, float& c) {
-    // theta = Angle / 57.29577951 in double, rounded to single.
-    const auto theta = static_cast<float>(static_cast<double>(angle) / kDegreesPerRadian);
+    const float theta = RadiansFromDegrees(angle);
     s = 0.0f;
     c = 1.0f;
     if (theta == 0.0f) return false;
@@ -205,10 +203,9 @@ void BuildQuad(const SpriteRecord& record) {
     }
 
     // A slot whose buffer is missing or will not lock is skipped, uncounted.
-    if (slot.VertexBuffer == nullptr) return;
-    void* data = nullptr;
-    if (FAILED(slot.VertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD)) || data == nullptr) return;
-    auto* vertex = static_cast<QuadVertex*>(data);
+    VertexBufferLock lock(slot.VertexBuffer, 0, 0, D3DLOCK_DISCARD);
+    if (lock.Data() == nullptr) return;
+    auto* vertex = static_cast<QuadVertex*>(lock.Data());
     for (int k = 0; k < 4; ++k) {
         vertex[k].x = record.X + corner[k].dx;
         vertex[k].y = record.Y + corner[k].dy;
@@ -232,16 +229,16 @@ void BuildQuad(const SpriteRecord& record) {
     // bottom corners.
     const bool gourard = (record.Flags & FlagGourard) != 0;
     if (!gourard) {
-        const std::uint32_t flat = record.BlendMode == 2 ? PremultiplyColour(record.Colour[0]) : record.Colour[0];
+        const std::uint32_t flat = record.BlendMode == kBlendDarken ? PremultiplyColour(record.Colour[0]) : record.Colour[0];
         for (int k = 0; k < 4; ++k) vertex[k].diffuse = flat;
-    } else if (record.BlendMode == 2) {
+    } else if (record.BlendMode == kBlendDarken) {
         for (int k = 0; k < 4; ++k) vertex[k].diffuse = PremultiplyColour(record.Colour[k]);
     } else {
         static constexpr int kCornerColour[4] = {0, 1, 3, 2};
         for (int k = 0; k < 4; ++k) vertex[k].diffuse = record.Colour[kCornerColour[k]];
     }
 
-    slot.VertexBuffer->Unlock();
+    lock.Unlock();
     slot.BlendMode = record.BlendMode;
     slot.Texture = record.Texture;
     ++channel.QuadCount;

@@ -2,6 +2,7 @@
 // of a channel and the sampler states of the filter modes.
 #include "render/renderer.h"
 
+#include "render/buffer_lock.h"
 #include "render/particle_buffer.h"
 #include "support/inspection_hooks.h"
 #include "support/linked_list.h"
@@ -16,9 +17,9 @@ namespace {
 // 20000 quads of six indices; vertex numbers keep their low 16 bits, so only
 // the first 16384 quads address distinct vertices.
 void WriteQuadIndices(IDirect3DIndexBuffer9* buffer) {
-    void* data = nullptr;
-    if (FAILED(buffer->Lock(0, kIndexBufferBytes, &data, 0)) || data == nullptr) return;
-    auto* index = static_cast<std::uint16_t*>(data);
+    const IndexBufferLock lock(buffer, 0, kIndexBufferBytes, 0);
+    if (lock.Data() == nullptr) return;
+    auto* index = static_cast<std::uint16_t*>(lock.Data());
     for (std::uint32_t v = 0; v < 80000; v += 4) {
         *index++ = static_cast<std::uint16_t>(v);
         *index++ = static_cast<std::uint16_t>(v + 1);
@@ -27,7 +28,6 @@ void WriteQuadIndices(IDirect3DIndexBuffer9* buffer) {
         *index++ = static_cast<std::uint16_t>(v + 1);
         *index++ = static_cast<std::uint16_t>(v + 3);
     }
-    buffer->Unlock();
 }
 
 void DrawChannelParticleBuffers(std::uint32_t channel) {
@@ -77,6 +77,12 @@ void InitialiseRenderer(IDirect3DDevice9* device, std::uint32_t channelCount, st
         channel.QuadCount = 0;
     }
 
+    // The device initialisation has set the texture cache up just before,
+    // so for the plug-in this second set-up changes nothing that shows but
+    // the shared random sequence: renaming the 4096 free slots draws 40,960
+    // numbers, and every particle born afterwards draws from where that
+    // leaves the sequence. Without it every emitter's particles would come
+    // out differently; keep it.
     InitialiseTextureCache(device);
     gRenderer.Initialised = 1;
 }
@@ -88,8 +94,8 @@ void ClearChannels() {
 
 BlendFactors BlendFactorsFor(std::int32_t blendMode) {
     switch (blendMode) {
-        case 1: return {D3DBLEND_SRCALPHA, D3DBLEND_ONE};
-        case 2: return {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR};
+        case kBlendAdditive: return {D3DBLEND_SRCALPHA, D3DBLEND_ONE};
+        case kBlendDarken: return {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR};
         default: return {D3DBLEND_BOTHSRCALPHA, D3DBLEND_INVSRCALPHA};
     }
 }

@@ -28,10 +28,18 @@ constexpr DWORD kQuadFVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 constexpr UINT kQuadBytes = 4 * sizeof(QuadVertex);   // 112
 constexpr UINT kIndexBufferBytes = 240000;            // 120000 16-bit indices
 
+// The blend modes that scripts give sprites, emitters and fades. Any other
+// value blends as kBlendAlpha does.
+constexpr std::int32_t kBlendAlpha = 0;
+constexpr std::int32_t kBlendAdditive = 1;
+// Darkening: the colour scaled by its alpha, drawn opaque, multiplies what
+// lies beneath by its inverse.
+constexpr std::int32_t kBlendDarken = 2;
+
 struct QuadSlot {
     IDirect3DVertexBuffer9* VertexBuffer = nullptr;  // one quad
     TextureHandle Texture = 0;
-    std::int32_t BlendMode = 0;
+    std::int32_t BlendMode = kBlendAlpha;
 };
 
 struct QuadChannel {
@@ -68,7 +76,6 @@ struct BlendFactors {
     DWORD source;
     DWORD destination;
 };
-// The blend table: 1 additive, 2 darkening, anything else alpha blending.
 BlendFactors BlendFactorsFor(std::int32_t blendMode);
 // The six stage-0 states of a pass: colour = texture x diffuse,
 // alpha = 2 x texture alpha x diffuse alpha.

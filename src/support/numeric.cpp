@@ -1,8 +1,14 @@
-// Interpolation and Liang-Barsky clipping for the particle emitters. Values
+// Counts, interpolation and Liang-Barsky clipping for the particle emitters. Values
 // that are stored (quotients, results) are single precision.
 #include "support/numeric.h"
 
 namespace pgfx {
+
+std::uint32_t TruncatedCount(float value) {
+    if (!(value >= 0.0f)) return 0;
+    if (value >= 4294967296.0f) return 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(value);
+}
 
 float Lerp(float a, float b, float t) {
     if (t > 0.0f && t < 1.0f) return a - (a - b) * t;

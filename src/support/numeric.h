@@ -1,7 +1,23 @@
-// Interpolation and clipping helpers of the particle emitters.
+// Angle and count conversions, and the interpolation and clipping helpers
+// of the particle emitters.
 #pragma once
 
+#include <cstdint>
+
 namespace pgfx {
+
+// Degrees per radian as the design fixes it; not a more precise 180/pi.
+constexpr double kDegreesPerRadian = 57.29577951;
+
+// An angle in degrees (or a speed in degrees per second) in radians: the
+// quotient formed in double precision and rounded once to single.
+inline float RadiansFromDegrees(float degrees) {
+    return static_cast<float>(static_cast<double>(degrees) / kDegreesPerRadian);
+}
+
+// A float truncated to a whole, unsigned count: a negative (or undefined)
+// value counts nothing; one past the 32-bit range saturates.
+std::uint32_t TruncatedCount(float value);
 
 struct Point2 {
     float x;
