@@ -34,11 +34,20 @@ float DrawBetween(float lo, float hi) {
     return lo + f * (hi - lo);
 }
 
-void DrawColour(ColourF& colour, Colour8 lo, Colour8 hi) {
-    colour.R = DrawBetween(lo.R, hi.R);
-    colour.G = DrawBetween(lo.G, hi.G);
-    colour.B = DrawBetween(lo.B, hi.B);
-    colour.A = DrawBetween(lo.A, hi.A);
+float Draw(const Range<float>& range) { return DrawBetween(range.Base, range.Max); }
+
+// x, then y.
+Point2 Draw(const Range<Point2>& range) {
+    const float x = DrawBetween(range.Base.x, range.Max.x);
+    const float y = DrawBetween(range.Base.y, range.Max.y);
+    return {x, y};
+}
+
+void DrawColour(ColourF& colour, const Range<Colour8>& range) {
+    colour.R = DrawBetween(range.Base.R, range.Max.R);
+    colour.G = DrawBetween(range.Base.G, range.Max.G);
+    colour.B = DrawBetween(range.Base.B, range.Max.B);
+    colour.A = DrawBetween(range.Base.A, range.Max.A);
 }
 
 Point2 BirthPoint(const ParticleEmitter* emitter) {
@@ -65,20 +74,18 @@ Point2 BirthPoint(const ParticleEmitter* emitter) {
 Particle BirthParticle(const ParticleEmitter* e, Point2 position) {
     Particle p;
     p.Position = position;
-    DrawColour(p.StartColour, e->StartColour, e->StartColourMax);
-    DrawColour(p.EndColour, e->EndColour, e->EndColourMax);
-    p.Life = DrawBetween(e->ParticleLife, e->ParticleLifeMax);
+    DrawColour(p.StartColour, e->StartColour);
+    DrawColour(p.EndColour, e->EndColour);
+    p.Life = Draw(e->ParticleLife);
     p.TimeLeft = p.Life;
-    p.StartVelocity.x = DrawBetween(e->StartVelocity.x, e->StartVelocityMax.x);
-    p.StartVelocity.y = DrawBetween(e->StartVelocity.y, e->StartVelocityMax.y);
-    p.EndVelocity.x = DrawBetween(e->EndVelocity.x, e->EndVelocityMax.x);
-    p.EndVelocity.y = DrawBetween(e->EndVelocity.y, e->EndVelocityMax.y);
-    p.Angle = DrawBetween(e->StartAngle, e->StartAngleMax);
-    p.RotationSpeed = DrawBetween(e->Rotation, e->RotationMax);
-    p.StartWidth = DrawBetween(e->StartWidth, e->StartWidthMax);
-    p.EndWidth = DrawBetween(e->EndWidth, e->EndWidthMax);
-    p.StartHeight = DrawBetween(e->StartHeight, e->StartHeightMax);
-    p.EndHeight = DrawBetween(e->EndHeight, e->EndHeightMax);
+    p.StartVelocity = Draw(e->StartVelocity);
+    p.EndVelocity = Draw(e->EndVelocity);
+    p.Angle = Draw(e->StartAngle);
+    p.RotationSpeed = Draw(e->Rotation);
+    p.StartWidth = Draw(e->StartWidth);
+    p.EndWidth = Draw(e->EndWidth);
+    p.StartHeight = Draw(e->StartHeight);
+    p.EndHeight = Draw(e->EndHeight);
     return p;
 }
 

@@ -26,24 +26,23 @@ float Radians(std::int32_t degreesBits) {
     return RadiansFromDegrees(degrees);
 }
 
-std::uint8_t SaturatedSum(std::uint8_t base, std::uint8_t deviation) {
-    const unsigned sum = unsigned{base} + unsigned{deviation};
-    return sum >= 255 ? 255 : static_cast<std::uint8_t>(sum);
-}
-
 Colour8 LowBytes(std::int32_t r, std::int32_t g, std::int32_t b, std::int32_t a) {
     return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
             static_cast<std::uint8_t>(a)};
 }
 
-Colour8 ColourMax(Colour8 base, Colour8 deviation) {
-    return {SaturatedSum(base.R, deviation.R), SaturatedSum(base.G, deviation.G), SaturatedSum(base.B, deviation.B),
-            SaturatedSum(base.A, deviation.A)};
-}
-
 Point2 PointFromBits(std::int32_t xBits, std::int32_t yBits) { return {FloatFromBits(xBits), FloatFromBits(yBits)}; }
 
-Point2 Sum(Point2 a, Point2 b) { return {a.x + b.x, a.y + b.y}; }
+// A range's half: its base or its deviation; the top follows.
+template <typename T>
+void SetRangeBase(std::int32_t handle, Range<T> ParticleEmitter::*range, T base) {
+    WithEmitter(handle, [&](ParticleEmitter& e) { (e.*range).SetBase(base); });
+}
+
+template <typename T>
+void SetRangeDeviation(std::int32_t handle, Range<T> ParticleEmitter::*range, T deviation) {
+    WithEmitter(handle, [&](ParticleEmitter& e) { (e.*range).SetDeviation(deviation); });
+}
 
 void SetFlag(ParticleEmitter& e, std::uint32_t flag, std::int32_t trueFalse) {
     if (trueFalse != 0) {
@@ -162,160 +161,94 @@ void VELT_PARTICLE_EMITTER_SetDrawOrderReversed(std::int32_t ParticleEmitterHand
     WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) { e.DrawOrderReversed = TrueFalse; });
 }
 
-// Ranges: each setter stores its half and recomputes the maximum from both.
+// Ranges: each setter stores its half of the range.
 
 void VELT_PARTICLE_EMITTER_SetStartVelocity(std::int32_t ParticleEmitterHandle, std::int32_t VelocityXBits, std::int32_t VelocityYBits) {
-    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
-        e.StartVelocity = PointFromBits(VelocityXBits, VelocityYBits);
-        e.StartVelocityMax = Sum(e.StartVelocity, e.StartVelocityDeviation);
-    });
+    SetRangeBase(ParticleEmitterHandle, &ParticleEmitter::StartVelocity, PointFromBits(VelocityXBits, VelocityYBits));
 }
 
 void VELT_PARTICLE_EMITTER_SetStartVelocity_Deviation(std::int32_t ParticleEmitterHandle, std::int32_t VelocityDeviationXBits, std::int32_t VelocityDeviationYBits) {
-    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
-        e.StartVelocityDeviation = PointFromBits(VelocityDeviationXBits, VelocityDeviationYBits);
-        e.StartVelocityMax = Sum(e.StartVelocity, e.StartVelocityDeviation);
-    });
+    SetRangeDeviation(ParticleEmitterHandle, &ParticleEmitter::StartVelocity, PointFromBits(VelocityDeviationXBits, VelocityDeviationYBits));
 }
 
 void VELT_PARTICLE_EMITTER_SetEndVelocity(std::int32_t ParticleEmitterHandle, std::int32_t VelocityXBits, std::int32_t VelocityYBits) {
-    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
-        e.EndVelocity = PointFromBits(VelocityXBits, VelocityYBits);
-        e.EndVelocityMax = Sum(e.EndVelocity, e.EndVelocityDeviation);
-    });
+    SetRangeBase(ParticleEmitterHandle, &ParticleEmitter::EndVelocity, PointFromBits(VelocityXBits, VelocityYBits));
 }
 
 void VELT_PARTICLE_EMITTER_SetEndVelocity_Deviation(std::int32_t ParticleEmitterHandle, std::int32_t VelocityDeviationXBits, std::int32_t VelocityDeviationYBits) {
-    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
-        e.EndVelocityDeviation = PointFromBits(VelocityDeviationXBits, VelocityDeviationYBits);
-        e.EndVelocityMax = Sum(e.EndVelocity, e.EndVelocityDeviation);
-    });
+    SetRangeDeviation(ParticleEmitterHandle, &ParticleEmitter::EndVelocity, PointFromBits(VelocityDeviationXBits, VelocityDeviationYBits));
 }
 
 void VELT_PARTICLE_EMITTER_SetStartWidth(std::int32_t ParticleEmitterHandle, std::int32_t WidthBits) {
-    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
-        e.StartWidth = FloatFromBits(WidthBits);
-        e.StartWidthMax = e.StartWidth + e.StartWidthDeviation;
-    });
+    SetRangeBase(ParticleEmitterHandle, &ParticleEmitter::StartWidth, FloatFromBits(WidthBits));
 }
 
 void VELT_PARTICLE_EMITTER_SetStartWidth_Deviation(std::int32_t ParticleEmitterHandle, std::int32_t WidthDeviationBits) {
-    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
-        e.StartWidthDeviation = FloatFromBits(WidthDeviationBits);
-        e.StartWidthMax = e.StartWidth + e.StartWidthDeviation;
-    });
+    SetRangeDeviation(ParticleEmitterHandle, &ParticleEmitter::StartWidth, FloatFromBits(WidthDeviationBits));
 }
 
 void VELT_PARTICLE_EMITTER_SetEndWidth(std::int32_t ParticleEmitterHandle, std::int32_t WidthBits) {
-    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
-        e.EndWidth = FloatFromBits(WidthBits);
-        e.EndWidthMax = e.EndWidth + e.EndWidthDeviation;
-    });
+    SetRangeBase(ParticleEmitterHandle, &ParticleEmitter::EndWidth, FloatFromBits(WidthBits));
 }
 
 void VELT_PARTICLE_EMITTER_SetEndWidth_Deviation(std::int32_t ParticleEmitterHandle, std::int32_t WidthDeviationBits) {
-    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
-        e.EndWidthDeviation = FloatFromBits(WidthDeviationBits);
-        e.EndWidthMax = e.EndWidth + e.EndWidthDeviation;
-    });
+    SetRangeDeviation(ParticleEmitterHandle, &ParticleEmitter::EndWidth, FloatFromBits(WidthDeviationBits));
 }
 
 void VELT_PARTICLE_EMITTER_SetStartHeight(std::int32_t ParticleEmitterHandle, std::int32_t HeightBits) {
-    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
-        e.StartHeight = FloatFromBits(HeightBits);
-        e.StartHeightMax = e.StartHeight + e.StartHeightDeviation;
-    });
+    SetRangeBase(ParticleEmitterHandle, &ParticleEmitter::StartHeight, FloatFromBits(HeightBits));
 }
 
 void VELT_PARTICLE_EMITTER_SetStartHeight_Deviation(std::int32_t ParticleEmitterHandle, std::int32_t HeightDeviationBits) {
-    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
-        e.StartHeightDeviation = FloatFromBits(HeightDeviationBits);
-        e.StartHeightMax = e.StartHeight + e.StartHeightDeviation;
-    });
+    SetRangeDeviation(ParticleEmitterHandle, &ParticleEmitter::StartHeight, FloatFromBits(HeightDeviationBits));
 }
 
 void VELT_PARTICLE_EMITTER_SetEndHeight(std::int32_t ParticleEmitterHandle, std::int32_t HeightBits) {
-    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
-        e.EndHeight = FloatFromBits(HeightBits);
-        e.EndHeightMax = e.EndHeight + e.EndHeightDeviation;
-    });
+    SetRangeBase(ParticleEmitterHandle, &ParticleEmitter::EndHeight, FloatFromBits(HeightBits));
 }
 
 void VELT_PARTICLE_EMITTER_SetEndHeight_Deviation(std::int32_t ParticleEmitterHandle, std::int32_t HeightDeviationBits) {
-    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
-        e.EndHeightDeviation = FloatFromBits(HeightDeviationBits);
-        e.EndHeightMax = e.EndHeight + e.EndHeightDeviation;
-    });
+    SetRangeDeviation(ParticleEmitterHandle, &ParticleEmitter::EndHeight, FloatFromBits(HeightDeviationBits));
 }
 
 void VELT_PARTICLE_EMITTER_SetStartAngle(std::int32_t ParticleEmitterHandle, std::int32_t AngleBits) {
-    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
-        e.StartAngle = Radians(AngleBits);
-        e.StartAngleMax = e.StartAngle + e.StartAngleDeviation;
-    });
+    SetRangeBase(ParticleEmitterHandle, &ParticleEmitter::StartAngle, Radians(AngleBits));
 }
 
 void VELT_PARTICLE_EMITTER_SetStartAngle_Deviation(std::int32_t ParticleEmitterHandle, std::int32_t AngleDeviationBits) {
-    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
-        e.StartAngleDeviation = Radians(AngleDeviationBits);
-        e.StartAngleMax = e.StartAngle + e.StartAngleDeviation;
-    });
+    SetRangeDeviation(ParticleEmitterHandle, &ParticleEmitter::StartAngle, Radians(AngleDeviationBits));
 }
 
 void VELT_PARTICLE_EMITTER_SetRotation(std::int32_t ParticleEmitterHandle, std::int32_t RotationBits) {
-    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
-        e.Rotation = Radians(RotationBits);
-        e.RotationMax = e.Rotation + e.RotationDeviation;
-    });
+    SetRangeBase(ParticleEmitterHandle, &ParticleEmitter::Rotation, Radians(RotationBits));
 }
 
 void VELT_PARTICLE_EMITTER_SetRotation_Deviation(std::int32_t ParticleEmitterHandle, std::int32_t RotationDeviationBits) {
-    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
-        e.RotationDeviation = Radians(RotationDeviationBits);
-        e.RotationMax = e.Rotation + e.RotationDeviation;
-    });
+    SetRangeDeviation(ParticleEmitterHandle, &ParticleEmitter::Rotation, Radians(RotationDeviationBits));
 }
 
 void VELT_PARTICLE_EMITTER_SetParticleLife(std::int32_t ParticleEmitterHandle, std::int32_t LifeBits) {
-    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
-        e.ParticleLife = FloatFromBits(LifeBits);
-        e.ParticleLifeMax = e.ParticleLife + e.ParticleLifeDeviation;
-    });
+    SetRangeBase(ParticleEmitterHandle, &ParticleEmitter::ParticleLife, FloatFromBits(LifeBits));
 }
 
 void VELT_PARTICLE_EMITTER_SetParticleLife_Deviation(std::int32_t ParticleEmitterHandle, std::int32_t LifeDeviationBits) {
-    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
-        e.ParticleLifeDeviation = FloatFromBits(LifeDeviationBits);
-        e.ParticleLifeMax = e.ParticleLife + e.ParticleLifeDeviation;
-    });
+    SetRangeDeviation(ParticleEmitterHandle, &ParticleEmitter::ParticleLife, FloatFromBits(LifeDeviationBits));
 }
 
 void VELT_PARTICLE_EMITTER_SetStartColour(std::int32_t ParticleEmitterHandle, std::int32_t R, std::int32_t G, std::int32_t B, std::int32_t A) {
-    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
-        e.StartColour = LowBytes(R, G, B, A);
-        e.StartColourMax = ColourMax(e.StartColour, e.StartColourDeviation);
-    });
+    SetRangeBase(ParticleEmitterHandle, &ParticleEmitter::StartColour, LowBytes(R, G, B, A));
 }
 
 void VELT_PARTICLE_EMITTER_SetStartColour_Deviation(std::int32_t ParticleEmitterHandle, std::int32_t R, std::int32_t G, std::int32_t B, std::int32_t A) {
-    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
-        e.StartColourDeviation = LowBytes(R, G, B, A);
-        e.StartColourMax = ColourMax(e.StartColour, e.StartColourDeviation);
-    });
+    SetRangeDeviation(ParticleEmitterHandle, &ParticleEmitter::StartColour, LowBytes(R, G, B, A));
 }
 
 void VELT_PARTICLE_EMITTER_SetEndColour(std::int32_t ParticleEmitterHandle, std::int32_t R, std::int32_t G, std::int32_t B, std::int32_t A) {
-    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
-        e.EndColour = LowBytes(R, G, B, A);
-        e.EndColourMax = ColourMax(e.EndColour, e.EndColourDeviation);
-    });
+    SetRangeBase(ParticleEmitterHandle, &ParticleEmitter::EndColour, LowBytes(R, G, B, A));
 }
 
 void VELT_PARTICLE_EMITTER_SetEndColour_Deviation(std::int32_t ParticleEmitterHandle, std::int32_t R, std::int32_t G, std::int32_t B, std::int32_t A) {
-    WithEmitter(ParticleEmitterHandle, [&](ParticleEmitter& e) {
-        e.EndColourDeviation = LowBytes(R, G, B, A);
-        e.EndColourMax = ColourMax(e.EndColour, e.EndColourDeviation);
-    });
+    SetRangeDeviation(ParticleEmitterHandle, &ParticleEmitter::EndColour, LowBytes(R, G, B, A));
 }
 
 }  // namespace pgfx::script

@@ -43,6 +43,39 @@ struct SpawnRect {
     float x1, y1, x2, y2;
 };
 
+// The top of a range: base plus deviation, per channel and saturating at 255
+// for a colour.
+inline float RangeMax(float base, float deviation) { return base + deviation; }
+inline Point2 RangeMax(Point2 base, Point2 deviation) { return {base.x + deviation.x, base.y + deviation.y}; }
+inline Colour8 RangeMax(Colour8 base, Colour8 deviation) {
+    auto channel = [](std::uint8_t b, std::uint8_t d) {
+        const unsigned sum = unsigned{b} + unsigned{d};
+        return sum >= 255 ? std::uint8_t{255} : static_cast<std::uint8_t>(sum);
+    };
+    return {channel(base.R, deviation.R), channel(base.G, deviation.G), channel(base.B, deviation.B),
+            channel(base.A, deviation.A)};
+}
+
+// A range that birth draws a value from, between Base and Max: the base and
+// the deviation as the script set them, and the top that the two give,
+// brought up to date whenever either is set. A negative deviation puts the
+// top below the base; the draw runs from the one to the other either way.
+template <typename T>
+struct Range {
+    T Base;
+    T Deviation;
+    T Max;  // RangeMax(Base, Deviation)
+
+    void SetBase(T base) {
+        Base = base;
+        Max = RangeMax(Base, Deviation);
+    }
+    void SetDeviation(T deviation) {
+        Deviation = deviation;
+        Max = RangeMax(Base, Deviation);
+    }
+};
+
 // One particle, as birth draws it and the particle step keeps it. The
 // emitter stores its particles in blocks of four (particles/particle_store.h);
 // this record is one of them unpacked. The current velocity, size and colour
@@ -81,39 +114,18 @@ struct ParticleEmitter {
     std::uint32_t EmitterFlags;
     float EmissionTime;  // seconds accumulated while running with life left
     std::uint32_t EmissionCount;
-    Colour8 StartColour;
-    Colour8 StartColourMax;
-    Colour8 EndColour;
-    Colour8 EndColourMax;
-    Colour8 StartColourDeviation;
-    Colour8 EndColourDeviation;
-    Point2 StartVelocity;
-    Point2 StartVelocityMax;
-    Point2 EndVelocity;
-    Point2 EndVelocityMax;
-    Point2 StartVelocityDeviation;
-    Point2 EndVelocityDeviation;
-    float StartAngle;
-    float StartAngleMax;
-    float Rotation;
-    float RotationMax;
-    float StartAngleDeviation;
-    float RotationDeviation;
-    float StartWidth;
-    float StartWidthMax;
-    float EndWidth;
-    float EndWidthMax;
-    float StartWidthDeviation;
-    float EndWidthDeviation;
-    float StartHeight;
-    float StartHeightMax;
-    float EndHeight;
-    float EndHeightMax;
-    float StartHeightDeviation;
-    float EndHeightDeviation;
-    float ParticleLife;
-    float ParticleLifeMax;
-    float ParticleLifeDeviation;
+    // What each new particle draws its values from.
+    Range<Colour8> StartColour;
+    Range<Colour8> EndColour;
+    Range<Point2> StartVelocity;
+    Range<Point2> EndVelocity;
+    Range<float> StartAngle;  // radians
+    Range<float> Rotation;    // radians per second
+    Range<float> StartWidth;
+    Range<float> EndWidth;
+    Range<float> StartHeight;
+    Range<float> EndHeight;
+    Range<float> ParticleLife;  // seconds
     float ForceX;  // drift added to every particle's velocity
     float ForceY;
     std::uint32_t MaxParticles;  // limit of LiveCount; equals Capacity

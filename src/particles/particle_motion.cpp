@@ -391,7 +391,7 @@ float EvolveHorizon(const ParticleEmitter* emitter) {
     // (a negative deviation puts the base on top); NaN and lives of 0 or
     // less count as nothing.
     float longest = 0.0f;
-    for (float life : {emitter->ParticleLife, emitter->ParticleLifeMax}) {
+    for (float life : {emitter->ParticleLife.Base, emitter->ParticleLife.Max}) {
         if (life > longest) longest = life;
     }
     return std::clamp(longest, kEvolveShortestHorizon, kEvolveLongestHorizon);

@@ -92,7 +92,7 @@ TEST_F(Emission, ParticlesDrawTheirRangesInOrderFromTheSharedGenerator) {
     EXPECT_EQ(p.StartVelocity.y, f[12] * 20.0f);
     EXPECT_EQ(p.EndVelocity.x, f[13] * 30.0f);
     EXPECT_EQ(p.EndVelocity.y, f[14] * 40.0f);
-    EXPECT_EQ(p.RotationSpeed, f[16] * e.RotationMax);
+    EXPECT_EQ(p.RotationSpeed, f[16] * e.Rotation.Max);
     EXPECT_EQ(p.StartWidth, f[17] * 5.0f);
     EXPECT_EQ(p.EndWidth, f[18] * 6.0f);
     EXPECT_EQ(p.StartHeight, f[19] * 7.0f);
@@ -101,7 +101,7 @@ TEST_F(Emission, ParticlesDrawTheirRangesInOrderFromTheSharedGenerator) {
     // birth point shows through the velocity that moved it.
     const float dt = 1.0f;
     const float t = (p.Life - p.TimeLeft) / p.Life;
-    EXPECT_EQ(p.Angle, f[15] * e.StartAngleMax + p.RotationSpeed * dt);
+    EXPECT_EQ(p.Angle, f[15] * e.StartAngle.Max + p.RotationSpeed * dt);
     const float velocityX = Lerp(p.StartVelocity.x, p.EndVelocity.x, t);
     const float velocityY = Lerp(p.StartVelocity.y, p.EndVelocity.y, t);
     EXPECT_EQ(p.Position.x, (10.0f + f[0] * 100.0f) + velocityX * dt);

@@ -95,7 +95,7 @@ TEST_F(EmitterRecords, ColourMaximumIsPerChannelAndSaturates) {
     VELT_PARTICLE_EMITTER_SetStartColour_Deviation(h, 100, 10, 0, 1);
     VELT_PARTICLE_EMITTER_SetEndColour_Deviation(h, 100, 10, 0, 1);
     VELT_PARTICLE_EMITTER_SetEndColour(h, 200, 10, 0, 255);
-    for (const Colour8& max : {E(h).StartColourMax, E(h).EndColourMax}) {
+    for (const Colour8& max : {E(h).StartColour.Max, E(h).EndColour.Max}) {
         EXPECT_EQ(max.R, 255);
         EXPECT_EQ(max.G, 20);
         EXPECT_EQ(max.B, 0);
@@ -103,11 +103,11 @@ TEST_F(EmitterRecords, ColourMaximumIsPerChannelAndSaturates) {
     }
     // Only the low 8 bits of each argument are kept.
     VELT_PARTICLE_EMITTER_SetStartColour(h, 256, -1, 510, 0);
-    EXPECT_EQ(E(h).StartColour.R, 0);
-    EXPECT_EQ(E(h).StartColour.G, 255);
-    EXPECT_EQ(E(h).StartColour.B, 254);
-    EXPECT_EQ(E(h).StartColourMax.R, 100);
-    EXPECT_EQ(E(h).StartColourMax.G, 255);
+    EXPECT_EQ(E(h).StartColour.Base.R, 0);
+    EXPECT_EQ(E(h).StartColour.Base.G, 255);
+    EXPECT_EQ(E(h).StartColour.Base.B, 254);
+    EXPECT_EQ(E(h).StartColour.Max.R, 100);
+    EXPECT_EQ(E(h).StartColour.Max.G, 255);
 }
 
 TEST_F(EmitterRecords, RangeSettersKeepBasePlusDeviation) {
@@ -119,10 +119,10 @@ TEST_F(EmitterRecords, RangeSettersKeepBasePlusDeviation) {
     VELT_PARTICLE_EMITTER_SetParticleLife(h, Bits(2.0f));
     VELT_PARTICLE_EMITTER_SetParticleLife_Deviation(h, Bits(0.25f));
     const ParticleEmitter& e = E(h);
-    EXPECT_EQ(e.StartVelocityMax.x, 11.0f);
-    EXPECT_EQ(e.StartVelocityMax.y, 18.0f);
-    EXPECT_EQ(e.EndWidthMax, 3.5f);
-    EXPECT_EQ(e.ParticleLifeMax, 2.25f);
+    EXPECT_EQ(e.StartVelocity.Max.x, 11.0f);
+    EXPECT_EQ(e.StartVelocity.Max.y, 18.0f);
+    EXPECT_EQ(e.EndWidth.Max, 3.5f);
+    EXPECT_EQ(e.ParticleLife.Max, 2.25f);
 }
 
 TEST_F(EmitterRecords, AnglesAreStoredInRadians) {
@@ -132,13 +132,13 @@ TEST_F(EmitterRecords, AnglesAreStoredInRadians) {
     VELT_PARTICLE_EMITTER_SetRotation(h, Bits(-180.0f));
     VELT_PARTICLE_EMITTER_SetRotation_Deviation(h, Bits(45.0f));
     const ParticleEmitter& e = E(h);
-    EXPECT_EQ(e.StartAngle, static_cast<float>(90.0 / 57.29577951));
-    EXPECT_NEAR(e.StartAngle, 1.5707963f, 2e-7f);
-    EXPECT_FALSE(std::signbit(e.StartAngleDeviation));
-    EXPECT_EQ(e.StartAngleMax, e.StartAngle);
-    EXPECT_EQ(e.Rotation, static_cast<float>(-180.0 / 57.29577951));
-    EXPECT_NEAR(e.Rotation, -3.1415927f, 1e-6f);
-    EXPECT_EQ(e.RotationMax, e.Rotation + static_cast<float>(45.0 / 57.29577951));
+    EXPECT_EQ(e.StartAngle.Base, static_cast<float>(90.0 / 57.29577951));
+    EXPECT_NEAR(e.StartAngle.Base, 1.5707963f, 2e-7f);
+    EXPECT_FALSE(std::signbit(e.StartAngle.Deviation));
+    EXPECT_EQ(e.StartAngle.Max, e.StartAngle.Base);
+    EXPECT_EQ(e.Rotation.Base, static_cast<float>(-180.0 / 57.29577951));
+    EXPECT_NEAR(e.Rotation.Base, -3.1415927f, 1e-6f);
+    EXPECT_EQ(e.Rotation.Max, e.Rotation.Base + static_cast<float>(45.0 / 57.29577951));
 }
 
 TEST_F(EmitterRecords, PlainSettersStoreTheirArgumentUnchecked) {
@@ -206,7 +206,7 @@ TEST_F(EmitterRecords, CloneCopiesTheSettingsButStartsItsOwnRun) {
     EXPECT_EQ(c.EmissionCount, 0u);
     EXPECT_EQ(c.EmitterLife, 9.5f);
     EXPECT_EQ(c.EmittionRate, 20.0f);
-    EXPECT_EQ(c.StartWidth, 8.0f);
+    EXPECT_EQ(c.StartWidth.Base, 8.0f);
     EXPECT_EQ(c.DrawOrderReversed, 1);
     EXPECT_EQ(c.Capacity, 50u);
     EXPECT_NE(c.Buffer, s.Buffer);
