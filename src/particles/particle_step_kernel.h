@@ -1,20 +1,17 @@
 // The particle step's arithmetic on full vectors of particles, written once
-// over the lane width (particles/lanes.h): the colour packing and the usual
-// block, and the quad writer, which takes a block of four at a time.
-// particle_motion.cpp takes it four lanes wide with SSE2,
-// particle_step_wide.cpp eight lanes wide with AVX2.
-//
-// The usual block: every particle alive after the step, none at the start
-// or end of its life, all turned by angles the vector sine reduces, no
-// velocity alignment, no darkening. Such a block is one straight run of
-// code, without the branches of the general case in particle_motion.cpp,
-// and gives the same bits as it.
+// over the lane width (particles/lanes.h): the colour packing, the step of
+// usual blocks (particles/particle_block_step.h says which blocks are) and
+// the quad writer, which takes a block of four at a time.
+// particle_block_step.cpp takes it four lanes wide with SSE2, for the usual
+// and the general block, particle_step_wide.cpp eight lanes wide with AVX2.
+// A usual block's step is one straight run of code, without the branches of
+// the general block's, and gives the same bits as it.
 #pragma once
 
 #include <cstdint>
 
 #include "particles/lanes.h"
-#include "particles/particle_step_wide.h"
+#include "particles/particle_block_step.h"
 #include "particles/particle_store.h"
 #include "particles/sine_cosine_lanes.h"
 #include "render/renderer.h"

@@ -1,6 +1,6 @@
 // The eight-lane particle step. This file alone is compiled with AVX2 (see
 // CMakeLists.txt), and its one function is called only once the processor is
-// known to run it (particle_motion.cpp); everything it inlines has internal
+// known to run it (particle_step.cpp); everything it inlines has internal
 // linkage, so no copy of that code reaches any other caller.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("schedule-insns", "sched-pressure")

@@ -1,21 +1,14 @@
 // The particle step eight particles at a time, on processors with AVX2:
-// two neighbouring blocks of the usual kind (particles/particle_step_kernel.h)
-// in one pass, with the same bits as four at a time. Its translation unit
+// two neighbouring usual blocks (particles/particle_block_step.h) in one pass, with the same bits as four at a time. Its translation unit
 // is the only one compiled for AVX2, and is entered only once the processor
 // is known to have it.
 #pragma once
 
 #include <cstdint>
 
+#include "particles/particle_block_step.h"
+
 namespace pgfx {
-
-struct ParticleBlock;
-struct QuadVertex;
-
-// The emitter's and the view's values the usual block reads.
-struct StepScalars {
-    float dt, forceX, forceY, scrollX, scrollY, scaleX, scaleY;
-};
 
 // Whether the particle step takes two blocks at a time; on by default where
 // the processor and the operating system run AVX2 code. For tests and
