@@ -355,7 +355,7 @@ TEST_P(StepLanes, TheStepGivesTheBitsOfOneParticleAtATime) {
         VELT_PARTICLE_EMITTER_SetBlendMode(h, c.blendMode);
         VELT_PARTICLE_EMITTER_SetUseVelocityParticles(h, c.alignToVelocity ? 1 : 0);
         VELT_PARTICLE_EMITTER_SetForce(h, Bits(1.5f), Bits(-2.25f));
-        ReferenceEmitter want{{}, {1.5f, -2.25f}, c.blendMode == 2, c.alignToVelocity, 2.0f, 1.5f, 3.25f, -7.5f};
+        ReferenceEmitter want{{}, {1.5f, -2.25f}, c.blendMode == kBlendDarken, c.alignToVelocity, 2.0f, 1.5f, 3.25f, -7.5f};
         // A buffer whose contents did not survive: the step writes every byte
         // of a quad it draws, the texture coordinates included.
         Scribble(E(h).Buffer);
