@@ -54,7 +54,7 @@ public:
         device_ = sw::SoftwareDevice::Create(640, 400);
         InitialiseRenderer(device_, kChannelCount, kSlotsPerChannel);
         InitialiseEmitters();
-        SetDisplayScale(2.0f, 2.0f);
+        SetEmitterScale(2.0f, 2.0f);
         SetCullRect(-128.0f, -80.0f, 768.0f, 480.0f);
         SetScrollOffset(0.0f, 20.0f);
         ResetRandom();

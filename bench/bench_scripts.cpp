@@ -36,7 +36,7 @@ public:
         device_ = sw::SoftwareDevice::Create(640, 400);
         InitialiseRenderer(device_, kChannelCount, kSlotsPerChannel);
         InitialiseEmitters();
-        SetDisplayScale(1.0f, 1.0f);
+        SetEmitterScale(1.0f, 1.0f);
         SetCullRect(-64.0f, -64.0f, 704.0f, 464.0f);
         SetScrollOffset(0.0f, 0.0f);
         ResetRandom();

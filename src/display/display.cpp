@@ -67,6 +67,14 @@ bool QueryBoundTarget(IDirect3DDevice9* device, bool& backBuffer, D3DVIEWPORT9& 
     return viewport.Width > 0 && viewport.Height > 0;
 }
 
+// The horizontal scroll offset for a viewport term: PictureLeft in native
+// units less the term. Kept as a plain negation when the picture starts at
+// the left edge, so that a viewport of 0 still gives -0.0 as it always has.
+double ScrollX(double viewportTerm) {
+    if (gDisplay.PictureLeft == 0.0f) return -viewportTerm;
+    return static_cast<double>(gDisplay.PictureLeft) / static_cast<double>(gDisplay.ScaleX) - viewportTerm;
+}
+
 // Clamps a script-given native size for use as a back-buffer size.
 std::uint32_t NonNegative(std::int32_t value) { return value > 0 ? static_cast<std::uint32_t>(value) : 0u; }
 
@@ -128,7 +136,7 @@ void SetupDisplayGeometry(IDirect3DDevice9* device) {
 }
 
 void SetupEmitterView() {
-    SetDisplayScale(gDisplay.ScaleX, gDisplay.ScaleY);
+    SetEmitterScale(gDisplay.ScaleX, gDisplay.ScaleY);
 
     const double margin = static_cast<double>(kCullMargin);
     if (gDisplay.FromViewport) {
@@ -144,22 +152,20 @@ void SetupEmitterView() {
                     static_cast<float>(w + margin * w), static_cast<float>(h + margin * h));
     }
 
-    // The engine's functions are called Y first, then X. At this point the
-    // viewport enters once; every later frame counts it twice.
+    // At this point the viewport enters once; every later frame counts it
+    // twice.
+    FollowViewport(1.0);
+}
+
+void FollowViewport(double times) {
+    // The engine's functions are called Y first, then X.
     const double vy = ReadViewportY();
     const double vx = ReadViewportX();
     const double letterbox = static_cast<double>(gDisplay.LetterboxOffset) / static_cast<double>(gDisplay.ScaleY);
-    SetScrollOffset(static_cast<float>(ScrollX(vx)), static_cast<float>(letterbox - vy));
+    SetScrollOffset(static_cast<float>(ScrollX(times * vx)), static_cast<float>(letterbox - times * vy));
 }
 
-double ScrollX(double viewportTerm) {
-    // Kept as a plain negation when the picture starts at the left edge,
-    // so that a viewport of 0 still gives -0.0 as it always has.
-    if (gDisplay.PictureLeft == 0.0f) return -viewportTerm;
-    return static_cast<double>(gDisplay.PictureLeft) / static_cast<double>(gDisplay.ScaleX) - viewportTerm;
-}
-
-void SetDisplayScale(float sx, float sy) {
+void SetEmitterScale(float sx, float sy) {
     gDisplay.EmitterScaleX = sx;
     gDisplay.EmitterScaleY = sy;
 }

@@ -70,12 +70,14 @@ void SetupDisplayGeometry(IDirect3DDevice9* device);
 // Device initialisation, step 5: emitter scale, cull rectangle, scroll offsets.
 void SetupEmitterView();
 
-// The emitters' horizontal scroll offset for a viewport term (vx, or 2·vx):
-// PictureLeft in native units less the term, as the vertical offset adds the
-// letterbox band.
-double ScrollX(double viewportTerm);
+// Follows the viewport into the emitters' scroll offsets, the viewport
+// counted `times` over (once at device initialisation, twice every frame
+// after): PictureLeft in native units less times x the viewport's x, and the
+// letterbox band in native units less times x its y.
+void FollowViewport(double times);
 
-void SetDisplayScale(float sx, float sy);
+// Plain stores of the emitters' view.
+void SetEmitterScale(float sx, float sy);
 void SetCullRect(float left, float top, float right, float bottom);
 void SetScrollOffset(float x, float y);
 

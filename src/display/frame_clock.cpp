@@ -27,10 +27,7 @@ float AdvanceFrame() {
 
     // The viewport enters twice over here, unlike at device initialisation;
     // emitter positions are placed with that doubled offset.
-    const double vy = ReadViewportY();
-    const double vx = ReadViewportX();
-    const double letterbox = static_cast<double>(gDisplay.LetterboxOffset) / static_cast<double>(gDisplay.ScaleY);
-    SetScrollOffset(static_cast<float>(ScrollX(2.0 * vx)), static_cast<float>(letterbox - 2.0 * vy));
+    FollowViewport(2.0);
 
     const double step = static_cast<double>(gClock.FrameSeconds) * static_cast<double>(gClock.TimeScalar);
     return static_cast<float>(step);

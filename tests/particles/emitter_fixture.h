@@ -38,7 +38,7 @@ protected:
     }
 
     static void SetView(float sx, float sy, float scrollX, float scrollY) {
-        SetDisplayScale(sx, sy);
+        SetEmitterScale(sx, sy);
         SetScrollOffset(scrollX, scrollY);
     }
 
