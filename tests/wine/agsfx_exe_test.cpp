@@ -56,7 +56,8 @@ struct ExeScene {
 
 // Every scene of the Wine check in full, and every example over a stretch
 // where it is busy (every fourth frame written), with its contact sheet;
-// the campfire's sheet cropped and zoomed as well.
+// the campfire's sheet cropped and zoomed as well, and the engine's other
+// two ways of rendering with back buffers of other sizes.
 const ExeScene kScenes[] = {
     {"emitters", "emitters", "tests/wine/scenes", true, {}},
     {"engine_after", "engine_after", "tests/wine/scenes", true, {}},
@@ -73,6 +74,8 @@ const ExeScene kScenes[] = {
     {"rain", "rain", "examples", true, {"--frames", "40:99", "--every", "4", "--sheet"}},
     {"sprites", "sprites", "examples", true, {"--frames", "40:99", "--every", "4", "--sheet"}},
     {"fades", "fades", "examples", true, {"--frames", "80:139", "--every", "4", "--sheet"}},
+    {"layers_screen", "layers", "tests/wine/scenes", true, {"--render-to", "screen", "--size", "640x540"}},
+    {"rain_backbuffer", "rain", "examples", true, {"--render-to", "backbuffer", "--size", "800x600", "--frames", "30:41", "--every", "4"}},
 };
 
 struct Case {
