@@ -219,6 +219,8 @@ const char* const kBadScenes[][2] = {
                    "function repeatedly_execute()\n  if host.frame == 1 then\n"
                    "    local s = VELT_SPRITE_Create()\n    VELT_SPRITE_SetColour_1(s, 300, 0, 0, 255)\n"
                    "    VELT_SPRITE_SetChannelID(s, 9)\n  end\nend\n"},
+    {"loop.lua", "scene = {size = {64, 48}, frames = 4}\n"
+                 "function repeatedly_execute()\n  if host.frame == 2 then\n    while true do end\n  end\nend\n"},
     // The host's own: built-in textures missing, no VELT_GRAPHICS_Initialise.
     {"bare/bare.lua", "scene = {size = {64, 48}, frames = 2}\n"
                       "function repeatedly_execute() VELT_GRAPHICS_Enable(true) end\n"},
@@ -252,6 +254,9 @@ const CommandCase kCommands[] = {
     {"missing_background", {"run", "background.lua"}, 1},
     {"warnings", {"run", "warned.lua"}, 0},
     {"strict", {"run", "warned.lua", "--strict"}, 1},
+    // Long enough for Wine to start and make its device on a busy machine:
+    // the run must stop inside the scene's endless loop in frame 2.
+    {"timeout", {"run", "loop.lua", "--timeout", "6"}, 1},
     {"quiet_strict", {"run", "warned.lua", "--strict", "--quiet"}, 1},
     {"host_warnings", {"run", "bare/bare.lua"}, 0},
 };
