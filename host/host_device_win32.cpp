@@ -3,7 +3,9 @@
 // shows. The back buffer is lockable, so that the room can be copied into it
 // as the software device does, and frames are read back through a
 // system-memory surface with GetRenderTargetData.
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine_render_states.h"
 #include "host_device.h"
