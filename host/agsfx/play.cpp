@@ -158,7 +158,7 @@ int Play(const Options& options, const std::string& pluginPath) {
         end();
         watch.StartRun();
         std::string error;
-        live = LiveScene::Start(options, pluginPath, scenePath, window->deviceWindow(), watchdog, &error);
+        live = LiveScene::Start(options, pluginPath, scenePath, watchdog, &error);
         if (!live) {
             if (watchdog.stopped()) return true;
             fail(error);

@@ -21,8 +21,7 @@ bool Fail(std::string* error, std::string message) {
 }  // namespace
 
 std::unique_ptr<LiveScene> LiveScene::Start(const Options& options, const std::string& pluginPath,
-                                            const std::string& scenePath, void* /*deviceWindow*/,
-                                            Watchdog& watchdog, std::string* error) {
+                                            const std::string& scenePath, Watchdog& watchdog, std::string* error) {
     std::unique_ptr<LiveScene> live(new LiveScene(watchdog));
     pgfx::host::SessionOptions sessionOptions;
     sessionOptions.pluginPath = pluginPath;

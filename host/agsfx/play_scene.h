@@ -28,13 +28,10 @@ struct FrameTimes {
 
 class LiveScene final : public pgfx::host::PluginCallListener, public pgfx::host::HostObserver {
 public:
-    // Opens the plug-in, loads the scene, creates the device (presenting
-    // into `deviceWindow` where the platform's device presents, else null),
-    // starts the plug-in and runs game_start; null with *error when any of
-    // it fails.
+    // Opens the plug-in, loads the scene, creates the device, starts the
+    // plug-in and runs game_start; null with *error when any of it fails.
     static std::unique_ptr<LiveScene> Start(const Options& options, const std::string& pluginPath,
-                                            const std::string& scenePath, void* deviceWindow, Watchdog& watchdog,
-                                            std::string* error);
+                                            const std::string& scenePath, Watchdog& watchdog, std::string* error);
     ~LiveScene() override;
 
     const pgfx::host::SceneSettings& settings() const { return settings_; }
@@ -44,6 +41,8 @@ public:
     // last frame the plug-in is shut down, as at the end of a headless run.
     bool Step(std::string* error);
     const std::vector<std::uint32_t>& pixels() const { return pixels_; }
+    // The device the scene draws on, holding the last frame played in its back buffer.
+    IDirect3DDevice9* direct3dDevice() const { return session_->device(); }
     const FrameTimes& times() const { return times_; }
     // Live particles and quads drawn in the last frame, from the plug-in's
     // inspection entry point; false when the plug-in has none.

@@ -24,11 +24,6 @@ public:
     static std::unique_ptr<PlayWindow> Create(std::string* error);
     virtual ~PlayWindow() = default;
 
-    // The window a scene's device presents into, made at once (not shown)
-    // so that the device can be created before the window opens; null when
-    // the window shows the frames it is given instead.
-    virtual void* deviceWindow() { return nullptr; }
-
     // Shows the window for a back buffer of width x height at `zoom`.
     virtual bool Open(int width, int height, int zoom, std::string* error) = 0;
     // A back buffer of another size (the scene's size changed on a reload).
@@ -37,7 +32,7 @@ public:
     virtual void SetZoom(int zoom) = 0;
     virtual int zoom() const = 0;
     // Shows the frame `live` has just played (its read-back pixels, or its
-    // device presenting into deviceWindow()).
+    // device presenting into the window).
     virtual void Show(LiveScene& live) = 0;
     // `live` is about to end: its device goes away. The window keeps the
     // picture it shows.

@@ -6,9 +6,9 @@
 // run read (the scene, its textures and backgrounds) are learnt from the
 // reads themselves, so that whatever a scene loads under its folder is
 // watched without the host having to list it. Windows reports no reads
-// (watch_files_win32.cpp): there every file that was in the tree when the
-// run started stands for one it may have read, and a file agsfx wrote
-// itself does not count.
+// (watch_files_win32.cpp): there every file of a kind a scene loads (Lua,
+// images) that was in the tree when the run started stands for one it may
+// have read, and a file agsfx wrote itself does not count.
 #pragma once
 
 #include <functional>
