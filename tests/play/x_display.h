@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "image/image.h"
 
@@ -14,7 +15,10 @@ namespace pgfx::testing {
 
 class XDisplay {
 public:
+    // Starts a display of its own.
     XDisplay();
+    // Drives a display that runs already (":N"), leaving it running.
+    explicit XDisplay(std::string name) : name_(std::move(name)) {}
     ~XDisplay();
     XDisplay(const XDisplay&) = delete;
     XDisplay& operator=(const XDisplay&) = delete;
