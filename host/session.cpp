@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine_sprite.h"
+#include "engine_frame.h"
 
 namespace pgfx::host {
 
@@ -99,11 +99,7 @@ Session::~Session() { ReleaseEngineObjects(); }
 void Session::ReleaseEngineObjects() {
     for (auto& [image, texture] : textures_) texture->Release();
     textures_.clear();
-    for (IUnknown** object : {reinterpret_cast<IUnknown**>(&unitQuad_), reinterpret_cast<IUnknown**>(&nativeSurface_),
-                              reinterpret_cast<IUnknown**>(&nativeTarget_), reinterpret_cast<IUnknown**>(&backBuffer_)}) {
-        if (*object) (*object)->Release();
-        *object = nullptr;
-    }
+    engineDrawing_.Release();
 }
 
 void Session::Startup() {
@@ -178,36 +174,7 @@ bool Session::SetRenderMode(layout::RenderMode mode, int nativeWidth, int native
     ReleaseEngineObjects();
     layout_ = layout::ComputeFrameLayout(mode, nativeWidth, nativeHeight, host_->width(), host_->height());
     engineFrame_ = layout_.nativeWidth > 0;
-    device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer_);
-    if (!layout_.targetIsBackBuffer) {
-        // In the display's format, A8R8G8B8, as the engine makes it: the
-        // blending changes its alpha too, and the stretch's alpha test then
-        // drops pixels left at alpha 0 (an opaque darkening quad leaves
-        // them), as it does in the engine.
-        if (FAILED(device_->CreateTexture(static_cast<UINT>(layout_.targetWidth), static_cast<UINT>(layout_.targetHeight),
-                                          1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &nativeTarget_,
-                                          nullptr)))
-            return Fail(error, "cannot create the native render target");
-        nativeTarget_->GetSurfaceLevel(0, &nativeSurface_);
-    }
-    if (FAILED(device_->CreateVertexBuffer(4 * sizeof(EngineVertex), D3DUSAGE_WRITEONLY, kEngineFVF, D3DPOOL_MANAGED,
-                                           &unitQuad_, nullptr)))
-        return Fail(error, "cannot create the engine's sprite vertices");
-    void* data = nullptr;
-    if (FAILED(unitQuad_->Lock(0, 0, &data, 0))) return Fail(error, "cannot fill the engine's sprite vertices");
-    std::memcpy(data, kEngineUnitQuad, sizeof kEngineUnitQuad);
-    unitQuad_->Unlock();
-    // The fixed-function state the engine's renderer sets once: its vertex
-    // format and the transforms (its material and light do not matter here:
-    // its stages never read the vertex colour).
-    device_->SetFVF(kEngineFVF);
-    const D3DMATRIX identity = Identity();
-    device_->SetTransform(D3DTS_WORLD, &identity);
-    device_->SetTransform(D3DTS_VIEW, &identity);
-    const D3DMATRIX projection = Orthographic(engineFrame_ ? layout_.nativeWidth : layout_.backBufferWidth,
-                                              engineFrame_ ? layout_.nativeHeight : layout_.backBufferHeight);
-    device_->SetTransform(D3DTS_PROJECTION, &projection);
-    return true;
+    return engineDrawing_.Create(device_, layout_, error);
 }
 
 // Rounded from the frame number each time, so that fractional milliseconds
@@ -235,125 +202,22 @@ void Session::SetGui(const image::Image* image, std::string path, int x, int y) 
 IDirect3DTexture9* Session::TextureOf(const image::Image* image) {
     for (auto& [known, texture] : textures_)
         if (known == image) return texture;
-    IDirect3DTexture9* texture = nullptr;
-    if (FAILED(device_->CreateTexture(static_cast<UINT>(image->width), static_cast<UINT>(image->height), 1, 0,
-                                      D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)))
-        return nullptr;
-    D3DLOCKED_RECT locked{};
-    if (SUCCEEDED(texture->LockRect(0, &locked, nullptr, 0))) {
-        for (int y = 0; y < image->height; ++y)
-            std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
-                        image->argb.data() + static_cast<size_t>(y) * image->width, static_cast<size_t>(image->width) * 4);
-        texture->UnlockRect(0);
-    }
-    textures_.emplace_back(image, texture);
+    IDirect3DTexture9* texture = MakeEngineTexture(device_, image->argb.data(), image->width, image->height);
+    if (texture) textures_.emplace_back(image, texture);
     return texture;
-}
-
-// The target the engine binds during its drawing events, with its viewport
-// and scissor, cleared to opaque black.
-void Session::BeginEngineFrame() {
-    if (layout_.targetIsBackBuffer) {
-        device_->SetRenderTarget(0, backBuffer_);
-        const D3DVIEWPORT9 all = Viewport({0, 0, layout_.backBufferWidth, layout_.backBufferHeight});
-        device_->SetViewport(&all);
-        device_->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
-        device_->Clear(0, nullptr, D3DCLEAR_TARGET, kClearColour, 1.0f, 0);
-    } else {
-        device_->SetRenderTarget(0, nativeSurface_);
-    }
-    const D3DVIEWPORT9 view = Viewport(layout_.viewport);
-    device_->SetViewport(&view);
-    if (!layout_.targetIsBackBuffer) device_->Clear(0, nullptr, D3DCLEAR_TARGET, kClearColour, 1.0f, 0);
-    device_->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    device_->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-    device_->SetSamplerState(0, D3DSAMP_ADDRESSW, D3DTADDRESS_CLAMP);
-    if (layout_.scissor) {
-        const RECT clip{layout_.viewport.x, layout_.viewport.y, layout_.viewport.x + layout_.viewport.width,
-                        layout_.viewport.y + layout_.viewport.height};
-        device_->SetScissorRect(&clip);
-    }
-    device_->SetRenderState(D3DRS_SCISSORTESTENABLE, layout_.scissor ? TRUE : FALSE);
 }
 
 // An image of one of the engine's layers, where the engine draws it.
 void Session::DrawLayer(layout::Layer which, const LayerImage& layer) {
     if (!layer.image || layer.image->width <= 0 || layer.image->height <= 0) return;
-    if (!unitQuad_) SetRenderMode(layout::RenderMode::BackBuffer, 0, 0, nullptr);  // the engine's state, lazily
+    if (!engineDrawing_.created()) SetRenderMode(layout::RenderMode::BackBuffer, 0, 0, nullptr);  // the engine's state, lazily
     IDirect3DTexture9* texture = TextureOf(layer.image);
     if (!texture) return;
-    const layout::Placement at =
-        layout::PlaceLayer(layout_, which, layer.x, layer.y, engine_.viewportX(), engine_.viewportY());
-    DrawEngineQuad(texture, at.x, at.y, layer.image->width * at.scaleX, layer.image->height * at.scaleY, false);
+    engineDrawing_.DrawLayer(which, texture, layer.image->width, layer.image->height, layer.x, layer.y, engine_.viewportX(),
+                     engine_.viewportY());
     if (!observer_) return;
     if (which == layout::Layer::Background) observer_->OnBackground(layer.path);
     else observer_->OnLayer(which == layout::Layer::Gui, layer.path, layer.x, layer.y);
-}
-
-// One sprite as the engine's renderer draws it: the unit quad scaled and
-// moved by the world transform into the projection's area (the native size,
-// or without one the viewport's), which the viewport maps onto the target,
-// less the engine's half-pixel correction (half a back-buffer pixel in
-// native units). Stage 0 modulates the texture by a white texture factor,
-// point sampling. Only what the engine sets for each sprite is set; the
-// rest is whatever the device holds, which is what a plug-in that does not
-// put its states back would change. Afterwards the engine's usual blending
-// is set again, as the engine does after every sprite. (x, y) and the size
-// are in pixels of the bound target. `premultiplied`: a render target's
-// colours already carry their alpha (a white blend factor, which this
-// device reads as ONE).
-void Session::DrawEngineQuad(IDirect3DTexture9* texture, double x, double y, double width, double height,
-                             bool premultiplied) {
-    D3DVIEWPORT9 view{};
-    device_->GetViewport(&view);
-    const double unitsX = engineFrame_ ? layout_.nativeWidth : view.Width;
-    const double unitsY = engineFrame_ ? layout_.nativeHeight : view.Height;
-    const double perUnitX = view.Width / unitsX, perUnitY = view.Height / unitsY;
-    const double halfX = unitsX / layout_.backBufferWidth / 2.0, halfY = unitsY / layout_.backBufferHeight / 2.0;
-    const double left = (x - view.X) / perUnitX - unitsX / 2.0 - halfX;
-    const double top = unitsY / 2.0 - (y - view.Y) / perUnitY + halfY;
-    const D3DMATRIX projection = Orthographic(unitsX, unitsY);
-    device_->SetTransform(D3DTS_PROJECTION, &projection);
-
-    device_->SetPixelShader(nullptr);
-    device_->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_ARGB(255, 255, 255, 255));
-    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
-    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device_->SetStreamSource(0, unitQuad_, 0, sizeof(EngineVertex));
-    device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-    device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-    const D3DMATRIX world = ScaleThenMove(static_cast<float>(width / perUnitX), static_cast<float>(height / perUnitY),
-                                          static_cast<float>(left), static_cast<float>(top));
-    device_->SetTransform(D3DTS_WORLD, &world);
-    device_->SetTexture(0, texture);
-    if (premultiplied) {
-        device_->SetRenderState(D3DRS_BLENDFACTOR, D3DCOLOR_ARGB(255, 255, 255, 255));
-        device_->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-        device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_BLENDFACTOR);
-        device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    }
-    device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
-    device_->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-}
-
-// In the native mode, the native target onto the back buffer in the game's
-// frame: the back buffer cleared, scissor off, the target drawn as one sprite.
-void Session::EndEngineFrame() {
-    if (layout_.targetIsBackBuffer) return;
-    device_->SetRenderTarget(0, backBuffer_);
-    const D3DVIEWPORT9 all = Viewport({0, 0, layout_.backBufferWidth, layout_.backBufferHeight});
-    device_->SetViewport(&all);
-    device_->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
-    device_->Clear(0, nullptr, D3DCLEAR_TARGET, kClearColour, 1.0f, 0);
-    const D3DVIEWPORT9 frame = Viewport(layout_.stretch);
-    device_->SetViewport(&frame);
-    DrawEngineQuad(nativeTarget_, layout_.stretch.x, layout_.stretch.y, layout_.stretch.width, layout_.stretch.height,
-                   true);
 }
 
 void Session::BeginFrame(int frame) {
@@ -378,7 +242,7 @@ void Session::DrawFrame() {
     PluginTimer timer(*this);
     if (device_ && engineFrame_) {
         host_->BeginScene();
-        BeginEngineFrame();
+        engineDrawing_.BindTarget();
         DrawLayer(layout::Layer::Background, {background_, backgroundPath_, 0, 0});
     } else if (device_) {
         // Before the native size is known: the back buffer, the background 1:1.
@@ -395,7 +259,7 @@ void Session::DrawFrame() {
     SendEvent(ags::AGSE_PREGUIDRAW, 0);
     if (device_) DrawLayer(layout::Layer::Gui, gui_);
     SendEvent(ags::AGSE_POSTSCREENDRAW, 0);
-    if (device_ && engineFrame_) EndEngineFrame();
+    if (device_ && engineFrame_) engineDrawing_.StretchNativeTarget();
     if (device_) host_->EndScene();
 }
 

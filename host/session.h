@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine_frame.h"
 #include "frame_layout.h"
 #include "host_device.h"
 #include "host_engine.h"
@@ -125,7 +126,7 @@ public:
         sceneMode_ = mode, sceneNativeWidth_ = nativeWidth, sceneNativeHeight_ = nativeHeight;
     }
     // The native mode's render target (null in the other modes), for tests.
-    IDirect3DTexture9* nativeTarget() const { return nativeTarget_; }
+    IDirect3DTexture9* nativeTarget() const { return engineDrawing_.nativeTarget(); }
 
     void SetFrameRate(double fps) { fps_ = fps; }
     double frameRate() const { return fps_; }
@@ -174,12 +175,8 @@ private:
 
     Session() = default;
     friend class PluginTimer;
-    void BeginEngineFrame();
     void DrawLayer(layout::Layer layer, const LayerImage& image);
-    void EndEngineFrame();
     IDirect3DTexture9* TextureOf(const image::Image* image);
-    void DrawEngineQuad(IDirect3DTexture9* texture, double x, double y, double width, double height,
-                        bool premultiplied);
     void ReleaseEngineObjects();
 
     std::unique_ptr<PluginLibrary> plugin_;
@@ -212,11 +209,10 @@ private:
     layout::RenderMode sceneMode_ = layout::RenderMode::Native;
     int sceneNativeWidth_ = 0;
     int sceneNativeHeight_ = 0;
-    bool engineFrame_ = false;                    // the native size is known
-    IDirect3DTexture9* nativeTarget_ = nullptr;   // native mode: the target of the native size
-    IDirect3DSurface9* nativeSurface_ = nullptr;  // its level 0
-    IDirect3DSurface9* backBuffer_ = nullptr;
-    IDirect3DVertexBuffer9* unitQuad_ = nullptr;  // the engine's sprite corners, (0,0)-(1,-1)
+    bool engineFrame_ = false;  // the native size is known
+    // The engine's target, sprites and stretch; made for layout_ by
+    // SetRenderMode, given back before the device.
+    EngineFrame engineDrawing_;
     std::vector<std::pair<const image::Image*, IDirect3DTexture9*>> textures_;
 };
 

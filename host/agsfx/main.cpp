@@ -29,6 +29,7 @@
 #include "play.h"
 #include "progress.h"
 #include "recorder.h"
+#include "replay.h"
 #include "run_stats.h"
 #include "scene_player.h"
 #include "scene_script.h"
@@ -430,6 +431,8 @@ int Run(const agsfx::Options& options) {
 }  // namespace
 
 int Main(int argc, char** argv) {
+    // The replay has a command line of its own (and a Windows build only).
+    if (argc > 1 && std::strcmp(argv[1], "replay") == 0) return agsfx::Replay(argc - 1, argv + 1);
     agsfx::Options options;
     std::string error;
     if (!agsfx::ParseOptions(argc, argv, options, error)) {

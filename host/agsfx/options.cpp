@@ -37,7 +37,9 @@ const char* const kUsage =
     "      (agsfx play --help lists the keys)\n"
     "  agsfx header [--plugin PATH]     the script header the plug-in gives the editor\n"
     "  agsfx about [--plugin PATH]      the plug-in's about box\n"
-    "  agsfx functions [--plugin PATH]  the registered functions and their declarations\n";
+    "  agsfx functions [--plugin PATH]  the registered functions and their declarations\n"
+    "  agsfx replay RECORDING [--out DIR] [--plugin DLL]  (Windows build) plays a --record file through\n"
+    "      the DLL on the system's Direct3D 9 and writes its frames (agsfx replay --help says more)\n";
 
 const char* const kPlayUsage =
     "usage: agsfx play SCENE.lua [--size WxH] [--fps F] [--zoom K] [--frames N] [--exit] [--render-to MODE]\n"

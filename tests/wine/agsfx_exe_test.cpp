@@ -23,10 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ReadFile;
 
-std::string AgsfxExePath(Bits bits) {
-    return std::string(bits == Bits::x64 ? PGFX_WINDOWS64_BUILD_DIR : PGFX_WINDOWS_BUILD_DIR) + "/agsfx.exe";
-}
-
 std::string WhyAgsfxExeIsUnavailable(Bits bits) {
     std::string why = WhyWineIsUnavailable(bits);
     if (why.empty() && !fs::exists(AgsfxExePath(bits))) why = AgsfxExePath(bits) + " is missing: build the Windows target first";

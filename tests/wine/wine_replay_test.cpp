@@ -1,6 +1,6 @@
 // The Windows DLL on a real Direct3D 9 (Wine's) against the Linux plug-in on
 // our software device: each scene under scenes/ is played by agsfx with
-// --record, replayed through the DLL by pgfx_replay.exe under Wine, and every
+// --record, replayed through the DLL by agsfx.exe replay under Wine, and every
 // frame compared. Also what the editor and engine see of the DLL under Wine:
 // its ten exports, its name and the script header, byte for byte.
 #include <gtest/gtest.h>
@@ -161,13 +161,13 @@ RunResult Record(const Scene& scene, const fs::path& work) {
     return winecheck::Run(agsfx, work.string());
 }
 
-// Replays <work>/recording.txt through the scene's DLL under Wine into <work>/<out>.
+// Replays <work>/recording.txt under Wine into <work>/<out>, through the
+// DLL beside the scene's agsfx.exe (the one it loads unless told otherwise).
 RunResult Replay(const Scene& scene, const fs::path& work, const std::string& out,
                  const std::vector<std::string>& options = {}) {
-    fs::create_directories(work / out);
-    std::vector<std::string> command = {ReplayHostPath(scene.bits), "play",
-                                        WindowsPath((work / "recording.txt").string()),
-                                        WindowsPath(WindowsDllPath(scene.bits)), WindowsPath((work / out).string())};
+    std::vector<std::string> command = {AgsfxExePath(scene.bits), "replay",
+                                        WindowsPath((work / "recording.txt").string()), "--out",
+                                        WindowsPath((work / out).string())};
     command.insert(command.end(), options.begin(), options.end());
     return RunUnderWine(command, work.string(), scene.bits);
 }
@@ -260,9 +260,9 @@ TEST_P(WineIdentity, EditorAndEngineSeeTheDllAsOnLinux) {
     const fs::path work = fs::path(PGFX_BINARY_DIR) / "wine" / (bits == Bits::x64 ? "identity_x64" : "identity");
     fs::remove_all(work);
     fs::create_directories(work);
-    const RunResult run = RunUnderWine(
-        {ReplayHostPath(bits), "identity", WindowsPath(WindowsDllPath(bits)), WindowsPath(work.string())},
-        work.string(), bits);
+    const RunResult run = RunUnderWine({AgsfxExePath(bits), "replay", "--identity", "--plugin",
+                                        WindowsPath(WindowsDllPath(bits)), "--out", WindowsPath(work.string())},
+                                       work.string(), bits);
     EXPECT_EQ(run.status, 0) << run.output;
 
     const std::string exports = ReadFile(work / "exports.txt");
@@ -293,6 +293,50 @@ INSTANTIATE_TEST_SUITE_P(Builds, WineIdentity, ::testing::Values(Bits::x86, Bits
                          [](const ::testing::TestParamInfo<Bits>& info) {
                              return std::string(info.param == Bits::x64 ? "x64" : "x86");
                          });
+
+// The replay's command line under Wine: what is wrong is said on stderr with
+// the usage, and a bad command line exits with 2 before anything is loaded;
+// a recording or DLL that cannot be had fails with 1 and names it. The
+// default output folder is out/<recording name> in the current folder.
+TEST(WineReplayCommand, SaysWhatIsWrongAndExitsAsAgsfxDoes) {
+    SKIP_OR_FAIL_WITHOUT_WINE(Bits::x86);
+    const fs::path work = fs::path(PGFX_BINARY_DIR) / "wine" / "replay_command";
+    fs::remove_all(work);
+    fs::create_directories(work);
+    std::ofstream(work / "empty.txt") << "PGFXREC 1\nbackbuffer 16 16\n";
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{}, 2, "replay needs the recording to play"},
+        {{"a.txt", "b.txt"}, 2, "b.txt"},
+        {{"a.txt", "--frobnicate"}, 2, "--frobnicate"},
+        {{"a.txt", "--out"}, 2, "--out"},
+        {{"a.txt", "--out", ""}, 2, "--out and --plugin need a path"},
+        {{"--identity", "a.txt"}, 2, "--identity takes no recording"},
+        {{"--identity", "--probe"}, 2, "belong to a replay"},
+        {{"missing.txt"}, 1, "missing.txt: cannot be opened"},
+        {{"empty.txt", "--plugin", "nothere.dll"}, 1, "cannot open plug-in nothere.dll"},
+        {{"--identity", "--plugin", "nothere.dll"}, 1, "cannot open plug-in nothere.dll"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> command = {AgsfxExePath(Bits::x86), "replay"};
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        const RunResult run = RunUnderWine(command, work.string(), Bits::x86);
+        EXPECT_EQ(run.status, c.status) << c.says << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("usage: agsfx replay") != std::string::npos, c.status == 2) << run.output;
+    }
+
+    const RunResult help = RunUnderWine({AgsfxExePath(Bits::x86), "replay", "--help"}, work.string(), Bits::x86);
+    EXPECT_EQ(help.status, 0) << help.output;
+    EXPECT_EQ(help.output.rfind("usage: agsfx replay RECORDING", 0), 0u) << help.output;
+
+    const RunResult empty = RunUnderWine({AgsfxExePath(Bits::x86), "replay", "empty.txt"}, work.string(), Bits::x86);
+    EXPECT_EQ(empty.status, 0) << empty.output;
+    EXPECT_EQ(ReadFile(work / "out" / "empty" / "results.txt"), "");
+}
 
 }  // namespace
 }  // namespace pgfx::winecheck

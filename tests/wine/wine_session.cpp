@@ -196,7 +196,7 @@ std::string WindowsPath(const std::string& linuxPath) {
     return path;
 }
 
-std::string ReplayHostPath(Bits bits) { return WindowsBuildDir(bits) + "/pgfx_replay.exe"; }
+std::string AgsfxExePath(Bits bits) { return WindowsBuildDir(bits) + "/agsfx.exe"; }
 std::string WindowsDllPath(Bits bits) { return WindowsBuildDir(bits) + "/ags_Pellborn_GFX.dll"; }
 
 std::string WhyWineIsUnavailable(Bits bits) {
@@ -204,7 +204,7 @@ std::string WhyWineIsUnavailable(Bits bits) {
         return bits == Bits::x64 ? "no 64-bit Windows build given (configure with -DPGFX_WINDOWS64_BUILD_DIR=<build-win64>)"
                                  : "no Windows build given (configure with -DPGFX_WINDOWS_BUILD_DIR=<build-win>)";
     }
-    if (!fs::exists(ReplayHostPath(bits))) return ReplayHostPath(bits) + " is missing: build the Windows target first";
+    if (!fs::exists(AgsfxExePath(bits))) return AgsfxExePath(bits) + " is missing: build the Windows target first";
     if (!fs::exists(WindowsDllPath(bits))) return WindowsDllPath(bits) + " is missing: build the Windows target first";
     if (WineProgram(bits).empty()) {
         return bits == Bits::x64 ? "Wine's 64-bit loader is not installed (Debian: wine64)"

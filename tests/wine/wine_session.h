@@ -21,19 +21,19 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& directory
 // "Z:\path\to\file": how a Windows program under Wine names a Linux path.
 std::string WindowsPath(const std::string& linuxPath);
 
-// Which of the two Windows builds: the 32-bit DLL and replay host (run by
+// Which of the two Windows builds: the 32-bit DLL and agsfx.exe (run by
 // Wine's 32-bit loader in the prefix build/wine/prefix) or the 64-bit ones
 // (Wine's 64-bit loader, prefix build/wine/prefix64).
 enum class Bits { x86, x64 };
 
 // Why Wine cannot be used here for that build (empty when it can): no
-// Windows build given, no replay host or DLL in it, no wine or Xvfb program.
+// Windows build given, no agsfx.exe or DLL in it, no wine or Xvfb program.
 std::string WhyWineIsUnavailable(Bits bits = Bits::x86);
 
 // True when PGFX_REQUIRE_WINE=1: then an unavailable Wine is a failure.
 bool WineRequired();
 
-std::string ReplayHostPath(Bits bits = Bits::x86);  // <windows build>/pgfx_replay.exe
+std::string AgsfxExePath(Bits bits = Bits::x86);    // <windows build>/agsfx.exe, which also replays
 std::string WindowsDllPath(Bits bits = Bits::x86);  // <windows build>/ags_Pellborn_GFX.dll
 
 // One Xvfb for this process, started on first use and stopped at exit, and

@@ -1,17 +1,15 @@
-// pgfx_replay.exe: plays an agsfx recording through ags_Pellborn_GFX.dll on a
-// real Direct3D 9 device and writes each captured frame as a PNG, so that the
-// frames of our software device can be compared with those of a real one.
+// agsfx replay (Windows build only): plays a recording of `agsfx run SCENE
+// --record FILE` through ags_Pellborn_GFX.dll on the system's Direct3D 9 and
+// writes each frame the run wrote as a PNG, so that the frames of our
+// software device can be compared with those of a real one.
 //
-//   pgfx_replay play RECORDING DLL OUTDIR [--probe] [--without-plugin-drawing]
-//                                              frames OUTDIR/frame_NNNN.png;
-//                                              OUTDIR/results.txt lists script
-//                                              results that differ from the recording;
-//                                              --probe draws the engine's own sprites
-//                                              after each drawing event, and
-//                                              --without-plugin-drawing keeps the
-//                                              drawing events from the plug-in
-//   pgfx_replay identity DLL OUTDIR           OUTDIR/exports.txt, name.txt,
-//                                              header.txt, editor.txt
+//   agsfx replay RECORDING [--out DIR] [--plugin DLL] [--probe] [--without-plugin-drawing]
+//       DIR/frame_NNNN.png; DIR/results.txt lists the script results that
+//       differ from the recording; --probe draws the engine's own sprites
+//       after each drawing event (DIR/probe_NNNN_K.png), and
+//       --without-plugin-drawing keeps the drawing events from the plug-in
+//   agsfx replay --identity [--out DIR] [--plugin DLL]
+//       DIR/exports.txt, name.txt, header.txt, editor.txt
 //
 // Run it in the scene's folder: the plug-in opens its texture files relative
 // to the current directory, as it does in a game's folder.
@@ -24,64 +22,30 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
+#include "frame_layout.h"
 #include "handles.h"
 #include "host_engine.h"
-#include "import_patch.h"
-#include "frame_layout.h"
+#include "image/image.h"
+#include "plugin_library.h"
 #include "recording.h"
-#include "replay_display.h"
+#include "replay.h"
+#include "replay_display_win32.h"
 
 namespace pgfx::replay {
 namespace {
-
-// The recorded tick count of the current frame; the plug-in's GetTickCount
-// import is pointed here so that time-dependent frames replay exactly.
-DWORD gTicks = 0;
-DWORD WINAPI RecordedTickCount() { return gTicks; }
-
-// The ten entry points, as the engine and editor look them up.
-struct Exports {
-    int(__cdecl* PluginV2)() = nullptr;
-    const char*(__cdecl* GetPluginName)() = nullptr;
-    int(__cdecl* EditorStartup)(IAGSEditor*) = nullptr;
-    void(__cdecl* EditorShutdown)() = nullptr;
-    void(__cdecl* EditorProperties)(HWND) = nullptr;
-    int(__cdecl* EditorSaveGame)(char*, int) = nullptr;
-    void(__cdecl* EditorLoadGame)(char*, int) = nullptr;
-    void(__cdecl* EngineStartup)(IAGSEngine*) = nullptr;
-    void(__cdecl* EngineShutdown)() = nullptr;
-    int(__cdecl* EngineOnEvent)(int, intptr_t) = nullptr;
-};
 
 const char* const kExportNames[] = {
     "AGS_PluginV2",       "AGS_GetPluginName",  "AGS_EditorStartup", "AGS_EditorShutdown", "AGS_EditorProperties",
     "AGS_EditorSaveGame", "AGS_EditorLoadGame", "AGS_EngineStartup", "AGS_EngineShutdown", "AGS_EngineOnEvent",
 };
-
-template <typename F>
-void Resolve(HMODULE module, const char* name, F& slot) {
-    slot = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
-Exports ResolveExports(HMODULE module) {
-    Exports e;
-    Resolve(module, "AGS_PluginV2", e.PluginV2);
-    Resolve(module, "AGS_GetPluginName", e.GetPluginName);
-    Resolve(module, "AGS_EditorStartup", e.EditorStartup);
-    Resolve(module, "AGS_EditorShutdown", e.EditorShutdown);
-    Resolve(module, "AGS_EditorProperties", e.EditorProperties);
-    Resolve(module, "AGS_EditorSaveGame", e.EditorSaveGame);
-    Resolve(module, "AGS_EditorLoadGame", e.EditorLoadGame);
-    Resolve(module, "AGS_EngineStartup", e.EngineStartup);
-    Resolve(module, "AGS_EngineShutdown", e.EngineShutdown);
-    Resolve(module, "AGS_EngineOnEvent", e.EngineOnEvent);
-    return e;
-}
 
 // The text of the script header the plug-in registered last; empty for none.
 std::string LastHeader(const host::Editor& editor) {
@@ -89,7 +53,7 @@ std::string LastHeader(const host::Editor& editor) {
 }
 
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "pgfx_replay: %s\n", message.c_str());
+    std::fprintf(stderr, "agsfx: %s\n", message.c_str());
     return 1;
 }
 
@@ -97,12 +61,6 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
-}
-
-HMODULE LoadPlugin(const std::string& path, std::string& error) {
-    HMODULE module = LoadLibraryA(path.c_str());
-    if (!module) error = path + ": LoadLibrary failed (error " + std::to_string(GetLastError()) + ")";
-    return module;
 }
 
 // A 32-bit script value as the engine passes it, pointer-wide. In a 64-bit
@@ -165,12 +123,7 @@ struct Probe {
     static constexpr int kScale = 3;    // native pixels per texel
     static constexpr int kTexels = 8;
     IDirect3DTexture9* texture = nullptr;
-    struct Patch {
-        std::vector<std::uint32_t> argb;
-        int width = 0;
-        int height = 0;
-    };
-    Patch patches[3];
+    image::Image patches[3];
 
     bool Create(Display& display, std::string& error) {
         const std::uint32_t colours[4] = {0xFFFF0000u, 0x800000FFu, 0x00FFFF00u, 0xFF00FF00u};
@@ -213,9 +166,7 @@ struct Probe {
             if (patches[pass].argb.empty()) continue;
             char name[40];
             std::snprintf(name, sizeof name, "probe_%04lld_%d.png", static_cast<long long>(frame), pass);
-            if (!WritePng(dir + "\\" + name, patches[pass].argb, patches[pass].width, patches[pass].height, error)) {
-                return false;
-            }
+            if (!image::WritePng(dir + "\\" + name, patches[pass], &error)) return false;
             patches[pass].argb.clear();
         }
         return true;
@@ -256,21 +207,17 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
     Probe probe;
     if (options.probe && !probe.Create(display, error)) return Fail(error);
 
-    HMODULE module = LoadPlugin(dllPath, error);
-    if (!module) return Fail(error);
-    const Exports plugin = ResolveExports(module);
-    if (!plugin.EngineStartup || !plugin.EngineOnEvent || !plugin.EngineShutdown || !plugin.EditorStartup) {
-        return Fail(dllPath + ": an AGS_* entry point is missing");
-    }
-    if (!PatchImport(module, "kernel32.dll", "GetTickCount", reinterpret_cast<void*>(&RecordedTickCount))) {
-        std::fprintf(stderr, "pgfx_replay: the plug-in does not import GetTickCount; frames run on real time\n");
-    }
+    // Its GetTickCount import reads the recorded tick of each frame, so that
+    // time-dependent frames replay exactly.
+    const auto library = host::PluginLibrary::Load(dllPath, &error);
+    if (!library) return Fail(error);
+    const host::PluginExports& plugin = library->exports();
 
     // The header tells which arguments and results are handles.
     host::Editor editor;
     plugin.EditorStartup(&editor);
     const auto shapes = ReadHeaderShapes(LastHeader(editor));
-    if (plugin.EditorShutdown) plugin.EditorShutdown();
+    plugin.EditorShutdown();
 
     host::Engine engine;
     engine.SetScreenSize(recording.width, recording.height);
@@ -299,9 +246,9 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
             case Record::Type::Frame:
                 if (display.frameOpen()) {
                     display.EndFrame();
-                    display.Present();
+                    if (!display.Present(error)) return Fail(where + error);
                 }
-                gTicks = static_cast<DWORD>(record.numbers[1]);
+                host::SetPluginTickCount(static_cast<std::uint32_t>(record.numbers[1]));
                 engine.SetViewport(static_cast<int>(record.numbers[2]), static_cast<int>(record.numbers[3]));
                 background.clear();
                 break;
@@ -336,7 +283,7 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
                 display.EndFrame();
                 if (!display.Capture(FrameName(outDir, record.numbers[0]), error)) return Fail(where + error);
                 if (options.probe && !probe.Write(outDir, record.numbers[0], error)) return Fail(where + error);
-                display.Present();
+                if (!display.Present(error)) return Fail(where + error);
                 ++captured;
                 break;
             case Record::Type::Call: {
@@ -374,83 +321,137 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
         }
     }
     if (!WriteFile(outDir + "\\results.txt", results)) return Fail(outDir + ": cannot write results.txt");
-    std::printf("pgfx_replay: %d frames written to %s\n", captured, outDir.c_str());
+    std::printf("agsfx: %d frames written to %s\n", captured, outDir.c_str());
     return 0;
 }
 
+// What the editor and the engine see of the plug-in: its entry points, its
+// name, the script header and how its editor start-up answers.
 int Identity(const std::string& dllPath, const std::string& outDir) {
     std::string error;
-    HMODULE module = LoadPlugin(dllPath, error);
-    if (!module) return Fail(error);
-
+    const auto library = host::PluginLibrary::Load(dllPath, &error);
+    if (!library) return Fail(error);
     std::string exports;
-    bool allPresent = true;
     for (const char* name : kExportNames) {
-        const bool present = GetProcAddress(module, name) != nullptr;
-        allPresent = allPresent && present;
-        exports += std::string(name) + (present ? " present\n" : " missing\n");
+        exports += std::string(name) + (library->Symbol(name) ? " present\n" : " missing\n");
     }
-    const Exports plugin = ResolveExports(module);
-    std::string editorReport;
-    if (plugin.GetPluginName) {
-        const char* name = plugin.GetPluginName();
-        WriteFile(outDir + "\\name.txt", name ? name : "");
+    const host::PluginExports& plugin = library->exports();
+    const char* name = plugin.GetPluginName();
+    host::Editor editor;
+    const int result = plugin.EditorStartup(&editor);
+    plugin.EditorShutdown();
+    // The editor gets back at shutdown the very text it was given.
+    const auto& given = editor.registeredHeaders();
+    const auto& taken = editor.unregisteredHeaders();
+    const bool same =
+        !given.empty() && !taken.empty() && given.back().pointer && taken.back().pointer == given.back().pointer;
+    host::Editor old(0);
+    const std::string editorReport = "startup " + std::to_string(result) + "\n" +
+                                     "unregistered-same-text " + (same ? "yes" : "no") + "\n" +
+                                     "startup-version-0 " + std::to_string(plugin.EditorStartup(&old)) + "\n" +
+                                     "pluginv2 " + std::to_string(plugin.PluginV2()) + "\n";
+    const bool written = WriteFile(outDir + "\\name.txt", name ? name : "") &&
+                         WriteFile(outDir + "\\header.txt", LastHeader(editor)) &&
+                         WriteFile(outDir + "\\exports.txt", exports) &&
+                         WriteFile(outDir + "\\editor.txt", editorReport);
+    return written ? 0 : Fail(outDir + ": cannot write the identity files");
+}
+
+const char* const kReplayUsage =
+    "usage: agsfx replay RECORDING [--out DIR] [--plugin DLL] [--probe] [--without-plugin-drawing]\n"
+    "       agsfx replay --identity [--out DIR] [--plugin DLL]\n"
+    "  Plays a recording of `agsfx run SCENE --record FILE` through the plug-in on this system's\n"
+    "  Direct3D 9 and writes DIR/frame_NNNN.png for each frame the run wrote (default DIR:\n"
+    "  out/<recording name>) and DIR/results.txt, the script results that differ from the\n"
+    "  recording. Run it in the scene's folder: the plug-in loads its textures from there.\n"
+    "  --probe draws the engine's own sprites after each drawing event and writes what they\n"
+    "  show as DIR/probe_NNNN_K.png; --without-plugin-drawing gives the plug-in no drawing event.\n"
+    "  --identity writes what the editor and the engine see of the plug-in instead: its exports,\n"
+    "  name, script header and editor start-up (DIR/exports.txt, name.txt, header.txt, editor.txt;\n"
+    "  default DIR: out/identity).\n"
+    "  --plugin names the DLL (default: ags_Pellborn_GFX.dll beside agsfx.exe).\n";
+
+struct Command {
+    std::string recording;
+    std::string out;
+    std::string plugin;
+    bool identity = false;
+    PlayOptions play;
+};
+
+// False with a message naming what is wrong; `help` for --help.
+bool ParseCommand(int argc, char** argv, Command& command, bool& help, std::string& error) {
+    CLI::App app{"agsfx replay"};
+    app.set_help_flag();
+    app.add_flag("--help,-h", help);
+    app.add_option("RECORDING", command.recording);
+    app.add_option("--out", command.out);
+    app.add_option("--plugin", command.plugin);
+    app.add_flag("--identity", command.identity);
+    app.add_flag("--probe", command.play.probe);
+    bool withoutDrawing = false;
+    app.add_flag("--without-plugin-drawing", withoutDrawing);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        error = e.what();
+        return false;
     }
-    if (plugin.EditorStartup && plugin.EditorShutdown) {
-        host::Editor editor;
-        const int result = plugin.EditorStartup(&editor);
-        plugin.EditorShutdown();
-        WriteFile(outDir + "\\header.txt", LastHeader(editor));
-        // The editor gets back at shutdown the very text it was given.
-        const auto& given = editor.registeredHeaders();
-        const auto& taken = editor.unregisteredHeaders();
-        const bool same = !given.empty() && !taken.empty() && given.back().pointer &&
-                          taken.back().pointer == given.back().pointer;
-        editorReport += "startup " + std::to_string(result) + "\n";
-        editorReport += std::string("unregistered-same-text ") + (same ? "yes" : "no") + "\n";
-        host::Editor old(0);
-        editorReport += "startup-version-0 " + std::to_string(plugin.EditorStartup(&old)) + "\n";
+    command.play.pluginDrawing = !withoutDrawing;
+    if (help) return true;
+    if (command.identity && !command.recording.empty()) {
+        error = "--identity takes no recording";
+        return false;
     }
-    if (plugin.PluginV2) editorReport += "pluginv2 " + std::to_string(plugin.PluginV2()) + "\n";
-    WriteFile(outDir + "\\exports.txt", exports);
-    WriteFile(outDir + "\\editor.txt", editorReport);
-    return allPresent ? 0 : 1;
+    if (command.identity && (command.play.probe || withoutDrawing)) {
+        error = "--probe and --without-plugin-drawing belong to a replay, not to --identity";
+        return false;
+    }
+    if (!command.identity && command.recording.empty()) {
+        error = "replay needs the recording to play (agsfx run SCENE --record FILE writes one)";
+        return false;
+    }
+    if ((app.count("--out") && command.out.empty()) || (app.count("--plugin") && command.plugin.empty())) {
+        error = "--out and --plugin need a path";
+        return false;
+    }
+    return true;
+}
+
+std::string StemOf(const std::string& path) {
+    const auto slash = path.find_last_of("\\/");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+int RunCommand(int argc, char** argv) {
+    Command command;
+    bool help = false;
+    std::string error;
+    if (!ParseCommand(argc, argv, command, help, error)) {
+        std::fprintf(stderr, "agsfx: %s\n%s", error.c_str(), kReplayUsage);
+        return 2;
+    }
+    if (help) {
+        std::fputs(kReplayUsage, stdout);
+        return 0;
+    }
+    const std::string plugin = command.plugin.empty() ? host::DefaultPluginPath() : command.plugin;
+    const std::string out =
+        command.out.empty() ? "out\\" + (command.identity ? std::string("identity") : StemOf(command.recording))
+                            : command.out;
+    std::error_code failed;
+    std::filesystem::create_directories(out, failed);
+    if (failed || !std::filesystem::is_directory(out)) return Fail("cannot create the folder " + out);
+    return command.identity ? Identity(plugin, out) : Play(command.recording, plugin, out, command.play);
 }
 
 }  // namespace
 }  // namespace pgfx::replay
 
-int main(int argc, char** argv) {
-    const std::string usage =
-        "usage: pgfx_replay play RECORDING DLL OUTDIR [--probe] [--without-plugin-drawing]\n"
-        "       pgfx_replay identity DLL OUTDIR\n";
-    const std::string command = argc > 1 ? argv[1] : "";
-    int status = 2;
-    pgfx::replay::PlayOptions options;
-    bool known = true;
-    for (int i = 5; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--probe") {
-            options.probe = true;
-        } else if (option == "--without-plugin-drawing") {
-            options.pluginDrawing = false;
-        } else {
-            known = false;
-        }
-    }
-    if (command == "play" && argc >= 5 && known) {
-        status = pgfx::replay::Play(argv[2], argv[3], argv[4], options);
-    } else if (command == "identity" && argc == 4) {
-        status = pgfx::replay::Identity(argv[2], argv[3]);
-    } else {
-        std::fputs(usage.c_str(), stderr);
-    }
-    // Everything is written. End here, without the library detach handlers
-    // of an orderly exit: under Wine, Direct3D's teardown of a device whose
-    // resources the plug-in never releases sometimes crashes the process on
-    // its way out, which would turn a finished replay into a failed one.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
-    return status;
-}
+namespace agsfx {
+
+int Replay(int argc, char** argv) { return pgfx::replay::RunCommand(argc, argv); }
+
+}  // namespace agsfx
