@@ -24,6 +24,9 @@ mkdir -p "$corpus" "$artifacts"
 "$build/fuzz_images_seeds" "$corpus"
 
 # -rss_limit_mb and -timeout flag a decode that allocates or works far more
-# than a file of at most -max_len bytes can justify.
-"$build/fuzz_images" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=10 -max_len=65536 \
+# than a file of at most -max_len bytes can justify. The sanitizers and the
+# coverage counters make decoding about 16 times slower than in the plug-in:
+# a 37 KB JPEG of 65535x3 pixels that the plug-in's build decodes in 0.7 s
+# takes 11 s here; the limit leaves room for that.
+"$build/fuzz_images" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=60 -max_len=65536 \
   -artifact_prefix="$artifacts/" -print_final_stats=1 "$corpus"
