@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "render/quad_builder.h"
+#include "render/renderer.h"
 #include "textures/texture_cache.h"
 
 namespace pgfx {
@@ -44,7 +45,7 @@ struct LayeredFade : FadeRamp {
     float BackSpeed = 0.0f;   // degrees per frame of the rearmost layer
     float FrontSpeed = 0.0f;  // degrees per frame the layer speeds are graded toward
     TextureHandle FadeTexture = 0;
-    std::uint8_t FadeBlendMode = 0;
+    std::uint8_t FadeBlendMode = kBlendAlpha;
     float LayerAngles[kMaxFadeLayers] = {};  // degrees, never wrapped
 };
 
