@@ -15,6 +15,7 @@
 #include "common/test_folders.h"
 #include "common/tga_writer.h"
 #include "image/image.h"
+#include "play/reload_scene.h"
 #include "play/x_display.h"
 
 namespace {
@@ -181,29 +182,6 @@ TEST(AgsfxPlay, KeysPauseStepRestartAndSave) {
     std::optional<int> status = play.process().Wait(60);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0) << play.process().Err();
-}
-
-// A full-window sprite of tex.tga, `width` wide, from frame 1 on.
-std::string SpriteScene(int width) {
-    return "scene = { size = {64, 48}, fps = 40, frames = 3 }\n"
-           "local sprite\n"
-           "function game_start() VELT_GRAPHICS_Initialise(64, 48) end\n"
-           "function repeatedly_execute()\n"
-           "  if host.frame == 1 then\n"
-           "    sprite = VELT_SPRITE_Create()\n"
-           "    VELT_SPRITE_SetTexture(sprite, VELT_TEXTURE_Load('tex.tga'))\n"
-           "    VELT_SPRITE_SetPosition(sprite, 4.0, 4.0)\n"
-           "    VELT_SPRITE_SetWidth(sprite, " + std::to_string(width) + ".0)\n"
-           "    VELT_SPRITE_SetHeight(sprite, 30.0)\n"
-           "    VELT_SPRITE_SetChannelID(sprite, 4)\n"
-           "    VELT_SPRITE_SetColour_1(sprite, 255, 255, 255, 255)\n"
-           "  end\n"
-           "  if sprite then VELT_SPRITE_AddToDrawList(sprite) end\n"
-           "end\n";
-}
-
-bool WriteTexture(const fs::path& path, std::uint32_t colour) {
-    return WriteTga(path, 4, 4, std::vector<std::uint32_t>(16, colour));
 }
 
 TEST(AgsfxPlay, SavingTheSceneOrItsTextureStartsItAgainAndABrokenSaveWaitsForAFix) {
