@@ -240,20 +240,7 @@ int Run(const agsfx::Options& options) {
         return Fail(watchdog.stopped() ? watchdog.StopMessage(error) : error);
     pgfx::host::SceneSettings settings;
     if (!script.ReadSettings(settings, &error)) return Fail(error);
-    if (options.width) {
-        settings.width = *options.width;
-        settings.height = *options.height;
-    }
-    if (options.fps) settings.fps = *options.fps;
-    if (options.frames) settings.frames = *options.frames;
-    if (options.renderTo) {
-        settings.renderMode = *options.renderTo;
-        if (settings.nativeWidth == 0)
-            diagnostics.Warn("--render-to", std::string("--render-to ") +
-                                                pgfx::layout::RenderModeName(settings.renderMode) +
-                                                " has no effect: the scene gives no native size (scene.native), so "
-                                                "the back buffer is drawn 1:1");
-    }
+    OverrideSceneSettings(options, settings, diagnostics);
 
     // The frames written, sheeted and animated, and what of them the sheet
     // and the animation show.

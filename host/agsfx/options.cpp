@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "diagnostics.h"
+#include "scene_script.h"
 
 namespace agsfx {
 
@@ -300,6 +304,24 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         return false;
     }
     return true;
+}
+
+void OverrideSceneSettings(const Options& options, pgfx::host::SceneSettings& settings,
+                           pgfx::host::Diagnostics& diagnostics) {
+    if (options.width) {
+        settings.width = *options.width;
+        settings.height = *options.height;
+    }
+    if (options.fps) settings.fps = *options.fps;
+    if (options.frames) settings.frames = *options.frames;
+    if (options.renderTo) {
+        settings.renderMode = *options.renderTo;
+        if (settings.nativeWidth == 0)
+            diagnostics.Warn("--render-to", std::string("--render-to ") +
+                                                pgfx::layout::RenderModeName(settings.renderMode) +
+                                                " has no effect: the scene gives no native size (scene.native), so "
+                                                "the back buffer is drawn 1:1");
+    }
 }
 
 }  // namespace agsfx

@@ -6,6 +6,11 @@
 
 #include "frame_layout.h"
 
+namespace pgfx::host {
+struct SceneSettings;
+class Diagnostics;
+}  // namespace pgfx::host
+
 namespace agsfx {
 
 // A rectangle of the back buffer, in its pixels.
@@ -56,5 +61,11 @@ bool ParseZoom(const char* text, int& zoom, std::string& error);
 
 // False with a message naming the bad option or value.
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
+
+// What the command line says over the scene's own settings (--size, --fps,
+// --frames, --render-to), the same for run and play; a --render-to that
+// cannot take effect is warned of.
+void OverrideSceneSettings(const Options& options, pgfx::host::SceneSettings& settings,
+                           pgfx::host::Diagnostics& diagnostics);
 
 }  // namespace agsfx

@@ -36,20 +36,7 @@ std::unique_ptr<LiveScene> LiveScene::Start(const Options& options, const std::s
     if (!script.Load(scenePath, options.scene, error)) return nullptr;
     pgfx::host::SceneSettings& settings = live->settings_;
     if (!script.ReadSettings(settings, error)) return nullptr;
-    if (options.width) {
-        settings.width = *options.width;
-        settings.height = *options.height;
-    }
-    if (options.fps) settings.fps = *options.fps;
-    if (options.frames) settings.frames = *options.frames;
-    if (options.renderTo) {
-        settings.renderMode = *options.renderTo;
-        if (settings.nativeWidth == 0)
-            script.diagnostics().Warn("--render-to", std::string("--render-to ") +
-                                                         pgfx::layout::RenderModeName(settings.renderMode) +
-                                                         " has no effect: the scene gives no native size "
-                                                         "(scene.native), so the back buffer is drawn 1:1");
-    }
+    OverrideSceneSettings(options, settings, script.diagnostics());
     if (!pgfx::host::PrepareDevice(session, settings, error)) return nullptr;
     session.SetObserver(live.get());
     session.Startup();
