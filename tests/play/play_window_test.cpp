@@ -16,6 +16,7 @@
 #include "common/tga_writer.h"
 #include "image/image.h"
 #include "play/reload_scene.h"
+#include "play/play_window_driver.h"
 #include "play/x_display.h"
 
 namespace {
@@ -59,45 +60,18 @@ std::vector<Image> Headless(const fs::path& folder, const std::string& scene, in
     return images;
 }
 
-int FrameIn(const std::string& title) {
-    std::smatch match;
-    static const std::regex frame(" frame ([0-9]+) ");
-    return std::regex_search(title, match, frame) ? std::stoi(match[1]) : -1;
-}
-
 // agsfx play in `folder` on the display, with its window found.
-class Player {
+class Player : public PlayWindow {
 public:
     Player(const XDisplay& display, const fs::path& folder, const std::vector<std::string>& arguments)
-        : display_(display),
-          agsfx_(StartAgsfx(arguments, folder, {"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11"})) {
-        Eventually([&] { return !(window_ = display_.FindWindow("agsfx play")).empty(); });
-    }
-    const std::string& window() const { return window_; }
-    std::string Title() const { return display_.Title(window_); }
-    bool TitleHas(const std::string& words) const {
-        return Eventually([&] { return Title().find(words) != std::string::npos; });
-    }
-    // The title shows frame `frame` and every one of `words`.
-    bool Shows(int frame, const std::vector<std::string>& words = {}) const {
-        return Eventually([&] {
-            std::string title = Title();
-            for (const std::string& word : words)
-                if (title.find(word) == std::string::npos) return false;
-            return FrameIn(title) == frame;
-        });
-    }
-    void Key(const std::string& key) const { display_.Key(window_, key); }
+        : PlayWindow(
+              display,
+              [&] { return StartAgsfx(arguments, folder, {"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11"}); },
+              "agsfx play", 60) {}
     // The window comes to show `expected` (a repaint may trail the title).
     bool Displays(const Image& expected) const {
-        return Eventually([&] { return Same(display_.Grab(window_), expected); }, 30);
+        return Eventually([&] { return Same(Grab(), expected); }, 30);
     }
-    ChildProcess& process() { return agsfx_; }
-
-private:
-    const XDisplay& display_;
-    ChildProcess agsfx_;
-    std::string window_;
 };
 
 fs::path CopyOfExamples(const ScratchFolder& folder) {

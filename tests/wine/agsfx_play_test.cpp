@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "common/tga_writer.h"
 #include "image/image.h"
 #include "play/reload_scene.h"
+#include "play/play_window_driver.h"
 #include "play/x_display.h"
 
 namespace {
@@ -131,52 +131,26 @@ Image TopLeft(const Image& image, int width, int height) {
     return corner;
 }
 
-int FrameIn(const std::string& title) {
-    std::smatch match;
-    static const std::regex frame(" frame ([0-9]+) ");
-    return std::regex_search(title, match, frame) ? std::stoi(match[1]) : -1;
-}
-
 // agsfx.exe play SCENE on the shared display, with its window found by the
 // scene's name, which no other test's window has.
-class Player {
+class Player : public PlayWindow {
 public:
     Player(const Build& build, const XDisplay& display, const fs::path& folder, const std::string& scene,
-           const std::vector<std::string>& options)
-        : display_(display), exe_(StartExe(build, Arguments(scene, options), folder)) {
-        Eventually([&] { return !(window_ = display_.FindWindow("agsfx play " + scene)).empty(); }, 90);
-    }
-    const std::string& window() const { return window_; }
-    std::string Title() const { return display_.Title(window_); }
-    bool TitleHas(const std::string& words) const {
-        return Eventually([&] { return Title().find(words) != std::string::npos; });
-    }
-    // The title shows frame `frame` and `words`.
-    bool Shows(int frame, const std::string& words) const {
-        return Eventually([&] {
-            std::string title = Title();
-            return FrameIn(title) == frame && title.find(words) != std::string::npos;
-        });
-    }
-    void Key(const std::string& key) const { display_.Key(window_, key); }
+           std::vector<std::string> options)
+        : PlayWindow(
+              display,
+              [&] {
+                  options.insert(options.begin(), {"play", scene});
+                  return StartExe(build, options, folder);
+              },
+              "agsfx play " + scene, 90) {}
     // The window comes to show `expected` at its top-left corner (a present
     // may trail the title). Windows makes a window with a caption no
     // narrower than the caption needs; the rest of a small scene's window is
     // black.
     bool Displays(const Image& expected) const {
-        return Eventually([&] { return Matches(TopLeft(display_.Grab(window_), expected.width, expected.height), expected); },
-                          30);
+        return Eventually([&] { return Matches(TopLeft(Grab(), expected.width, expected.height), expected); }, 30);
     }
-    ChildProcess& process() { return exe_; }
-
-private:
-    static std::vector<std::string> Arguments(const std::string& scene, std::vector<std::string> options) {
-        options.insert(options.begin(), {"play", scene});
-        return options;
-    }
-    const XDisplay& display_;
-    ChildProcess exe_;
-    std::string window_;
 };
 
 // Skips (or, when Wine is required, fails) the test where `build` cannot be played.
@@ -208,7 +182,7 @@ TEST_P(AgsfxExePlay, TheWindowShowsTheHeadlessFrameAtZoom2And1) {
 
     Player play(exe, display, folder, scene, {"--size", "160x120", "--frames", "40", "--zoom", "2"});
     ASSERT_FALSE(play.window().empty()) << play.process().Err();
-    ASSERT_TRUE(play.Shows(39, "| end")) << play.Title();
+    ASSERT_TRUE(play.Shows(39, {"| end"})) << play.Title();
     EXPECT_TRUE(play.Displays(Zoomed(last, 2))) << play.Title();
     play.Key("minus");
     ASSERT_TRUE(play.TitleHas("zoom 1")) << play.Title();
@@ -248,7 +222,7 @@ TEST(AgsfxExePlayReload, SavingTheSceneOrItsTextureStartsItAgainAndABrokenSaveWa
     ASSERT_TRUE(WriteTexture(folder / "tex.tga", 0xFFFF0000u));
     Player play(exe, display, folder, "scene.lua", {});
     ASSERT_FALSE(play.window().empty()) << play.process().Err();
-    ASSERT_TRUE(play.Shows(2, "| end")) << play.Title();
+    ASSERT_TRUE(play.Shows(2, {"| end"})) << play.Title();
     EXPECT_TRUE(play.Displays(first));
 
     WriteFile(folder / "scene.lua", SpriteScene(50));
@@ -263,7 +237,7 @@ TEST(AgsfxExePlayReload, SavingTheSceneOrItsTextureStartsItAgainAndABrokenSaveWa
     ASSERT_TRUE(play.TitleHas("error: scene.lua:1: unexpected symbol near '=' | waiting for a save")) << play.Title();
     EXPECT_FALSE(play.process().Wait(0)) << "agsfx.exe ended";
     WriteFile(folder / "scene.lua", SpriteScene(50));
-    ASSERT_TRUE(play.Shows(2, "| end")) << play.Title();
+    ASSERT_TRUE(play.Shows(2, {"| end"})) << play.Title();
     EXPECT_TRUE(play.Displays(green));
 
     // Ctrl-C: Wine hands SIGINT to the console's control handler.
