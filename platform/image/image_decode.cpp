@@ -43,6 +43,7 @@ struct HeaderFacts {
     std::int64_t width = 0;
     std::int64_t height = 0;
     PixelLayout layout = PixelLayout::Rgb;
+    bool emptyDataChunks = false;  // a PNG holds an IDAT chunk of no bytes
 };
 
 // Walks the PNG chunks: every chunk must lie inside the file and the walk
@@ -72,6 +73,7 @@ bool ReadPngHeader(const std::uint8_t* d, std::size_t n, HeaderFacts& facts, std
             transparency = true;
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
             compressedBytes += length;
+            facts.emptyDataChunks = facts.emptyDataChunks || length == 0;
         } else if (std::memcmp(type, "IEND", 4) == 0) {
             break;
         }
@@ -410,6 +412,25 @@ bool CheckJpgSegments(const std::uint8_t* d, std::size_t n, std::string* error) 
     }
 }
 
+// The same PNG without its empty IDAT chunks. They add nothing to the data,
+// but stb_image copies each chunk's bytes into its buffer before it has one:
+// an empty first IDAT is a copy of 0 bytes to a null pointer, undefined
+// behaviour that an optimising compiler may act on. The walk in
+// ReadPngHeader has already checked that every chunk lies inside the file.
+std::vector<std::uint8_t> WithoutEmptyDataChunks(const std::uint8_t* d, std::size_t n) {
+    std::vector<std::uint8_t> kept(d, d + 8);
+    kept.reserve(n);
+    for (std::size_t at = 8; n - at >= 12;) {
+        const std::uint32_t length = ReadBe32(d + at);
+        const std::uint8_t* type = d + at + 4;
+        const std::size_t end = at + 12 + std::size_t{length};
+        if (length != 0 || std::memcmp(type, "IDAT", 4) != 0) kept.insert(kept.end(), d + at, d + end);
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+        at = end;
+    }
+    return kept;
+}
+
 // Decodes with stb_image into ARGB, every allocation capped by what an image
 // of the declared size can legitimately need.
 bool DecodeWithStb(const std::uint8_t* d, std::size_t n, const HeaderFacts& facts, DecodedImage& out,
@@ -531,6 +552,10 @@ bool DecodeImage(const std::uint8_t* data, std::size_t size, DecodedImage& out, 
                                std::to_string(kMaxImagePixels) + " in total accepted");
     }
     out.layout = facts.layout;
+    if (facts.emptyDataChunks) {
+        const std::vector<std::uint8_t> kept = WithoutEmptyDataChunks(data, size);
+        return DecodeWithStb(kept.data(), kept.size(), facts, out, error);
+    }
     return DecodeWithStb(data, size, facts, out, error);
 }
 

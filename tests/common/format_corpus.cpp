@@ -344,6 +344,9 @@ struct PngOptions {
     int depth = 8;
     bool transparency = false;  // a tRNS chunk
     bool interlaced = false;
+    // Data split over several IDAT chunks, with empty ones before, between
+    // and after: PNG allows a chunk of no bytes anywhere in the run.
+    bool emptyDataChunks = false;
 };
 
 // One sample of `depth` bits for an 8-bit value (16-bit samples repeat it).
@@ -478,7 +481,17 @@ Bytes Png(const Picture& p, const PngOptions& o, std::function<std::uint32_t(std
         for (unsigned v : {R(keyed), G(keyed), B(keyed)}) trns.push_back(0), trns.push_back(static_cast<std::uint8_t>(v));
         Chunk(out, "tRNS", trns);
     }
-    Chunk(out, "IDAT", Stored(raw));
+    const Bytes data = Stored(raw);
+    if (o.emptyDataChunks) {
+        const auto half = data.begin() + static_cast<std::ptrdiff_t>(data.size() / 2);
+        Chunk(out, "IDAT", {});
+        Chunk(out, "IDAT", Bytes(data.begin(), half));
+        Chunk(out, "IDAT", {});
+        Chunk(out, "IDAT", Bytes(half, data.end()));
+        Chunk(out, "IDAT", {});
+    } else {
+        Chunk(out, "IDAT", data);
+    }
     Chunk(out, "IEND", {});
     return out;
 }
@@ -736,6 +749,7 @@ std::vector<CorpusFile> WriteFormatCorpus(const std::string& folder) {
         {"png_grey_4.png", {0, 4, false, false}},     {"png_grey_16.png", {0, 16, false, false}},
         {"png_rgb_16.png", {2, 16, false, false}},    {"png_rgba_16.png", {6, 16, false, false}},
         {"png_grey_alpha_16.png", {4, 16, false, false}}, {"png_rgba_8_interlaced.png", {6, 8, false, true}},
+        {"png_rgba_8_empty_idat.png", {6, 8, false, false, true}},
     };
     for (const PngCase& c : pngCases) {
         std::function<std::uint32_t(std::uint32_t)> seen;
