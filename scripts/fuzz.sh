@@ -22,9 +22,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 command -v clang++ >/dev/null 2>&1 || { echo "$0: clang++ is needed for libFuzzer (Debian: clang libclang-rt-14-dev)" >&2; exit 1; }
 
-status=0
+failed=()
 echo "== fuzz_images, ${seconds} s"
-bash "$root/scripts/fuzz_images.sh" "$seconds" || status=1
+bash "$root/scripts/fuzz_images.sh" "$seconds" || failed+=("fuzz_images (inputs in build-fuzz/fuzz-artifacts/)")
 
 echo "== fuzz_calls, ${seconds} s"
 cmake -S "$root/tests/hardening" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -43,6 +43,11 @@ done
 # Absolute paths: the driver works inside folders of its own. Allocations a
 # script asks for may be huge; the driver lets them fail as malloc would.
 "$build/fuzz_calls" -max_total_time="$seconds" -max_len=1024 -len_control=0 -rss_limit_mb=4096 -malloc_limit_mb=65536 -timeout=60 \
-  -artifact_prefix="$artifacts/" -print_final_stats=1 "$corpus" || status=1
+  -artifact_prefix="$artifacts/" -print_final_stats=1 "$corpus" || failed+=("fuzz_calls (inputs in build-hardening-fuzz/artifacts/)")
 
-exit $status
+# Each fuzzer's report stands above its own statistics; name the ones that
+# failed last, where they are seen.
+for name in "${failed[@]}"; do
+  echo "fuzz.sh: $name failed: its report is above" >&2
+done
+[ ${#failed[@]} -eq 0 ]

@@ -12,6 +12,9 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 . scripts/lib/deps.sh
+. scripts/lib/steps.sh
+pgfx_say_failure_last test.sh
+PGFX_STEP="installing what the builds need"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
@@ -35,7 +38,7 @@ fi
 # that block's concern.
 pgfx_deps_ensure fuzz || echo "test.sh: clang/libFuzzer not available." >&2
 
-echo "== Windows DLL (build-win/)"
+pgfx_step "Windows DLL (build-win/)"
 cmake -S . -B build-win -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
     -DCMAKE_BUILD_TYPE=Release \
@@ -43,7 +46,7 @@ cmake -S . -B build-win -G Ninja \
     -DPGFX_WERROR=ON
 ninja -C build-win -j"$jobs"
 
-echo "== 64-bit Windows DLL (build-win64/)"
+pgfx_step "64-bit Windows DLL (build-win64/)"
 cmake -S . -B build-win64 -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release \
@@ -51,7 +54,7 @@ cmake -S . -B build-win64 -G Ninja \
     -DPGFX_WERROR=ON
 ninja -C build-win64 -j"$jobs"
 
-echo "== Linux build (build/)"
+pgfx_step "Linux build (build/)"
 cmake -S . -B build -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPGFX_WERROR=ON \
@@ -59,11 +62,11 @@ cmake -S . -B build -G Ninja \
     -DPGFX_WINDOWS64_BUILD_DIR="$root/build-win64"
 ninja -C build -j"$jobs"
 
-echo "== Tests"
+pgfx_step "Tests"
 PGFX_REQUIRE_WINE=$wine_required ctest --test-dir build -j"$jobs" --output-on-failure
 
 # Further checks that need builds of their own (sanitizers, fuzzers).
-echo "== Hardening"
+pgfx_step "Hardening"
 bash scripts/lib/hardening.sh
 
 echo "test.sh: all tests passed"

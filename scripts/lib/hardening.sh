@@ -16,6 +16,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
+. scripts/lib/steps.sh
+pgfx_say_failure_last hardening.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 calls="${PGFX_HARDENING_CALLS:-1000000}"
 fuzz_seconds="${PGFX_FUZZ_SECONDS:-60}"
@@ -47,14 +49,14 @@ avx2_built() {  # build folder
     done
 }
 
-echo "== Random script calls and resource accounting (AddressSanitizer, UndefinedBehaviorSanitizer)"
+pgfx_step "Random script calls and resource accounting (AddressSanitizer, UndefinedBehaviorSanitizer)"
 configure build-hardening-asan address,undefined
 ninja -C build-hardening-asan -j"$jobs" test_hardening
 avx2_built build-hardening-asan
 PGFX_HARDENING_CALLS="$calls" build-hardening-asan/test_hardening \
     --gtest_filter='RandomScriptCalls.*:ResourceAccounting.*'
 
-echo "== Render handshake and the quad builder's turn table on two threads, frames drawn on several (ThreadSanitizer)"
+pgfx_step "Render handshake and the quad builder's turn table on two threads, frames drawn on several (ThreadSanitizer)"
 configure build-hardening-tsan thread
 ninja -C build-hardening-tsan -j"$jobs" test_hardening
 avx2_built build-hardening-tsan
@@ -62,6 +64,7 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-hardening-tsan/test
     --gtest_filter='HandshakeThreads.*:AngleCacheThreads.*:TiledFrames.*'
 
 if command -v clang++ >/dev/null 2>&1; then
+    pgfx_step "Fuzzers, $fuzz_seconds s each (libFuzzer)"
     bash scripts/fuzz.sh "$fuzz_seconds"
     avx2_built build-hardening-fuzz
 elif [ "${CI:-}" = true ]; then
