@@ -11,9 +11,9 @@
 #include <string>
 
 #include "d3d9/sw_tiles.h"
-#include "scene_player.h"
-#include "scene_script.h"
-#include "session.h"
+#include "scene/scene_player.h"
+#include "scene/scene_script.h"
+#include "session/session.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "image/image.h"
 #include "image/image_decode.h"
-#include "png_encoder.h"
+#include "agsfx/output/png_encoder.h"
 #include "../tests/image/image_fixtures.h"
 
 namespace {

@@ -20,22 +20,22 @@
 #include <thread>
 #include <vector>
 
-#include "anim_writer.h"
-#include "contact_sheet.h"
-#include "frame_view.h"
-#include "frame_writer.h"
-#include "options.h"
-#include "png_encoder.h"
-#include "play.h"
-#include "progress.h"
-#include "recorder.h"
-#include "replay.h"
-#include "run_stats.h"
-#include "scene_player.h"
-#include "scene_script.h"
-#include "session.h"
-#include "watch_files.h"
-#include "watchdog.h"
+#include "agsfx/output/anim_writer.h"
+#include "agsfx/output/contact_sheet.h"
+#include "agsfx/output/frame_view.h"
+#include "agsfx/output/frame_writer.h"
+#include "agsfx/cli/options.h"
+#include "agsfx/output/png_encoder.h"
+#include "agsfx/window/play.h"
+#include "agsfx/cli/progress.h"
+#include "agsfx/output/recorder.h"
+#include "replay/replay.h"
+#include "agsfx/cli/run_stats.h"
+#include "scene/scene_player.h"
+#include "scene/scene_script.h"
+#include "session/session.h"
+#include "agsfx/os/watch_files.h"
+#include "agsfx/os/watchdog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "handles.h"
+#include "replay/handles.h"
 
 #include <sstream>
 

@@ -1,4 +1,4 @@
-#include "replay_display_win32.h"
+#include "replay/replay_display_win32.h"
 
 #include "image/image.h"
 

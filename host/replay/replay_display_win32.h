@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "engine_frame.h"
-#include "frame_layout.h"
-#include "host_device.h"
+#include "device/engine_frame.h"
+#include "device/frame_layout.h"
+#include "device/host_device.h"
 
 namespace pgfx::replay {
 

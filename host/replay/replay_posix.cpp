@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "replay.h"
+#include "replay/replay.h"
 
 namespace agsfx {
 

@@ -30,14 +30,14 @@
 
 #include <CLI/CLI.hpp>
 
-#include "frame_layout.h"
-#include "handles.h"
-#include "host_engine.h"
+#include "device/frame_layout.h"
+#include "replay/handles.h"
+#include "engine/host_engine.h"
 #include "image/image.h"
-#include "plugin_library.h"
-#include "recording.h"
-#include "replay.h"
-#include "replay_display_win32.h"
+#include "engine/plugin_library.h"
+#include "replay/recording.h"
+#include "replay/replay.h"
+#include "replay/replay_display_win32.h"
 
 namespace pgfx::replay {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "hardening/file_names.h"
-#include "script_declarations.h"
+#include "engine/script_declarations.h"
 
 namespace pgfx::hardening {
 

@@ -13,7 +13,7 @@
 #include "d3d9/software_device.h"
 #include "hardening/file_names.h"
 #include "hardening/plugin_reset.h"
-#include "host_engine.h"
+#include "engine/host_engine.h"
 #include "plugin/ags_interface.h"
 #include "plugin/exports.h"
 #include "plugin/script_functions.h"

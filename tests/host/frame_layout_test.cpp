@@ -3,8 +3,8 @@
 // picture in it, and where the player sees that picture.
 #include <gtest/gtest.h>
 
-#include "frame_layout.h"
-#include "recording.h"
+#include "device/frame_layout.h"
+#include "replay/recording.h"
 
 namespace pgfx::layout {
 namespace {

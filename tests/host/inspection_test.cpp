@@ -9,8 +9,8 @@
 
 #include "common/agsfx_runner.h"
 #include "common/test_folders.h"
-#include "plugin_inspector.h"
-#include "session.h"
+#include "engine/plugin_inspector.h"
+#include "session/session.h"
 
 namespace {
 

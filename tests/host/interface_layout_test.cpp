@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host_engine.h"
+#include "engine/host_engine.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "plugin/script_table.h"
-#include "plugin_library.h"
-#include "session.h"
+#include "engine/plugin_library.h"
+#include "session/session.h"
 #include "win32/win32_types.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // the same on Linux as in the Windows program.
 #include <gtest/gtest.h>
 
-#include "handles.h"
-#include "recording.h"
+#include "replay/handles.h"
+#include "replay/recording.h"
 
 namespace pgfx::replay {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-#include "frame_layout.h"
-#include "scene_script.h"
-#include "session.h"
+#include "device/frame_layout.h"
+#include "scene/scene_script.h"
+#include "session/session.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "script_call.h"
-#include "script_declarations.h"
+#include "engine/script_call.h"
+#include "engine/script_declarations.h"
 
 namespace {
 

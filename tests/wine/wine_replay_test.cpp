@@ -17,9 +17,9 @@
 
 #include "common/agsfx_runner.h"
 #include "common/tga_writer.h"
-#include "frame_layout.h"
+#include "device/frame_layout.h"
 #include "image/image.h"
-#include "recording.h"
+#include "replay/recording.h"
 #include "scene_comparison.h"
 #include "wine_session.h"
 

@@ -21,8 +21,8 @@
 
 #include "ags_check/ags_lexer.h"
 #include "plugin/script_table.h"
-#include "read_file.h"
-#include "script_declarations.h"
+#include "files/read_file.h"
+#include "engine/script_declarations.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "script_declarations.h"
+#include "engine/script_declarations.h"
 
 namespace pgfx::docs {
 

@@ -1,0 +1,71 @@
+// agsfx's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "device/frame_layout.h"
+
+namespace pgfx::host {
+struct SceneSettings;
+class Diagnostics;
+}  // namespace pgfx::host
+
+namespace agsfx {
+
+// A rectangle of the back buffer, in its pixels.
+struct Crop {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+enum class Command { Run, Header, About, Functions, Help, Play, PlayHelp };
+
+struct Options {
+    Command command = Command::Help;
+    std::string plugin;  // --plugin; empty: the one beside agsfx
+    // run
+    std::string scene;
+    std::string out;     // --out; empty: out/<scene name>
+    std::optional<int> frames;
+    std::optional<int> width, height;
+    std::optional<double> fps;
+    bool sheet = false;
+    int every = 1;
+    std::string record;  // --record FILE
+    // Previews: --frames A:B (or A:) picks the frames written, sheeted and
+    // animated; --crop and --zoom shape the sheet's cells and the animation.
+    std::optional<int> firstFrame;  // A of --frames A:B; frames is then B + 1
+    std::string anim;               // --anim FILE.webp
+    std::optional<Crop> crop;
+    std::optional<int> zoom;        // --zoom K; for play, the window's start zoom
+    int sheetCells = 12;
+    bool stats = false;             // --stats: where the run's time went
+    bool strict = false;  // --strict: any warning makes the run fail (exit 1)
+    bool quiet = false;   // --quiet: no warnings printed
+    // --render-to backbuffer|native|screen: how the engine renders
+    std::optional<pgfx::layout::RenderMode> renderTo;
+    std::optional<int> threads;  // --threads N: the software device's drawing threads
+    bool watch = false;  // --watch: play again whenever the scene or a file it loaded changes
+    double timeout = 0;  // --timeout SECONDS; 0 for none
+    bool exitAtEnd = false;  // play --exit: close the window after the last frame
+};
+
+
+extern const char* const kUsage;
+extern const char* const kPlayUsage;
+
+// A whole-number zoom (each pixel shown as K x K, no smoothing), read the
+// same way wherever agsfx takes --zoom. False with a message otherwise.
+constexpr int kMaxZoom = 16;
+bool ParseZoom(const char* text, int& zoom, std::string& error);
+
+// False with a message naming the bad option or value.
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
+
+// What the command line says over the scene's own settings (--size, --fps,
+// --frames, --render-to), the same for run and play; a --render-to that
+// cannot take effect is warned of.
+void OverrideSceneSettings(const Options& options, pgfx::host::SceneSettings& settings,
+                           pgfx::host::Diagnostics& diagnostics);
+
+}  // namespace agsfx

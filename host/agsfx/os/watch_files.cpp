@@ -1,0 +1,34 @@
+#include "agsfx/os/watch_files.h"
+
+#include <cstdio>
+
+#include "agsfx/os/watchdog.h"
+
+namespace agsfx {
+
+int WatchRuns(const std::string& scenePath, std::vector<std::string> skip, const std::function<int()>& run) {
+    FileWatch watch(scenePath, std::move(skip));
+    if (!watch.ok()) {
+        std::fprintf(stderr, "agsfx: %s\n", watch.error().c_str());
+        return 1;
+    }
+    for (;;) {
+        watch.StartRun();
+        int code = run();
+        if (StopWasSignalled()) return code;
+        std::fprintf(stderr, "agsfx: waiting for the scene or a file it loaded to change (Ctrl-C ends)\n");
+        std::fflush(stderr);
+        std::string what;
+        {
+            Watchdog watchdog(scenePath, 0);
+            for (;;) {
+                if (watchdog.stopped()) return 0;
+                if (watch.WaitForChange(200, &what)) break;
+            }
+        }
+        watch.Settle();
+        std::fprintf(stderr, "agsfx: %s changed; playing the scene again\n", what.c_str());
+    }
+}
+
+}  // namespace agsfx

@@ -1,0 +1,214 @@
+// Noticing saves on Windows. Windows tells of changes but not of reads, so
+// the files of the kinds a scene and the plug-in load (Lua, and the image
+// formats of backgrounds and textures) that were in the scene's folder tree
+// when a run started stand for the files it may have read: a later change
+// to one of them (its write time or size, or its going away) counts, a file
+// that appears later does not. Hidden files (an editor's swap files) and
+// other kinds (logs, the output of whatever else runs there) never count.
+// A change notification on the tree says when to look; the tree is looked
+// at every half second as well, in case a notification is missed (a network
+// folder, a file system that does not send them).
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "agsfx/os/watch_files.h"
+
+namespace agsfx {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The same limits as on Linux: enough for any scene's folder.
+constexpr int kMaxDepth = 6;
+constexpr size_t kMaxFolders = 500;
+constexpr size_t kMaxFiles = 20000;
+constexpr int kQuietMilliseconds = 150;
+constexpr int kMaxSettleMilliseconds = 1000;
+constexpr long long kRescanMilliseconds = 500;
+
+std::string Canonical(const std::string& path) {
+    std::error_code ignored;
+    fs::path canonical = fs::weakly_canonical(fs::path(path), ignored);
+    return canonical.empty() ? path : canonical.string();
+}
+
+// Windows' names are the same whatever their letters' case.
+std::string Key(std::string path) {
+    std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::tolower(c); });
+    return path;
+}
+
+// What a scene reads: Lua, and the images that backgrounds and textures
+// (through D3DX) are made from.
+bool MayBeRead(const fs::path& file) {
+    const std::string name = file.filename().string();
+    if (name.empty() || name[0] == '.') return false;
+    const std::string extension = Key(file.extension().string());
+    for (const char* kind : {".lua", ".png", ".bmp", ".jpg", ".jpeg", ".tga", ".dds", ".dib", ".hdr", ".pfm",
+                             ".ppm", ".gif", ".psd", ".pic"})
+        if (extension == kind) return true;
+    return false;
+}
+
+long long Now() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+FileWatch::FileWatch(const std::string& scenePath, std::vector<std::string> skip) : scene_(Key(Canonical(scenePath))) {
+    for (const std::string& folder : skip) skip_.push_back(Key(Canonical(folder)));
+    const std::string folder = fs::path(Canonical(scenePath)).parent_path().string();
+    AddTree(folder, 0);
+    if (folders_.empty()) {
+        error_ = "cannot watch the folder " + folder;
+        return;
+    }
+    HANDLE notification = FindFirstChangeNotificationW(
+        fs::path(folder).wstring().c_str(), TRUE,
+        FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_SIZE |
+            FILE_NOTIFY_CHANGE_LAST_WRITE);
+    if (notification != INVALID_HANDLE_VALUE) notification_ = notification;
+    known_ = Scan();
+}
+
+FileWatch::~FileWatch() {
+    if (notification_) FindCloseChangeNotification(static_cast<HANDLE>(notification_));
+}
+
+void FileWatch::AddTree(const std::string& folder, int depth) {
+    for (const std::string& skipped : skip_)
+        if (Key(folder) == skipped) return;
+    if (folders_.size() >= kMaxFolders) {
+        if (!limitWarned_)
+            std::fprintf(stderr, "agsfx: warning: watching only the first %zu folders under the scene's folder\n",
+                         kMaxFolders);
+        limitWarned_ = true;
+        return;
+    }
+    std::error_code failed;
+    fs::directory_iterator entries(fs::path(folder), failed);
+    if (failed) return;
+    folders_.push_back(folder);
+    if (depth >= kMaxDepth) return;
+    std::vector<std::string> children;
+    for (const fs::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        std::error_code ignored;
+        if (!name.empty() && name[0] != '.' && entry.is_directory(ignored)) children.push_back(entry.path().string());
+    }
+    for (const std::string& child : children) AddTree(child, depth + 1);
+}
+
+// The write times and sizes straight from the folder listing: std::filesystem
+// goes through the C runtime's stat here, whose times are whole seconds, and
+// a save of the same length within the second would go unseen.
+FileWatch::Snapshot FileWatch::Scan() {
+    Snapshot files;
+    for (const std::string& folder : folders_) {
+        WIN32_FIND_DATAW found;
+        HANDLE listing = FindFirstFileExW((fs::path(folder) / L"*").wstring().c_str(), FindExInfoBasic, &found,
+                                          FindExSearchNameMatch, nullptr, 0);
+        if (listing == INVALID_HANDLE_VALUE) continue;
+        do {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+            const fs::path file = fs::path(folder) / found.cFileName;
+            if (!MayBeRead(file) && Key(file.string()) != scene_) continue;
+            Stamp stamp;
+            stamp.time = static_cast<long long>(found.ftLastWriteTime.dwHighDateTime) << 32 |
+                         found.ftLastWriteTime.dwLowDateTime;
+            stamp.size = static_cast<unsigned long long>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
+            files.emplace(file.string(), stamp);
+        } while (files.size() < kMaxFiles && FindNextFileW(listing, &found));
+        FindClose(listing);
+        if (files.size() >= kMaxFiles) break;
+    }
+    lastScan_ = Now();
+    return files;
+}
+
+void FileWatch::StartRun() {
+    if (!ok()) return;
+    // Folders made since the last run are looked into too.
+    std::vector<std::string> roots = {folders_.front()};
+    folders_.clear();
+    AddTree(roots.front(), 0);
+    if (folders_.empty()) folders_ = roots;
+    if (notification_) {
+        HANDLE notification = static_cast<HANDLE>(notification_);
+        if (WaitForSingleObject(notification, 0) == WAIT_OBJECT_0) FindNextChangeNotification(notification);
+    }
+    known_ = Scan();
+}
+
+bool FileWatch::Changed(std::string* what) {
+    if (!ok()) return false;
+    bool signalled = false;
+    if (notification_) {
+        HANDLE notification = static_cast<HANDLE>(notification_);
+        // Once: in a folder that never stops changing the scan below is what counts.
+        if (WaitForSingleObject(notification, 0) == WAIT_OBJECT_0) {
+            signalled = true;
+            FindNextChangeNotification(notification);
+        }
+    }
+    if (!signalled && Now() - lastScan_ < kRescanMilliseconds) return false;
+    Snapshot now = Scan();
+    bool changed = false;
+    for (const auto& [path, stamp] : known_) {
+        const std::string key = Key(path);
+        if (written_.count(key)) continue;
+        auto found = now.find(path);
+        if (found != now.end() && found->second == stamp) continue;
+        // The scene itself always counts; any other file counts as one the run may have read.
+        changed = true;
+        if (what) *what = path;
+        if (key == scene_) break;
+    }
+    if (!changed) {
+        // A scene saved by an editor that deleted it first and has just written it back.
+        for (const auto& [path, stamp] : now)
+            if (Key(path) == scene_ && !known_.count(path)) {
+                changed = true;
+                if (what) *what = path;
+            }
+    }
+    known_ = std::move(now);
+    return changed;
+}
+
+bool FileWatch::WaitForChange(int milliseconds, std::string* what) {
+    if (!ok()) return false;
+    if (notification_) WaitForSingleObject(static_cast<HANDLE>(notification_), static_cast<DWORD>(milliseconds));
+    else Sleep(static_cast<DWORD>(milliseconds));
+    return Changed(what);
+}
+
+void FileWatch::Settle() {
+    if (!ok()) return;
+    // Quiet means the tree looked the same for a moment; a tree that keeps
+    // changing is waited for only so long.
+    const long long end = Now() + kMaxSettleMilliseconds;
+    long long quietSince = Now();
+    Snapshot last = Scan();
+    while (Now() < end) {
+        Sleep(kQuietMilliseconds / 3);
+        Snapshot now = Scan();
+        if (now != last) quietSince = Now();
+        else if (Now() - quietSince >= kQuietMilliseconds) break;
+        last = std::move(now);
+    }
+    known_ = Scan();
+}
+
+void FileWatch::Wrote(const std::string& path) { written_.insert(Key(Canonical(path))); }
+
+}  // namespace agsfx

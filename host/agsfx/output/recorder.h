@@ -1,0 +1,61 @@
+// Writes a run as text for the Windows replay host, one record per line:
+//   PGFXREC 1
+//   backbuffer <W> <H>
+//   render <backbuffer|native|screen> <nativeW> <nativeH>   when the game's native size is known
+//   startup
+//   frame <n> <ticks> <viewportX> <viewportY>
+//   call <name> <arg>... = <result>   i:<decimal>  f:<8 hex digits>  s:<hex bytes>; result decimal or void
+//   background s:<hex path>
+//   objects s:<hex path> <x> <y>       the objects layer, drawn after the pre-screen draw
+//   gui s:<hex path> <x> <y>           the GUI layer, drawn after the pre-GUI draw
+//   enterroom <n>
+//   event <number> <device|0>
+//   capture <n>
+//   shutdown
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "engine/host_observer.h"
+
+namespace agsfx {
+
+class Recorder final : public pgfx::host::HostObserver {
+public:
+    // Opens the file; check ok() (and error()) before use.
+    Recorder(const std::string& path, int width, int height);
+    ~Recorder() override;
+
+    bool ok() const { return file_ != nullptr; }
+    const std::string& error() const { return error_; }
+    // How the engine renders and the game's native size; call right after
+    // opening, before anything else is recorded.
+    void Render(const char* mode, int nativeWidth, int nativeHeight);
+    // Frame n was written: the replay reads its back buffer back now.
+    void Capture(int frame);
+    // Flushes and closes; false if anything failed to be written.
+    bool Close();
+
+    void OnStartup() override;
+    void OnFrameStart(int frame, std::uint32_t ticks, int viewportX, int viewportY) override;
+    void OnScriptCall(const pgfx::host::ScriptDeclaration& function,
+                      const std::vector<pgfx::host::ScriptValue>& arguments,
+                      const pgfx::host::ScriptValue& result) override;
+    void OnBackground(const std::string& path) override;
+    void OnLayer(bool gui, const std::string& path, int x, int y) override;
+    void OnEnterRoom(int room) override;
+    void OnEvent(int event, pgfx::host::EventData data) override;
+    void OnShutdown() override;
+
+private:
+    void Line(const std::string& text);
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    std::string error_;
+};
+
+// "s:" followed by the bytes in lower-case hex.
+std::string HexString(const std::string& bytes);
+
+}  // namespace agsfx

@@ -1,0 +1,286 @@
+#include "agsfx/window/play.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "agsfx/output/png_encoder.h"
+#include "agsfx/window/play_scene.h"
+#include "agsfx/window/play_window.h"
+#include "agsfx/os/watch_files.h"
+#include "agsfx/os/watchdog.h"
+
+namespace agsfx {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+namespace fs = std::filesystem;
+
+std::string Format(const char* format, double a, double b = 0, double c = 0, double d = 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, a, b, c, d);
+    return text;
+}
+
+// Every frame's milliseconds, for the figures printed at the end.
+struct Statistics {
+    std::vector<double> total, scene, plugin, device, window;
+    double budget = 0;
+
+    void Add(const FrameTimes& times, double windowMs) {
+        scene.push_back(times.scene);
+        plugin.push_back(times.plugin);
+        device.push_back(times.device);
+        window.push_back(windowMs);
+        total.push_back(times.total() + windowMs);
+    }
+    static double Median(std::vector<double> values) {
+        if (values.empty()) return 0;
+        std::sort(values.begin(), values.end());
+        size_t n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    }
+    void Print() const {
+        if (total.empty()) return;
+        double worst = *std::max_element(total.begin(), total.end());
+        long over = std::count_if(total.begin(), total.end(), [&](double ms) { return ms > budget; });
+        std::fprintf(stderr,
+                     "agsfx: played %zu frames, %.2f ms a frame at the scene's rate: frame time median %.2f ms, "
+                     "worst %.2f ms, %ld over; medians: scene %.2f, plug-in %.2f, device %.2f, window %.2f ms\n",
+                     total.size(), budget, Median(total), worst, over, Median(scene), Median(plugin), Median(device),
+                     Median(window));
+    }
+};
+
+}  // namespace
+
+int Play(const Options& options, const std::string& pluginPath) {
+    std::error_code failed;
+    const fs::path scene = fs::absolute(fs::path(options.scene), failed);
+    const std::string scenePath = scene.string();
+    const fs::path sceneFolder = scene.parent_path();
+    // Relative names are the scene folder's, as in a headless run.
+    fs::current_path(sceneFolder, failed);
+    if (failed) {
+        std::fprintf(stderr, "agsfx: cannot enter the scene's folder %s: %s\n", sceneFolder.string().c_str(),
+                     failed.message().c_str());
+        return 1;
+    }
+
+    // A scene that is not there at all is a mistyped name, not a save to wait for.
+    fs::file_status status = fs::status(scene, failed);
+    if (failed || !fs::is_regular_file(status)) {
+        std::fprintf(stderr, "agsfx: cannot open scene %s: %s\n", options.scene.c_str(),
+                     failed ? failed.message().c_str() : "is not a regular file");
+        return 1;
+    }
+
+    Watchdog watchdog(options.scene, 0);
+    FileWatch watch(scenePath, {});
+    if (!watch.ok()) std::fprintf(stderr, "agsfx: warning: %s; saving will not reload\n", watch.error().c_str());
+
+    std::string why;
+    std::unique_ptr<PlayWindow> window = PlayWindow::Create(&why);
+    if (!window) {
+        std::fprintf(stderr, "agsfx: %s\n", why.c_str());
+        return 1;
+    }
+    bool opened = false;
+
+    std::unique_ptr<LiveScene> live;
+    Statistics statistics;
+    std::string failure;      // the scene's error while it waits for a save
+    int shownFrame = -1;      // the frame in the window, -1 for none
+    FrameTimes shownTimes;
+    bool paused = false, stepPending = false, quit = false;
+    Clock::time_point base = Clock::now();
+    int baseFrame = 0;
+    std::string note;         // one-off word for the title (saved ...)
+    int exitCode = 0;
+    std::string stopError;    // the scene's error when a stop ended it inside its Lua code
+
+    auto title = [&]() {
+        if (!opened) return;
+        std::string text = "agsfx play " + options.scene;
+        if (!failure.empty()) {
+            text += " | error: " + failure + " | waiting for a save";
+        } else if (shownFrame < 0) {
+            text += " | starting";
+        } else {
+            text += " | frame " + std::to_string(shownFrame);
+            text += Format(" | %.2f ms (scene %.2f, plug-in %.2f, device %.2f)", shownTimes.total(), shownTimes.scene,
+                           shownTimes.plugin, shownTimes.device);
+            unsigned particles = 0, quads = 0;
+            if (live && live->Counts(particles, quads))
+                text += " | " + std::to_string(particles) + " particles | " + std::to_string(quads) + " quads";
+            if (live && live->ended()) text += " | end";
+            else if (paused) text += " | paused";
+        }
+        text += " | zoom " + std::to_string(window->zoom());
+        if (!note.empty()) text += " | " + note;
+        window->SetTitle(text);
+    };
+
+    // The scene ends; the window keeps its last picture.
+    auto end = [&]() {
+        if (live) window->Forget(*live);
+        live.reset();
+    };
+
+    auto fail = [&](const std::string& message) {
+        end();
+        failure = message;
+        std::fprintf(stderr, "agsfx: %s\nagsfx: waiting for the scene or a file it loaded to be saved\n",
+                     message.c_str());
+        std::fflush(stderr);
+    };
+
+    auto open = [&](int width, int height) -> bool {
+        std::string why;
+        bool ok = opened ? window->Resize(width, height, &why)
+                         : window->Open(width, height, options.zoom.value_or(1), &why);
+        if (!ok) std::fprintf(stderr, "agsfx: %s\n", why.c_str());
+        opened = opened || ok;
+        return ok;
+    };
+
+    // A fresh start of the plug-in, as a new engine start: its own copy of
+    // the library, a new device and a new Lua state.
+    auto start = [&]() -> bool {
+        end();
+        watch.StartRun();
+        std::string error;
+        live = LiveScene::Start(options, pluginPath, scenePath, watchdog, &error);
+        if (!live) {
+            if (watchdog.stopped()) return true;
+            fail(error);
+            return opened || open(options.width.value_or(640), options.height.value_or(480));
+        }
+        failure.clear();
+        const pgfx::host::SceneSettings& settings = live->settings();
+        if (!open(settings.width, settings.height)) return false;
+        statistics.budget = 1000.0 / settings.fps;
+        shownFrame = -1;
+        base = Clock::now();
+        baseFrame = 0;
+        // A paused window shows frame 0 of the new start at once.
+        stepPending = paused;
+        return true;
+    };
+
+    auto save = [&]() {
+        if (shownFrame < 0) return;
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, "_frame_%04d.png", shownFrame);
+        const std::string name = scene.stem().string() + suffix;
+        const std::string path = (sceneFolder / name).string();
+        std::string why;
+        if (WriteOpaquePng(path, window->pixels().data(), window->width(), window->height(), &why)) {
+            watch.Wrote(path);
+            std::fprintf(stderr, "agsfx: saved %s\n", path.c_str());
+            note = "saved " + name;
+        } else {
+            std::fprintf(stderr, "agsfx: cannot write %s%s\n", path.c_str(), why.empty() ? "" : (": " + why).c_str());
+            note = "cannot save";
+        }
+    };
+
+    auto handle = [&](PlayInput input) {
+        note.clear();
+        switch (input) {
+            case PlayInput::Quit: quit = true; break;
+            case PlayInput::Pause:
+                paused = !paused;
+                base = Clock::now();
+                baseFrame = live ? live->nextFrame() : 0;
+                break;
+            case PlayInput::Step:
+                if (paused) stepPending = true;
+                break;
+            case PlayInput::Restart:
+                if (!start()) quit = true, exitCode = 1;
+                break;
+            case PlayInput::ZoomIn: window->SetZoom(window->zoom() + 1); break;
+            case PlayInput::ZoomOut: window->SetZoom(window->zoom() - 1); break;
+            case PlayInput::Save: save(); break;
+        }
+        title();
+    };
+
+    if (!start()) return 1;
+    title();
+    std::vector<PlayInput> inputs;
+    while (!quit && !watchdog.stopped()) {
+        std::string what;
+        if (watch.Changed(&what)) {
+            watch.Settle();
+            std::fprintf(stderr, "agsfx: %s changed; starting the scene again\n", what.c_str());
+            note.clear();
+            if (!start()) return 1;
+            title();
+            continue;
+        }
+        bool playable = live && !live->ended() && (!paused || stepPending);
+        int waitMs = 100;
+        Clock::time_point due = Clock::now();
+        if (playable && !stepPending) {
+            due = base + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                             (live->nextFrame() - baseFrame) / live->settings().fps));
+            double left = Milliseconds(due - Clock::now());
+            waitMs = left <= 0 ? 0 : std::min(100, static_cast<int>(left + 0.999));
+        } else if (playable) {
+            waitMs = 0;
+        }
+        inputs.clear();
+        if (window->Wait(waitMs, inputs)) {
+            for (PlayInput input : inputs) {
+                if (quit) break;
+                handle(input);
+            }
+            continue;
+        }
+        if (!playable || Clock::now() < due) continue;
+
+        std::string error;
+        if (!live->Step(&error)) {
+            if (watchdog.stopped()) {
+                stopError = error;
+                break;
+            }
+            fail(error);
+            title();
+            continue;
+        }
+        stepPending = false;
+        shownFrame = live->nextFrame() - 1;
+        shownTimes = live->times();
+        Clock::time_point shownAt = Clock::now();
+        window->Show(*live);
+        statistics.Add(shownTimes, Milliseconds(Clock::now() - shownAt));
+        // After a stall (a slow frame, a suspended process) the clock starts
+        // over rather than racing to catch up.
+        if (Milliseconds(Clock::now() - due) > 4 * statistics.budget) {
+            base = Clock::now();
+            baseFrame = live->nextFrame();
+        }
+        title();
+        if (live->ended() && options.exitAtEnd) break;
+    }
+    end();
+    statistics.Print();
+    if (watchdog.stopped()) {
+        std::fprintf(stderr, "agsfx: %s\n", watchdog.StopMessage(stopError).c_str());
+        return 1;
+    }
+    return exitCode;
+}
+
+}  // namespace agsfx

@@ -1,0 +1,142 @@
+#include "agsfx/window/play_scene.h"
+
+#include <cstdio>
+
+#include "scene/scene_player.h"
+#include "agsfx/os/watchdog.h"
+
+namespace agsfx {
+
+namespace {
+
+double Milliseconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+bool Fail(std::string* error, std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+}
+
+}  // namespace
+
+std::unique_ptr<LiveScene> LiveScene::Start(const Options& options, const std::string& pluginPath,
+                                            const std::string& scenePath, Watchdog& watchdog, std::string* error) {
+    std::unique_ptr<LiveScene> live(new LiveScene(watchdog));
+    pgfx::host::SessionOptions sessionOptions;
+    sessionOptions.pluginPath = pluginPath;
+    live->session_ = pgfx::host::Session::Open(sessionOptions, error);
+    if (!live->session_) return nullptr;
+    pgfx::host::Session& session = *live->session_;
+    live->script_ = std::make_unique<pgfx::host::SceneScript>(session);
+    pgfx::host::SceneScript& script = *live->script_;
+    watchdog.Attach(&script);
+    script.SetPluginCallListener(live.get());
+    watchdog.SetFrame(-1);
+    if (!script.Load(scenePath, options.scene, error)) return nullptr;
+    pgfx::host::SceneSettings& settings = live->settings_;
+    if (!script.ReadSettings(settings, error)) return nullptr;
+    OverrideSceneSettings(options, settings, script.diagnostics());
+    if (!pgfx::host::PrepareDevice(session, settings, error)) return nullptr;
+    session.SetObserver(live.get());
+    session.Startup();
+    if (!session.engine().abortMessages().empty())
+        return Fail(error, "the plug-in aborted the game: " + session.engine().abortMessages().front()), nullptr;
+    script.BindRegisteredFunctions();
+    live->inspect_ = reinterpret_cast<int (*)(PgfxInspection*, std::uint32_t)>(session.plugin().Symbol("PGFX_Inspect"));
+
+    std::vector<std::string> missing = pgfx::host::MissingPreloadFiles(".");
+    if (!missing.empty()) {
+        std::string list;
+        for (const std::string& file : missing) list += (list.empty() ? "" : ", ") + file;
+        script.diagnostics().Warn("built-in textures", "missing next to the scene: " + list +
+                                                           ". Without all six built-in textures the plug-in draws no "
+                                                           "particles and nothing in channels 0 to 2.");
+    }
+
+    // As a headless run: game_start once, before frame 0.
+    session.SetFrameRate(settings.fps);
+    script.SetFrameInfo(0, session.TicksForFrame(0));
+    watchdog.SetFrame(0);
+    if (!live->Callback("game_start", std::nullopt, error)) return nullptr;
+    return live;
+}
+
+LiveScene::~LiveScene() {
+    watchdog_.Attach(nullptr);
+    if (script_) script_->SetPluginCallListener(nullptr);
+    if (session_) session_->SetObserver(nullptr);
+}
+
+bool LiveScene::Callback(const char* name, std::optional<int> argument, std::string* error) {
+    Clock::time_point start = Clock::now();
+    callMs_ = 0;
+    bool ok = script_->RunCallback(name, argument, error);
+    times_.scene += Milliseconds(Clock::now() - start) - callMs_;
+    times_.plugin += callMs_;
+    return ok;
+}
+
+bool LiveScene::DeliverRoom(std::string* error) {
+    Clock::time_point start = Clock::now();
+    std::optional<int> room = session_->DeliverRoomEntry();
+    times_.plugin += Milliseconds(Clock::now() - start);
+    return !room || Callback("on_enter_room", *room, error);
+}
+
+// The same steps, in the same order, as a headless run's frame.
+bool LiveScene::Step(std::string* error) {
+    if (ended()) return true;
+    times_ = FrameTimes{};
+    pgfx::host::Session& session = *session_;
+    const int frame = next_;
+    watchdog_.SetFrame(frame);
+    session.BeginFrame(frame);
+    script_->SetFrameInfo(frame, session.ticks());
+    if (!DeliverRoom(error)) return false;
+    if (!Callback("repeatedly_execute", std::nullopt, error)) return false;
+    if (!DeliverRoom(error)) return false;
+
+    Clock::time_point start = Clock::now();
+    firstEvent_.reset();
+    session.DrawFrame();
+    Clock::time_point drawn = Clock::now();
+    Clock::time_point events = firstEvent_.value_or(start);
+    times_.device += Milliseconds(events - start);
+    times_.plugin += Milliseconds(drawn - events);
+    if (!session.hostDevice()->ReadBackBuffer(pixels_, error)) return false;
+    times_.device += Milliseconds(Clock::now() - drawn);
+
+    ++next_;
+    if (ended()) {
+        session.Shutdown();
+        script_->diagnostics().Finish();
+    }
+    return true;
+}
+
+bool LiveScene::Counts(unsigned& particles, unsigned& quads) const {
+    if (!inspect_) return false;
+    PgfxInspection record = {};
+    if (!inspect_(&record, sizeof record)) return false;
+    particles = record.LiveParticles;
+    quads = 0;
+    for (std::uint32_t drawn : record.QuadsDrawn) quads += drawn;
+    return true;
+}
+
+void LiveScene::BeforePluginCall(const char* function, int line) {
+    watchdog_.BeforePluginCall(function, line);
+    callStart_ = Clock::now();
+}
+
+void LiveScene::AfterPluginCall() {
+    callMs_ += Milliseconds(Clock::now() - callStart_);
+    watchdog_.AfterPluginCall();
+}
+
+void LiveScene::OnEvent(int, pgfx::host::EventData) {
+    if (!firstEvent_) firstEvent_ = Clock::now();
+}
+
+}  // namespace agsfx

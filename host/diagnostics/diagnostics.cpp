@@ -1,0 +1,572 @@
+#include "diagnostics/diagnostics.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "d3dx/windows_path.h"
+#include "image/image_decode.h"
+#include "scene/scene_player.h"
+#include "session/session.h"
+
+namespace pgfx::host {
+
+namespace {
+
+constexpr std::int32_t kNoSprite = static_cast<std::int32_t>(0xDEADF00Du);
+constexpr std::uint32_t kSpriteSlots = 1024;
+constexpr std::uint32_t kTextureSlots = 4096;
+constexpr int kLastChannel = PGFX_INSPECTION_CHANNELS - 1;
+constexpr int kFadeChannel = 8;
+constexpr std::uint32_t kQuadsPerChannel = 50;
+
+// What a parameter means, from its name in the script header.
+enum class Role { None, Emitter, Sprite, Texture, Channel, Blend, Colour };
+
+Role RoleOf(const std::string& name) {
+    if (name == "ParticleEmitterHandle" || name == "SourceParticleEmitterHandle") return Role::Emitter;
+    if (name == "SpriteHandle") return Role::Sprite;
+    if (name == "TextureHandle") return Role::Texture;
+    if (name == "ChannelID") return Role::Channel;
+    if (name == "BlendMode") return Role::Blend;
+    if (name == "R" || name == "G" || name == "B" || name == "A" || name == "Back_R" || name == "Back_G" ||
+        name == "Back_B")
+        return Role::Colour;
+    return Role::None;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool IsFade(const std::string& name) { return StartsWith(name, "VELT_GRAPHICS_FullScreenFade"); }
+
+// A float as a script would write it: "100.0", "0.25", "1e+30".
+std::string FloatText(double value) {
+    char text[48];
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
+        std::snprintf(text, sizeof text, "%.1f", value);
+    else
+        std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
+
+// "-0.015 s"
+std::string Seconds(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g s", static_cast<double>(value));
+    return text;
+}
+
+// A value as the scene wrote it: a float written as a whole number shows as
+// one, and an int written as a float as a float.
+std::string ValueText(const ScriptValue& value, bool writtenAsInteger, bool writtenAsFloat) {
+    switch (value.type) {
+        case ScriptType::Int: return writtenAsFloat ? FloatText(value.integer) : std::to_string(value.integer);
+        case ScriptType::Float:
+            return writtenAsInteger ? std::to_string(static_cast<long long>(std::llround(value.real)))
+                                    : FloatText(value.real);
+        case ScriptType::Bool: return value.integer ? "true" : "false";
+        case ScriptType::String: {
+            std::string text = value.text.size() > 60 ? value.text.substr(0, 57) + "..." : value.text;
+            return "\"" + text + "\"";
+        }
+        case ScriptType::Void: return "";
+    }
+    return "";
+}
+
+// "VELT_SPRITE_SetChannelID(3, 12)"
+std::string CallText(const ScriptDeclaration& function, const std::vector<ScriptValue>& arguments,
+                     ArgumentForms forms) {
+    std::string text = function.name + "(";
+    for (size_t i = 0; i < arguments.size(); ++i)
+        text += (i ? ", " : "") +
+                ValueText(arguments[i], i < 32 && (forms.integers >> i & 1u), i < 32 && (forms.floats >> i & 1u));
+    return text + ")";
+}
+
+std::string Plural(std::uint32_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// "x", "x and y", "x, y and x2"
+std::string ArgumentList(const ScriptDeclaration& function, const std::vector<size_t>& indices) {
+    std::string text;
+    for (size_t k = 0; k < indices.size(); ++k) {
+        if (k) text += k + 1 == indices.size() ? " and " : ", ";
+        text += function.parameters[indices[k]].name;
+    }
+    return text;
+}
+
+std::string Absolute(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+    return (absolute.empty() ? std::filesystem::path(path) : absolute.lexically_normal()).string();
+}
+
+// Why the file that `name` names would not load as a texture, as the
+// plug-in's loader looks for it; empty when it would load.
+std::string WhyFileWillNotLoad(const std::string& name, bool& undecodable) {
+    undecodable = false;
+    if (name.empty()) return "the file name is empty";
+    const std::string path = pgfx::d3dx::ResolveWindowsPath(name);
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status))
+        return "no such file: looked for " + Absolute(path) +
+               " (names are taken from the scene's folder, case-insensitively, with \\ as a separator)";
+    if (std::filesystem::is_directory(status)) return Absolute(path) + " is a folder, not an image file";
+    pgfx::image::DecodedImage decoded;
+    std::string why;
+    if (!pgfx::image::LoadAndDecode(path, decoded, &why)) {
+        undecodable = true;
+        return "the file " + Absolute(path) + " exists but does not decode as a BMP, JPG, TGA or PNG image" +
+               (why.empty() ? std::string() : ": " + why);
+    }
+    return "";
+}
+
+const char* kDeviceNotThere =
+    "the device is not there yet: it arrives with the first frame's pre-screen draw, so make textures and emitters "
+    "from repeatedly_execute once host.frame is 1 or more";
+
+}  // namespace
+
+std::string CallSite::Text() const { return line > 0 ? file + ":" + std::to_string(line) : file; }
+
+Diagnostics::Diagnostics(Session& session) : session_(session), inspector_(session.plugin()) {
+    sink_ = [](const std::string& text) {
+        std::fprintf(stderr, "agsfx: %s\n", text.c_str());
+        std::fflush(stderr);
+    };
+}
+
+Diagnostics::~Diagnostics() = default;
+
+void Diagnostics::Report(const CallSite& site, const std::string& function, const std::string& kind,
+                         const std::string& text) {
+    const std::string where = site.Text();
+    const std::string key = where + "\n" + function + "\n" + kind;
+    Entry& entry = entries_[key];
+    if (entry.count++ > 0) return;
+    entry.site = where.empty() ? kind : where;
+    order_.push_back(key);
+    if (!quiet_ && sink_) sink_("warning: " + (where.empty() ? std::string() : where + ": ") + text);
+}
+
+void Diagnostics::Warn(const std::string& label, const std::string& text) { Report(CallSite{}, "", label, text); }
+
+int Diagnostics::occurrenceCount() const {
+    int total = 0;
+    for (const auto& [key, entry] : entries_) total += entry.count;
+    return total;
+}
+
+std::string Diagnostics::Summary() const {
+    if (order_.empty()) return "";
+    std::string text = Plural(static_cast<std::uint32_t>(order_.size()), "warning", "warnings") + ":";
+    size_t shown = 0;
+    for (const std::string& key : order_) {
+        if (shown == 12) {
+            text += " and " + std::to_string(order_.size() - shown) + " more";
+            break;
+        }
+        const Entry& entry = entries_.at(key);
+        text += (shown ? ", " : " ") + entry.site;
+        if (entry.count > 1) text += " (" + std::to_string(entry.count) + " times)";
+        ++shown;
+    }
+    return text;
+}
+
+bool Diagnostics::Inspect(PgfxInspection& out) {
+    if (!inspector_.Read(out)) return false;
+    NoteDevice(out);
+    return true;
+}
+
+// The device's arrival frees every sprite made before it.
+void Diagnostics::NoteDevice(const PgfxInspection& report) {
+    if (deviceReady_ || !report.DeviceReady) return;
+    deviceReady_ = true;
+    deviceFrame_ = frame_;
+    for (std::int32_t sprite : liveSprites_)
+        spriteGone_[sprite] = "it was freed when the device arrived at frame " + std::to_string(deviceFrame_) +
+                              ", which frees every sprite made before it (create sprites once host.frame is 1 or "
+                              "more)";
+    liveSprites_.clear();
+}
+
+std::string Diagnostics::Here() const { return frame_ >= 0 ? "at frame " + std::to_string(frame_) : "in game_start"; }
+
+std::string Diagnostics::FrameOfTick(std::uint32_t tick) const {
+    auto found = frameOfTick_.find(tick);
+    if (found == frameOfTick_.end()) return "at tick " + std::to_string(tick) + " ms";
+    return "at frame " + std::to_string(found->second) + " (tick " + std::to_string(tick) + " ms)";
+}
+
+void Diagnostics::FrameStarting(int frame, std::uint32_t ticks) {
+    if (frame == frame_) return;
+    if (frame_ >= 0) CheckLastFrame();
+    frame_ = frame;
+    frameOfTick_[ticks] = frame;
+    channelsEmptiedThisFrame_ = false;
+    for (std::uint32_t& drops : dropsByCallsThisFrame_) drops = 0;
+}
+
+void Diagnostics::Finish() {
+    if (finished_) return;
+    finished_ = true;
+    if (frame_ >= 0) CheckLastFrame();
+}
+
+// Fade quads that no one empties: the channels are emptied only by the first
+// VELT_SPRITE_AddToDrawList of a frame or by VELT_InitForNewGameLoop, so in a
+// scene with neither every frame's fade quads are drawn again under the next
+// frame's, until channel 8 is full.
+void Diagnostics::CheckLastFrame() {
+    PgfxInspection report{};
+    if (!Inspect(report)) return;
+    if (fadeFunction_.empty()) return;
+    // Single quads only: an emitter's particles in channel 8 do not pile up.
+    const std::uint32_t drawn = report.QuadsQueued[kFadeChannel];
+    const std::uint32_t droppedByFades =
+        report.QuadsDropped[kFadeChannel] > dropsByCallsThisFrame_[kFadeChannel]
+            ? report.QuadsDropped[kFadeChannel] - dropsByCallsThisFrame_[kFadeChannel]
+            : 0;
+    if (channelsEmptiedThisFrame_) {
+        pilingFrames_ = 0;
+        if (droppedByFades > 0)
+            Report(fadeSite_, fadeFunction_, "fade dropped",
+                   fadeFunction_ + ": " + Plural(droppedByFades, "fade quad was", "fade quads were") +
+                       " dropped at frame " + std::to_string(frame_) + ": channel 8 already held " +
+                       std::to_string(kQuadsPerChannel) +
+                       " quads (sprites in channel 8 leave the fades no room)");
+    } else if (drawn > lastFadeChannelQuads_ || droppedByFades > 0) {
+        if (++pilingFrames_ >= 2)
+            Report(fadeSite_, fadeFunction_, "fade piling",
+                   fadeFunction_ + ": fade quads pile up in channel 8 frame after frame (" +
+                       Plural(drawn, "quad", "quads") + " drawn at frame " + std::to_string(frame_) +
+                       (droppedByFades ? ", " + std::to_string(droppedByFades) + " dropped" : std::string()) +
+                       "), so the fade goes dark and stays dark: the scene neither adds a sprite to the draw list "
+                       "nor calls VELT_InitForNewGameLoop, and nothing else empties the channels. Call "
+                       "VELT_InitForNewGameLoop() once per game loop, at the start of repeatedly_execute");
+    }
+    lastFadeChannelQuads_ = drawn;
+}
+
+void Diagnostics::BeforeCall(const CallSite& site, const ScriptDeclaration& function,
+                             const std::vector<ScriptValue>& arguments, ArgumentForms forms) {
+    if (function.parameters.size() != arguments.size()) return;
+    const std::string& name = function.name;
+    forms_ = forms;
+    haveBefore_ = false;
+    if (name == "VELT_TEXTURE_Load" || name == "VELT_PARTICLE_EMITTER_Create" || name == "VELT_PARTICLE_EMITTER_Clone" ||
+        name == "VELT_SPRITE_Create" || name == "VELT_SPRITE_AddToDrawList" ||
+        name == "VELT_GRAPHICS_FullScreenFadeOut_2")
+        haveBefore_ = Inspect(before_);
+    CheckArguments(site, function, arguments, forms);
+    CheckHandles(site, function, arguments);
+}
+
+void Diagnostics::CheckArguments(const CallSite& site, const ScriptDeclaration& function,
+                                 const std::vector<ScriptValue>& arguments, ArgumentForms forms) {
+    const std::string call = CallText(function, arguments, forms_);
+    const bool fade = IsFade(function.name);
+
+    // Literals of the wrong kind: AGS Script takes no whole number for a
+    // float, nor a float for an int.
+    std::vector<size_t> integers, floats;
+    for (size_t i = 0; i < function.parameters.size() && i < 32; ++i) {
+        const ScriptType type = function.parameters[i].type;
+        if (type == ScriptType::Float && (forms.integers >> i & 1u)) integers.push_back(i);
+        if (type == ScriptType::Int && (forms.floats >> i & 1u)) floats.push_back(i);
+    }
+    if (!integers.empty()) {
+        std::string wanted;
+        for (size_t k = 0; k < integers.size(); ++k) wanted += (k ? ", " : "") + FloatText(arguments[integers[k]].real);
+        const bool one = integers.size() == 1;
+        Report(site, function.name, "integer for float",
+               call + ": " + ArgumentList(function, integers) + (one ? " is a whole number" : " are whole numbers") +
+                   " where the declaration says float, which AGS Script would reject: write " + wanted);
+    }
+    if (!floats.empty()) {
+        std::string wanted;
+        for (size_t k = 0; k < floats.size(); ++k) wanted += (k ? ", " : "") + std::to_string(arguments[floats[k]].integer);
+        const bool one = floats.size() == 1;
+        Report(site, function.name, "float for int",
+               call + ": " + ArgumentList(function, floats) + (one ? " is a float" : " are floats") +
+                   " where the declaration says int, which AGS Script would reject: write " + wanted);
+    }
+
+    std::string colours;
+    for (size_t i = 0; i < function.parameters.size(); ++i) {
+        const ScriptParameter& parameter = function.parameters[i];
+        if (arguments[i].type != ScriptType::Int) continue;
+        const std::int32_t value = arguments[i].integer;
+        switch (RoleOf(parameter.name)) {
+            case Role::Channel:
+                if (value < 0 || value > kLastChannel)
+                    Report(site, function.name, "channel",
+                           call + ": channel " + std::to_string(value) + " is outside 0 to 8: " +
+                               (StartsWith(function.name, "VELT_SPRITE_") ? "the sprite's quads will be dropped"
+                                                                          : "the emitter will never be drawn"));
+                break;
+            case Role::Blend:
+                if (value < 0 || value > 2) {
+                    std::string effect = "it draws as alpha blending (0)";
+                    if (fade) {
+                        const int low = value & 0xFF;
+                        effect = "the layered fade keeps its low 8 bits, " + std::to_string(low) +
+                                 (low <= 2 ? std::string() : ", which draws as alpha blending (0)");
+                    }
+                    Report(site, function.name, "blend mode",
+                           call + ": blend mode " + std::to_string(value) +
+                               " is not 0 (alpha), 1 (additive) or 2 (darkening): " + effect);
+                }
+                break;
+            case Role::Colour:
+                if (value < 0 || value > 255) {
+                    if (!colours.empty()) colours += ", ";
+                    colours += parameter.name + " " + std::to_string(value);
+                    colours += fade ? std::string(" becomes ") + (value < 0 ? "0" : "255")
+                                    : " becomes " + std::to_string(value & 0xFF);
+                }
+                break;
+            default: break;
+        }
+    }
+    if (!colours.empty())
+        Report(site, function.name, "colour",
+               call + ": colour components must be 0 to 255: " + colours +
+                   (fade ? " (the fades clamp them)" : " (only the low 8 bits count)"));
+}
+
+void Diagnostics::CheckHandles(const CallSite& site, const ScriptDeclaration& function,
+                               const std::vector<ScriptValue>& arguments) {
+    if (!inspector_.available()) return;
+    const std::string& name = function.name;
+    for (size_t i = 0; i < function.parameters.size(); ++i) {
+        if (arguments[i].type != ScriptType::Int) continue;
+        const std::int32_t handle = arguments[i].integer;
+        const Role role = RoleOf(function.parameters[i].name);
+        PgfxHandleState state{};
+        if (role == Role::Emitter) {
+            if (!inspector_.Handle(PGFX_HANDLE_EMITTER, handle, state) || state.Live) continue;
+            Report(site, name, "dead emitter",
+                   CallText(function, arguments, forms_) + ": emitter handle " + std::to_string(handle) +
+                       " names no live emitter: " + WhyEmitterGone(handle, state) +
+                       (name == "VELT_PARTICLE_EMITTER_Clone" ? ". The call returns 0" : ". The call does nothing"));
+        } else if (role == Role::Sprite) {
+            if (!inspector_.Handle(PGFX_HANDLE_SPRITE, handle, state) || state.Live) continue;
+            Report(site, name, "dead sprite",
+                   CallText(function, arguments, forms_) + ": sprite handle " + std::to_string(handle) +
+                       " names no sprite: " + WhySpriteGone(handle) +
+                       (name == "VELT_SPRITE_AddToDrawList"
+                            ? ". Nothing is drawn for it (the frame's first add still empties the channels)"
+                            : ". The call does nothing"));
+        } else if (role == Role::Texture) {
+            // 0 is "no texture" for a sprite or an emitter.
+            const bool setter = name.find("_SetTexture") != std::string::npos;
+            if (handle == 0 && setter) continue;
+            if (!inspector_.Handle(PGFX_HANDLE_TEXTURE, handle, state) || state.Live) continue;
+            std::string effect = setter                           ? ". It draws untextured"
+                                 : name == "VELT_TEXTURE_Release" ? ". The call does nothing"
+                                                                  : ". The call returns 0";
+            Report(site, name, "dead texture",
+                   CallText(function, arguments, forms_) + ": texture handle " + std::to_string(handle) +
+                       " names no loaded texture: " + WhyTextureGone(handle) + effect);
+        }
+    }
+}
+
+std::string Diagnostics::WhyEmitterGone(std::int32_t handle, const PgfxHandleState& state) {
+    if (handle == 0) {
+        return failedEmitterAt_.empty() ? "0 is the failure result of VELT_PARTICLE_EMITTER_Create and _Clone"
+                                        : "0 is the failure result of VELT_PARTICLE_EMITTER_Create and _Clone (" +
+                                              failedEmitterAt_ + ")";
+    }
+    if (handle == kNoSprite) return "-559026163 (0xDEADF00D) is VELT_SPRITE_Create's failure result, not an emitter";
+    if (state.Released) {
+        const PgfxEmitterRelease& release = state.Release;
+        const std::string when = FrameOfTick(release.Tick);
+        switch (release.Reason) {
+            case PGFX_RELEASED_BY_SCRIPT: {
+                auto found = emitterReleasedAt_.find(handle);
+                return "it was released by VELT_PARTICLE_EMITTER_Release " +
+                       (found != emitterReleasedAt_.end() ? found->second : when);
+            }
+            case PGFX_RELEASED_BY_RELEASE_ALL:
+                return "it was released by VELT_PARTICLE_EMITTER_ReleaseAll " +
+                       (releaseAllAt_.empty() ? when : releaseAllAt_);
+            case PGFX_RELEASED_LIFE_RAN_OUT:
+                if (!release.Running && release.EmitterLife == 0.0f)
+                    return "it released itself " + when +
+                           ", at the first frame step after it was made: its life was 0 (an emitter is released "
+                           "once its life is not above 0 and it has no live particles). Give it a life with "
+                           "VELT_PARTICLE_EMITTER_SetLife before the next frame, or keep it with SetNoTimeOut";
+                return "it released itself " + when + ": its life ran out (" + Seconds(release.EmitterLife) +
+                       " left) and its last particle had died. Give it a longer life with "
+                       "VELT_PARTICLE_EMITTER_SetLife, or keep it with VELT_PARTICLE_EMITTER_SetNoTimeOut";
+            case PGFX_RELEASED_MISSING_TEXTURE: {
+                std::string missing;
+                for (const std::string& file : MissingPreloadFiles("."))
+                    missing += (missing.empty() ? "" : ", ") + file;
+                return "it was released " + when + " because a built-in texture is missing" +
+                       (missing.empty() ? std::string() : " (" + missing + ")") +
+                       ": while one is missing, every frame releases all emitters";
+            }
+            case PGFX_RELEASED_DEVICE_INITIALISED: return "it was released " + when + " when the device arrived";
+        }
+        return "it was released " + when;
+    }
+    if (state.EverGiven) return "it was released earlier";
+    return "the plug-in never gave out this handle (emitter handles come from VELT_PARTICLE_EMITTER_Create and "
+           "_Clone)";
+}
+
+std::string Diagnostics::WhySpriteGone(std::int32_t handle) {
+    if (handle == kNoSprite)
+        return "-559026163 (0xDEADF00D) is VELT_SPRITE_Create's failure result, given when all 1024 sprites are in use" +
+               (failedSpriteAt_.empty() ? std::string() : " (" + failedSpriteAt_ + ")");
+    auto found = spriteGone_.find(handle);
+    if (found != spriteGone_.end()) return found->second;
+    if (static_cast<std::uint32_t>(handle) >= kSpriteSlots) return "sprite handles are 0 to 1023";
+    return "no sprite was made in this slot (sprite handles come from VELT_SPRITE_Create)";
+}
+
+std::string Diagnostics::WhyTextureGone(std::int32_t handle) {
+    if (handle == 0)
+        return "0 is VELT_TEXTURE_Load's failure result" +
+               (failedTextureAt_.empty() ? std::string() : " (" + failedTextureAt_ + ")");
+    auto found = textureGone_.find(handle);
+    if (found != textureGone_.end()) return found->second;
+    return "VELT_TEXTURE_Load never returned it";
+}
+
+std::string Diagnostics::WhyTextureWillNotLoad(const std::string& name, bool deviceReady,
+                                               const PgfxInspection& before) {
+    if (!deviceReady) return kDeviceNotThere;
+    bool undecodable = false;
+    std::string why = WhyFileWillNotLoad(name, undecodable);
+    if (!why.empty()) return why;
+    if (before.LiveTextures >= kTextureSlots)
+        return "all 4096 texture slots are in use: release textures no longer needed with VELT_TEXTURE_Release";
+    return "the device could not make the texture";
+}
+
+void Diagnostics::AfterCall(const CallSite& site, const ScriptDeclaration& function,
+                            const std::vector<ScriptValue>& arguments, const ScriptValue& result) {
+    if (function.parameters.size() != arguments.size()) return;
+    CheckResult(site, function, arguments, result);
+}
+
+void Diagnostics::CheckResult(const CallSite& site, const ScriptDeclaration& function,
+                              const std::vector<ScriptValue>& arguments, const ScriptValue& result) {
+    const std::string& name = function.name;
+    const std::string call = CallText(function, arguments, forms_);
+    const std::string at = "(" + site.Text() + ", " + Here() + ")";
+    const bool deviceBefore = haveBefore_ && before_.DeviceReady;
+    auto handleArgument = [&]() { return arguments.empty() ? 0 : arguments[0].integer; };
+
+    if (name == "VELT_TEXTURE_Load") {
+        if (result.integer != 0) {
+            textureGone_.erase(result.integer);
+            return;
+        }
+        failedTextureAt_ = "the VELT_TEXTURE_Load at " + site.Text() + " returned 0";
+        if (!haveBefore_) return;
+        bool undecodable = false;
+        const std::string why = deviceBefore ? WhyFileWillNotLoad(arguments[0].text, undecodable) : "";
+        if (undecodable)
+            Report(site, name, "texture does not decode", call + " returned 0: " + why);
+        else
+            Report(site, name, "failure",
+                   call + " returned 0: " + WhyTextureWillNotLoad(arguments[0].text, deviceBefore, before_));
+    } else if (name == "VELT_TEXTURE_Release") {
+        PgfxHandleState state{};
+        if (handleArgument() != 0 && inspector_.Handle(PGFX_HANDLE_TEXTURE, handleArgument(), state) && !state.Live &&
+            !textureGone_.count(handleArgument()))
+            textureGone_[handleArgument()] = "its last reference was released " + at;
+    } else if (name == "VELT_PARTICLE_EMITTER_Create" || name == "VELT_PARTICLE_EMITTER_Clone") {
+        if (result.integer != 0) {
+            // A Release of this number before it was given out said nothing about it.
+            emitterReleasedAt_.erase(result.integer);
+            return;
+        }
+        failedEmitterAt_ = "the " + name.substr(std::string("VELT_PARTICLE_EMITTER_").size()) + " at " + site.Text() +
+                           " returned 0";
+        if (!haveBefore_) return;
+        std::string why;
+        if (!deviceBefore) {
+            why = kDeviceNotThere;
+        } else if (name == "VELT_PARTICLE_EMITTER_Clone") {
+            PgfxHandleState state{};
+            // A source that names nothing was warned about before the call.
+            if (inspector_.Handle(PGFX_HANDLE_EMITTER, handleArgument(), state) && !state.Live) return;
+            why = "the copy's room for its particles could not be had";
+        } else if (arguments[0].integer < 1) {
+            why = "MaxParticlesForThisEmitter is " + std::to_string(arguments[0].integer) +
+                  ": an emitter needs room for at least 1 particle";
+        } else if (before_.NextEmitterHandle == 0) {
+            why = "every emitter handle has been given out";
+        } else {
+            why = "room for " + std::to_string(arguments[0].integer) +
+                  " particles (their records and a vertex buffer of as many quads) could not be had: the capacity "
+                  "is too large for memory";
+        }
+        Report(site, name, "failure", call + " returned 0: " + why);
+    } else if (name == "VELT_PARTICLE_EMITTER_Release") {
+        if (!emitterReleasedAt_.count(handleArgument())) emitterReleasedAt_[handleArgument()] = at;
+    } else if (name == "VELT_PARTICLE_EMITTER_ReleaseAll") {
+        releaseAllAt_ = at;
+    } else if (name == "VELT_SPRITE_Create") {
+        if (result.integer == kNoSprite) {
+            failedSpriteAt_ = "the VELT_SPRITE_Create at " + site.Text() + " returned it";
+            Report(site, name, "failure",
+                   call + " returned 0xDEADF00D (-559026163): all 1024 sprites are in use. Release the ones no "
+                          "longer drawn with VELT_SPRITE_Release, or all of them with VELT_SPRITE_ResetForNewRoom");
+            return;
+        }
+        liveSprites_.insert(result.integer);
+        spriteGone_.erase(result.integer);
+    } else if (name == "VELT_SPRITE_Release") {
+        if (liveSprites_.erase(handleArgument())) spriteGone_[handleArgument()] = "it was released " + at;
+    } else if (name == "VELT_SPRITE_ResetForNewRoom") {
+        for (std::int32_t sprite : liveSprites_)
+            spriteGone_[sprite] = "VELT_SPRITE_ResetForNewRoom freed every sprite " + at;
+        liveSprites_.clear();
+    } else if (name == "VELT_SPRITE_AddToDrawList") {
+        channelsEmptiedThisFrame_ = true;
+        PgfxInspection after{};
+        if (!haveBefore_ || !Inspect(after)) return;
+        for (int c = 0; c <= kLastChannel; ++c) {
+            if (after.QuadsDroppedThisFrame[c] <= before_.QuadsDroppedThisFrame[c]) continue;
+            dropsByCallsThisFrame_[c] += after.QuadsDroppedThisFrame[c] - before_.QuadsDroppedThisFrame[c];
+            Report(site, name, "dropped",
+                   call + ": the quad was dropped: channel " + std::to_string(c) + " already held " +
+                       std::to_string(kQuadsPerChannel) + " quads this frame (" + std::to_string(kQuadsPerChannel) +
+                       " single quads per channel per frame at most); spread the sprites over more channels");
+        }
+    } else if (name == "VELT_InitForNewGameLoop") {
+        channelsEmptiedThisFrame_ = true;
+    }
+
+    if (IsFade(name) && name != "VELT_GRAPHICS_FullScreenFadeOut_2_SetBackgroundColour") {
+        fadeSite_ = site;
+        fadeFunction_ = name;
+        pilingFrames_ = 0;
+    }
+    if (name == "VELT_GRAPHICS_FullScreenFadeOut_2" && arguments.size() == 9 && !arguments[8].text.empty() &&
+        haveBefore_) {
+        bool undecodable = false;
+        std::string why = deviceBefore ? WhyFileWillNotLoad(arguments[8].text, undecodable) : kDeviceNotThere;
+        if (why.empty() && before_.LiveTextures >= kTextureSlots) why = "all 4096 texture slots are in use";
+        if (!why.empty())
+            Report(site, name, undecodable ? "texture does not decode" : "failure",
+                   call + ": the layers' texture will not load, so they are drawn untextured: " + why);
+    }
+}
+
+}  // namespace pgfx::host

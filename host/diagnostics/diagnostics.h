@@ -1,0 +1,137 @@
+// Warnings about what a scene asks of the plug-in that the plug-in does
+// silently or not at all, in the manner of a graphics API's validation layer:
+// a failure result with its cause, a handle that names nothing live (and why
+// it went), a channel, blend mode or colour out of range, quads dropped from a
+// full channel, a whole number written where the declaration says float,
+// fade quads piling up in a scene that never empties the channels.
+//
+// Each warning names the scene file and line of the call and is printed once
+// per call site, the first time; how often each one recurred is in the
+// summary at the end. What only the plug-in knows comes through its
+// inspection entry points (plugin_inspector.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/plugin_inspector.h"
+#include "engine/script_call.h"
+#include "engine/script_declarations.h"
+
+namespace pgfx::host {
+
+class Session;
+
+// Where in the scene a call was made.
+struct CallSite {
+    std::string file;  // as Lua names the chunk: the scene's name as given
+    int line = 0;      // 0 when no Lua line is known
+    std::string Text() const;  // "scene.lua:12"
+};
+
+// How the scene wrote each argument: bit i for argument i + 1. A Lua 5.4
+// number is either an integer or a float, as AGS Script's literals are.
+struct ArgumentForms {
+    std::uint32_t integers = 0;
+    std::uint32_t floats = 0;
+};
+
+class Diagnostics {
+public:
+    explicit Diagnostics(Session& session);
+    ~Diagnostics();
+    Diagnostics(const Diagnostics&) = delete;
+    Diagnostics& operator=(const Diagnostics&) = delete;
+
+    // Receives each warning once, as "warning: FILE:LINE: ..." without a line
+    // end. The default writes "agsfx: " and the text to stderr.
+    using Sink = std::function<void(const std::string& text)>;
+    void SetSink(Sink sink) { sink_ = std::move(sink); }
+    // Counts warnings but prints none.
+    void SetQuiet(bool quiet) { quiet_ = quiet; }
+
+    // Around every script call that reaches the plug-in.
+    void BeforeCall(const CallSite& site, const ScriptDeclaration& function, const std::vector<ScriptValue>& arguments,
+                    ArgumentForms forms);
+    void AfterCall(const CallSite& site, const ScriptDeclaration& function, const std::vector<ScriptValue>& arguments,
+                   const ScriptValue& result);
+    // Frame `frame` (tick `ticks`) begins: the frame before it has been drawn.
+    void FrameStarting(int frame, std::uint32_t ticks);
+    // After the last frame: that frame's checks.
+    void Finish();
+
+    // A warning of the host's own with no call site (missing built-in
+    // textures, no VELT_GRAPHICS_Initialise), counted like the others;
+    // `label` names it in the summary.
+    void Warn(const std::string& label, const std::string& text);
+
+    // Distinct warnings (one per call site and kind), and all their occurrences.
+    int warningCount() const { return static_cast<int>(order_.size()); }
+    int occurrenceCount() const;
+    // "3 warnings: scene.lua:12 (40 times), scene.lua:20, scene.lua:31"; empty without any.
+    std::string Summary() const;
+
+private:
+    struct Entry {
+        std::string site;
+        int count = 0;
+    };
+
+    void Report(const CallSite& site, const std::string& function, const std::string& kind, const std::string& text);
+    bool Inspect(PgfxInspection& out);
+    void NoteDevice(const PgfxInspection& report);
+    void CheckArguments(const CallSite& site, const ScriptDeclaration& function,
+                        const std::vector<ScriptValue>& arguments, ArgumentForms forms);
+    void CheckHandles(const CallSite& site, const ScriptDeclaration& function,
+                      const std::vector<ScriptValue>& arguments);
+    void CheckResult(const CallSite& site, const ScriptDeclaration& function, const std::vector<ScriptValue>& arguments,
+                     const ScriptValue& result);
+    void CheckLastFrame();
+    std::string WhyEmitterGone(std::int32_t handle, const PgfxHandleState& state);
+    std::string WhySpriteGone(std::int32_t handle);
+    std::string WhyTextureGone(std::int32_t handle);
+    std::string WhyTextureWillNotLoad(const std::string& name, bool deviceReady, const PgfxInspection& before);
+    std::string FrameOfTick(std::uint32_t tick) const;
+    std::string Here() const;  // "at frame N"
+
+    Session& session_;
+    PluginInspector inspector_;
+    Sink sink_;
+    bool quiet_ = false;
+    std::map<std::string, Entry> entries_;  // by site, function and kind
+    std::vector<std::string> order_;         // keys in the order first seen
+
+    int frame_ = -1;  // the frame being played; -1 before the first
+    std::map<std::uint32_t, int> frameOfTick_;
+    bool deviceReady_ = false;
+    int deviceFrame_ = -1;
+    ArgumentForms forms_;      // how the current call's arguments were written
+    PgfxInspection before_{};  // the plug-in's counts just before the current call
+    bool haveBefore_ = false;
+
+    // What the host saw become of handles, to say why one names nothing now.
+    std::map<std::int32_t, std::string> emitterReleasedAt_;  // by VELT_PARTICLE_EMITTER_Release
+    std::string releaseAllAt_;
+    std::string failedEmitterAt_;  // the last Create or Clone that gave 0
+    std::set<std::int32_t> liveSprites_;
+    std::map<std::int32_t, std::string> spriteGone_;
+    std::string failedSpriteAt_;
+    std::map<std::int32_t, std::string> textureGone_;
+    std::string failedTextureAt_;
+
+    // Fades and the channels they pile up in.
+    CallSite fadeSite_;
+    std::string fadeFunction_;
+    bool channelsEmptiedThisFrame_ = false;
+    std::uint32_t dropsByCallsThisFrame_[PGFX_INSPECTION_CHANNELS] = {};
+    std::uint32_t lastFadeChannelQuads_ = 0;
+    int pilingFrames_ = 0;
+    bool finished_ = false;
+};
+
+}  // namespace pgfx::host

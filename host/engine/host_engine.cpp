@@ -1,0 +1,146 @@
+#include "engine/host_engine.h"
+
+#include <cstring>
+
+namespace pgfx::host {
+
+namespace {
+
+// GetViewportX/GetViewportY are plain C functions without context, as the
+// engine's own script functions are; they answer for this engine.
+Engine* gViewportEngine = nullptr;
+
+int HostGetViewportX() { return gViewportEngine ? gViewportEngine->viewportX() : 0; }
+int HostGetViewportY() { return gViewportEngine ? gViewportEngine->viewportY() : 0; }
+
+std::string TextOf(const char* text) { return text ? text : ""; }
+
+}  // namespace
+
+Engine::Engine(int interfaceVersion) {
+    version = interfaceVersion;
+    pluginId = 1;
+    gViewportEngine = this;
+}
+
+Engine::~Engine() {
+    if (gViewportEngine == this) gViewportEngine = nullptr;
+}
+
+void* Engine::Registered(std::string_view name) const {
+    for (auto it = registrations_.rbegin(); it != registrations_.rend(); ++it)
+        if (it->name == name) return it->address;
+    return nullptr;
+}
+
+void Engine::SetViewport(int x, int y) {
+    viewportX_ = x;
+    viewportY_ = y;
+}
+
+// The real engine does not return from AbortGame; ours records the message
+// and returns, so that a test can see what follows.
+void Engine::AbortGame(const char* reason) { abortMessages_.push_back(TextOf(reason)); }
+
+const char* Engine::GetEngineVersion() { return "3.6.1.0"; }
+
+void Engine::RegisterScriptFunction(const char* name, void* address) {
+    registrations_.push_back({TextOf(name), address});
+}
+
+#ifdef _WIN32
+void* Engine::GetWindowHandle() { return nullptr; }
+void* Engine::GetDirectDraw2() { return nullptr; }
+void* Engine::GetBitmapSurface(void*) { return nullptr; }
+#endif
+
+void* Engine::GetScreen() { return nullptr; }
+
+void Engine::RequestEventHook(std::int32_t event) { eventRequests_.push_back(event); }
+
+int Engine::GetSavedData(char*, std::int32_t) { return 0; }
+void* Engine::GetVirtualScreen() { return nullptr; }
+void Engine::DrawText(std::int32_t, std::int32_t, std::int32_t, std::int32_t, char*) {}
+
+void Engine::GetScreenDimensions(std::int32_t* width, std::int32_t* height, std::int32_t* depth) {
+    if (width) *width = screenWidth_;
+    if (height) *height = screenHeight_;
+    if (depth) *depth = 32;
+}
+
+unsigned char** Engine::GetRawBitmapSurface(void*) { return nullptr; }
+void Engine::ReleaseBitmapSurface(void*) {}
+
+void Engine::GetMousePosition(std::int32_t* x, std::int32_t* y) {
+    if (x) *x = 0;
+    if (y) *y = 0;
+}
+
+std::int32_t Engine::GetCurrentRoom() { return 0; }
+std::int32_t Engine::GetNumBackgrounds() { return 1; }
+std::int32_t Engine::GetCurrentBackground() { return 0; }
+void* Engine::GetBackgroundScene(std::int32_t) { return nullptr; }
+
+void Engine::GetBitmapDimensions(void*, std::int32_t* width, std::int32_t* height, std::int32_t* depth) {
+    if (width) *width = 0;
+    if (height) *height = 0;
+    if (depth) *depth = 0;
+}
+
+int Engine::FWrite(void*, std::int32_t, std::int32_t) { return 0; }
+int Engine::FRead(void*, std::int32_t, std::int32_t) { return 0; }
+void Engine::DrawTextWrapped(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, const char*) {}
+void Engine::SetVirtualScreen(void*) {}
+int Engine::LookupParserWord(const char*) { return 0; }
+void Engine::BlitBitmap(std::int32_t, std::int32_t, void*, std::int32_t) {}
+void Engine::PollSystem() {}
+std::int32_t Engine::GetNumCharacters() { return 0; }
+void* Engine::GetCharacter(std::int32_t) { return nullptr; }
+void* Engine::GetGameOptions() { return nullptr; }
+void* Engine::GetPalette() { return nullptr; }
+void Engine::SetPalette(std::int32_t, std::int32_t, void*) {}
+std::int32_t Engine::GetPlayerCharacter() { return 0; }
+
+void Engine::RoomToViewport(std::int32_t* x, std::int32_t* y) {
+    if (x) *x -= viewportX_;
+    if (y) *y -= viewportY_;
+}
+
+void Engine::ViewportToRoom(std::int32_t* x, std::int32_t* y) {
+    if (x) *x += viewportX_;
+    if (y) *y += viewportY_;
+}
+
+std::int32_t Engine::GetNumObjects() { return 0; }
+void* Engine::GetObject(std::int32_t) { return nullptr; }
+void* Engine::GetSpriteGraphic(std::int32_t) { return nullptr; }
+void* Engine::CreateBlankBitmap(std::int32_t, std::int32_t, std::int32_t) { return nullptr; }
+void Engine::FreeBitmap(void*) {}
+void* Engine::GetRoomMask(std::int32_t) { return nullptr; }
+void* Engine::GetViewFrame(std::int32_t, std::int32_t, std::int32_t) { return nullptr; }
+std::int32_t Engine::GetWalkbehindBaseline(std::int32_t) { return 0; }
+
+// The engine's own functions first, then whatever plug-ins registered;
+// null for a name nobody defines.
+void* Engine::GetScriptFunctionAddress(const char* name) {
+    std::string wanted = TextOf(name);
+    lookups_.push_back(wanted);
+    if (offersViewport_ && wanted == "GetViewportX") return reinterpret_cast<void*>(&HostGetViewportX);
+    if (offersViewport_ && wanted == "GetViewportY") return reinterpret_cast<void*>(&HostGetViewportY);
+    return Registered(wanted);
+}
+
+const char* Engine::GetGraphicsDriverID() { return driverId_.empty() ? nullptr : driverId_.c_str(); }
+
+Editor::Editor(int interfaceVersion) {
+    version = interfaceVersion;
+    pluginId = 1;
+}
+
+void* Editor::GetEditorHandle() { return nullptr; }
+void* Editor::GetWindowHandle() { return nullptr; }
+
+void Editor::RegisterScriptHeader(const char* header) { registered_.push_back({header, TextOf(header)}); }
+void Editor::UnregisterScriptHeader(const char* header) { unregistered_.push_back({header, TextOf(header)}); }
+
+}  // namespace pgfx::host

@@ -1,0 +1,33 @@
+// Playing a loaded scene: game_start(), then for every frame the tick and
+// viewport, repeatedly_execute(), any room entry with on_enter_room(n), and
+// the frame's drawing events; AGS_EngineShutdown at the end.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "scene/scene_script.h"
+#include "session/session.h"
+
+namespace pgfx::host {
+
+// Called after each frame is drawn; false (with *error) stops the play.
+using FrameDrawn = std::function<bool(int frame, std::string* error)>;
+
+// Creates the session's device of settings.width x height and lays the
+// frame out for the scene's native size and render mode.
+bool PrepareDevice(Session& session, const SceneSettings& settings, std::string* error);
+
+// Plays `settings.frames` frames at `settings.fps`. The session must be
+// started, with its device created, and the script's functions bound.
+// Stops at the first script error, with that error.
+bool PlayScene(Session& session, SceneScript& script, const SceneSettings& settings, const FrameDrawn& frameDrawn,
+               std::string* error);
+
+// The six files the plug-in preloads, as relative paths with forward
+// slashes, that cannot be found under `folder` (matching names without
+// regard to case, as the texture loader does).
+std::vector<std::string> MissingPreloadFiles(const std::string& folder);
+
+}  // namespace pgfx::host

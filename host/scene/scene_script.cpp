@@ -1,0 +1,520 @@
+#include "scene/scene_script.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include "files/read_file.h"
+
+namespace pgfx::host {
+
+// Lua raises errors with longjmp, which must not cross a live C++ object.
+// Every binding is therefore a Body that reports failure by returning -1
+// with a message; Guarded raises the error once the Body's objects are gone.
+namespace {
+
+using Body = int (*)(lua_State*, SceneScript&, std::string&);
+
+SceneScript& SelfOf(lua_State* L) {
+    return *static_cast<SceneScript*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+template <Body body>
+int Guarded(lua_State* L) {
+    int results;
+    {
+        std::string error;
+        results = body(L, SelfOf(L), error);
+        if (results < 0) {
+            luaL_where(L, 1);
+            lua_pushlstring(L, error.data(), error.size());
+            lua_concat(L, 2);
+        }
+    }
+    if (results < 0) return lua_error(L);
+    return results;
+}
+
+const char* LuaTypeName(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TNUMBER) return lua_isinteger(L, index) ? "an integer" : "a number";
+    return luaL_typename(L, index);
+}
+
+// A whole number that fits 32 bits, signed or unsigned (so that hexadecimal
+// words such as 0xFF000000 can be written); kept as its low 32 bits.
+bool ToInt32(lua_State* L, int index, std::int32_t& out) {
+    if (lua_type(L, index) != LUA_TNUMBER) return false;
+    int exact = 0;
+    lua_Integer value = lua_tointegerx(L, index, &exact);
+    if (!exact || value < INT32_MIN || value > static_cast<lua_Integer>(UINT32_MAX)) return false;
+    out = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    return true;
+}
+
+bool ToArgument(lua_State* L, int index, const ScriptParameter& parameter, ScriptValue& out) {
+    switch (parameter.type) {
+        case ScriptType::Int: {
+            std::int32_t value;
+            if (!ToInt32(L, index, value)) return false;
+            out = ScriptValue::Int(value);
+            return true;
+        }
+        case ScriptType::Float:
+            if (lua_type(L, index) != LUA_TNUMBER) return false;
+            out = ScriptValue::Float(static_cast<float>(lua_tonumber(L, index)));
+            return true;
+        case ScriptType::Bool:
+            if (lua_type(L, index) != LUA_TBOOLEAN) return false;
+            out = ScriptValue::Bool(lua_toboolean(L, index) != 0);
+            return true;
+        case ScriptType::String: {
+            if (lua_type(L, index) != LUA_TSTRING) return false;
+            size_t length = 0;
+            const char* text = lua_tolstring(L, index, &length);
+            out = ScriptValue::String(std::string(text, length));
+            return true;
+        }
+        case ScriptType::Void: return false;
+    }
+    return false;
+}
+
+const char* Expected(ScriptType type) {
+    switch (type) {
+        case ScriptType::Int: return "an int (a whole number)";
+        case ScriptType::Float: return "a float (a number)";
+        case ScriptType::Bool: return "a bool (true or false)";
+        case ScriptType::String: return "a String (a Lua string)";
+        case ScriptType::Void: return "nothing";
+    }
+    return "?";
+}
+
+// The scene line that made the current call: the nearest Lua function up
+// the stack (a call through pcall has a C function in between).
+CallSite CallerSite(lua_State* L) {
+    lua_Debug info;
+    for (int level = 1; lua_getstack(L, level, &info); ++level) {
+        if (!lua_getinfo(L, "Sl", &info) || info.currentline <= 0) continue;
+        CallSite site;
+        site.file = info.source && info.source[0] == '@' ? info.source + 1 : info.short_src;
+        site.line = info.currentline;
+        return site;
+    }
+    return CallSite{};
+}
+
+// Which arguments the scene wrote as integers and which as floats.
+ArgumentForms FormsOf(lua_State* L, int given) {
+    ArgumentForms forms;
+    for (int i = 0; i < given && i < 32; ++i) {
+        if (lua_type(L, i + 1) != LUA_TNUMBER) continue;
+        (lua_isinteger(L, i + 1) ? forms.integers : forms.floats) |= 1u << i;
+    }
+    return forms;
+}
+
+// A registered plug-in function; upvalue 2 is its name.
+int CallPluginFunction(lua_State* L, SceneScript& self, std::string& error) {
+    const char* name = lua_tostring(L, lua_upvalueindex(2));
+    const ScriptDeclaration* declaration = self.session().Declaration(name);
+    if (!declaration) {
+        error = std::string(name) + " is registered but the script header does not declare it";
+        return -1;
+    }
+    int given = lua_gettop(L);
+    const auto& parameters = declaration->parameters;
+    if (given != static_cast<int>(parameters.size())) {
+        error = ArgumentCountError(*declaration, static_cast<size_t>(given));
+        return -1;
+    }
+    std::vector<ScriptValue> arguments(parameters.size());
+    for (int i = 0; i < given; ++i) {
+        if (!ToArgument(L, i + 1, parameters[i], arguments[i])) {
+            error = std::string(name) + ": argument " + std::to_string(i + 1) + " (" + parameters[i].name +
+                    ") must be " + Expected(parameters[i].type) + ", got ";
+            if (lua_type(L, i + 1) == LUA_TNUMBER || lua_type(L, i + 1) == LUA_TSTRING)
+                error += std::string(LuaTypeName(L, i + 1)) + " " + luaL_tolstring(L, i + 1, nullptr);
+            else
+                error += LuaTypeName(L, i + 1);
+            return -1;
+        }
+    }
+    const CallSite site = CallerSite(L);
+    self.diagnostics().BeforeCall(site, *declaration, arguments, FormsOf(L, given));
+    ScriptValue result;
+    PluginCallListener* listener = self.pluginCallListener();
+    if (listener) {
+        lua_Debug caller;
+        int line = lua_getstack(L, 1, &caller) && lua_getinfo(L, "l", &caller) ? caller.currentline : 0;
+        listener->BeforePluginCall(name, line);
+    }
+    bool called = self.session().TryCall(name, arguments, result, &error);
+    if (listener) listener->AfterPluginCall();
+    if (!called) return -1;
+    self.diagnostics().AfterCall(site, *declaration, arguments, result);
+    switch (declaration->result) {
+        case ScriptType::Int: lua_pushinteger(L, result.integer); return 1;
+        case ScriptType::Bool: lua_pushboolean(L, result.integer != 0); return 1;
+        default: return 0;
+    }
+}
+
+// _G's __index: a clear word for plug-in names that are not (yet) there.
+int MissingGlobal(lua_State* L, SceneScript& self, std::string& error) {
+    if (lua_type(L, 2) != LUA_TSTRING) return 0;
+    std::string name = lua_tostring(L, 2);
+    if (name.rfind("VELT_", 0) != 0) return 0;
+    if (!self.session().started())
+        error = name + " is not available before the engine starts (call plug-in functions from game_start() or later)";
+    else
+        error = "unknown function " + name + ": the plug-in registers no such name";
+    return -1;
+}
+
+int CheckedInt(lua_State* L, int index, const char* what, std::string& error, int& out) {
+    std::int32_t value;
+    if (!ToInt32(L, index, value)) {
+        error = std::string(what) + " must be a whole number, got " + LuaTypeName(L, index);
+        return -1;
+    }
+    out = value;
+    return 0;
+}
+
+int HostViewport(lua_State* L, SceneScript& self, std::string& error) {
+    if (lua_gettop(L) == 0) {
+        lua_pushinteger(L, self.session().engine().viewportX());
+        lua_pushinteger(L, self.session().engine().viewportY());
+        return 2;
+    }
+    int x, y;
+    if (lua_gettop(L) != 2) {
+        error = "host.viewport expects (x, y), or nothing to read it";
+        return -1;
+    }
+    if (CheckedInt(L, 1, "host.viewport: x", error, x) < 0 || CheckedInt(L, 2, "host.viewport: y", error, y) < 0)
+        return -1;
+    self.session().SetViewport(x, y);
+    return 0;
+}
+
+int HostEnterRoom(lua_State* L, SceneScript& self, std::string& error) {
+    int room;
+    if (lua_gettop(L) != 1) {
+        error = "host.enter_room expects one room number";
+        return -1;
+    }
+    if (CheckedInt(L, 1, "host.enter_room: the room number", error, room) < 0) return -1;
+    self.session().RequestRoomEntry(room);
+    return 0;
+}
+
+int HostBackground(lua_State* L, SceneScript& self, std::string& error) {
+    if (lua_gettop(L) != 1 || (!lua_isnil(L, 1) && lua_type(L, 1) != LUA_TSTRING)) {
+        error = "host.background expects an image file name, or nil for none";
+        return -1;
+    }
+    if (lua_isnil(L, 1)) {
+        self.session().SetBackground(nullptr, "");
+        return 0;
+    }
+    std::string path = lua_tostring(L, 1);
+    const image::Image* image = self.LoadBackground(path, error);
+    if (!image) return -1;
+    self.session().SetBackground(image, path);
+    return 0;
+}
+
+// host.objects(image, x, y) and host.gui(image, x, y): the stand-ins for the
+// engine's own layers, images in native pixels; nil for none.
+int HostLayer(lua_State* L, SceneScript& self, std::string& error, bool gui) {
+    const char* name = gui ? "host.gui" : "host.objects";
+    if (lua_gettop(L) == 1 && lua_isnil(L, 1)) {
+        if (gui) self.session().SetGui(nullptr, "", 0, 0);
+        else self.session().SetObjects(nullptr, "", 0, 0);
+        return 0;
+    }
+    if (lua_gettop(L) != 3 || lua_type(L, 1) != LUA_TSTRING) {
+        error = std::string(name) + " expects (image file name, x, y) in native pixels, or nil for none";
+        return -1;
+    }
+    int x, y;
+    if (CheckedInt(L, 2, (std::string(name) + ": x").c_str(), error, x) < 0 ||
+        CheckedInt(L, 3, (std::string(name) + ": y").c_str(), error, y) < 0)
+        return -1;
+    std::string path = lua_tostring(L, 1);
+    const image::Image* image = self.LoadBackground(path, error, gui ? "GUI image" : "objects image");
+    if (!image) return -1;
+    if (gui) self.session().SetGui(image, path, x, y);
+    else self.session().SetObjects(image, path, x, y);
+    return 0;
+}
+int HostObjects(lua_State* L, SceneScript& self, std::string& error) { return HostLayer(L, self, error, false); }
+int HostGui(lua_State* L, SceneScript& self, std::string& error) { return HostLayer(L, self, error, true); }
+
+// os.exit would end the process with frames still being written.
+int NoExit(lua_State*, SceneScript&, std::string& error) {
+    error = "os.exit is not available in a scene; let the frames run out, or call host.shutdown()";
+    return -1;
+}
+
+int HostShutdown(lua_State*, SceneScript& self, std::string&) {
+    self.session().Shutdown();
+    return 0;
+}
+
+// print, to stdout as Lua's own does, after the host's hook. Not Guarded:
+// a __tostring metamethod may raise, and no C++ object may be alive then.
+int Print(lua_State* L) {
+    SelfOf(L).BeforePrint();
+    int count = lua_gettop(L);
+    for (int i = 1; i <= count; ++i) {
+        size_t length = 0;
+        const char* text = luaL_tolstring(L, i, &length);
+        if (i > 1) std::fputc('\t', stdout);
+        std::fwrite(text, 1, length, stdout);
+        lua_pop(L, 1);
+    }
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+void PushBinding(lua_State* L, SceneScript& self, lua_CFunction function) {
+    lua_pushlightuserdata(L, &self);
+    lua_pushcclosure(L, function, 1);
+}
+
+std::string ErrorText(lua_State* L) {
+    const char* text = lua_tostring(L, -1);
+    std::string message = text ? text : std::string("(error object is a ") + luaL_typename(L, -1) + " value)";
+    lua_pop(L, 1);
+    return message;
+}
+
+bool ReadPair(lua_State* L, int index, int limit, int& first, int& second) {
+    if (lua_type(L, index) != LUA_TTABLE || lua_rawlen(L, index) != 2) return false;
+    std::int32_t values[2];
+    for (int i = 0; i < 2; ++i) {
+        lua_rawgeti(L, index, i + 1);
+        bool ok = ToInt32(L, -1, values[i]) && values[i] >= 1 && values[i] <= limit;
+        lua_pop(L, 1);
+        if (!ok) return false;
+    }
+    first = values[0];
+    second = values[1];
+    return true;
+}
+
+const char* volatile gStopMessage = "interrupted";
+
+// Inside a hook, level 0 is the scene's function that was running: its
+// line is where the scene stopped.
+void StopHook(lua_State* L, lua_Debug*) {
+    lua_sethook(L, nullptr, 0, 0);
+    luaL_where(L, 0);
+    lua_pushstring(L, gStopMessage);
+    lua_concat(L, 2);
+    lua_error(L);
+}
+
+}  // namespace
+
+void SceneScript::Interrupt(const char* message) {
+    gStopMessage = message;
+    lua_sethook(lua_, &StopHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+}
+
+SceneScript::SceneScript(Session& session)
+    : session_(session), diagnostics_(std::make_unique<Diagnostics>(session)) {
+    lua_ = luaL_newstate();
+    luaL_openlibs(lua_);
+    InstallHostTable();
+}
+
+SceneScript::~SceneScript() { lua_close(lua_); }
+
+void SceneScript::InstallHostTable() {
+    lua_State* L = lua_;
+    lua_newtable(L);
+    const struct {
+        const char* name;
+        lua_CFunction function;
+    } functions[] = {
+        {"viewport", &Guarded<HostViewport>},
+        {"enter_room", &Guarded<HostEnterRoom>},
+        {"background", &Guarded<HostBackground>},
+        {"objects", &Guarded<HostObjects>},
+        {"gui", &Guarded<HostGui>},
+        {"shutdown", &Guarded<HostShutdown>},
+    };
+    for (const auto& f : functions) {
+        PushBinding(L, *this, f.function);
+        lua_setfield(L, -2, f.name);
+    }
+    lua_pushinteger(L, 0);
+    lua_setfield(L, -2, "frame");
+    lua_pushinteger(L, 0);
+    lua_setfield(L, -2, "time_ms");
+    lua_setglobal(L, "host");
+
+    PushBinding(L, *this, &Print);
+    lua_setglobal(L, "print");
+
+    lua_getglobal(L, "os");
+    PushBinding(L, *this, &Guarded<NoExit>);
+    lua_setfield(L, -2, "exit");
+    lua_pop(L, 1);
+
+    lua_pushglobaltable(L);
+    lua_newtable(L);
+    PushBinding(L, *this, &Guarded<MissingGlobal>);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+}
+
+bool SceneScript::Load(const std::string& file, const std::string& chunkName, std::string* error) {
+    chunkName_ = chunkName;
+    std::string text, why;
+    if (!ReadWholeFile(file, text, why)) {
+        if (error) *error = "cannot open scene " + chunkName + ": " + why;
+        return false;
+    }
+    std::string name = "@" + chunkName;
+    if (luaL_loadbufferx(lua_, text.data(), text.size(), name.c_str(), "t") != LUA_OK ||
+        lua_pcall(lua_, 0, 0, 0) != LUA_OK) {
+        if (error) *error = ErrorText(lua_);
+        else lua_pop(lua_, 1);
+        return false;
+    }
+    return true;
+}
+
+bool SceneScript::ReadSettings(SceneSettings& settings, std::string* error) {
+    lua_State* L = lua_;
+    auto fail = [&](const std::string& message) {
+        lua_settop(L, 0);
+        if (error) *error = chunkName_ + ": " + message;
+        return false;
+    };
+    lua_settop(L, 0);
+    lua_pushglobaltable(L);
+    lua_pushstring(L, "scene");
+    lua_rawget(L, 1);
+    if (lua_isnil(L, 2)) {
+        lua_settop(L, 0);
+        return true;
+    }
+    if (lua_type(L, 2) != LUA_TTABLE) return fail("scene must be a table of settings");
+
+    lua_pushnil(L);
+    while (lua_next(L, 2) != 0) {  // key at 3, value at 4
+        if (lua_type(L, 3) != LUA_TSTRING) return fail("scene has a key that is not a setting name");
+        std::string key = lua_tostring(L, 3);
+        if (key == "size") {
+            if (!ReadPair(L, 4, 16384, settings.width, settings.height))
+                return fail("scene.size must be {width, height}, whole numbers from 1 to 16384");
+        } else if (key == "native") {
+            if (!ReadPair(L, 4, 16384, settings.nativeWidth, settings.nativeHeight))
+                return fail("scene.native must be {width, height}, whole numbers from 1 to 16384");
+        } else if (key == "fps") {
+            double fps = lua_type(L, 4) == LUA_TNUMBER ? lua_tonumber(L, 4) : 0.0;
+            if (!(fps > 0.0 && fps <= 1000.0)) return fail("scene.fps must be a number above 0, at most 1000");
+            settings.fps = fps;
+        } else if (key == "frames") {
+            std::int32_t frames = 0;
+            if (!ToInt32(L, 4, frames) || frames < 1 || frames > 1000000)
+                return fail("scene.frames must be a whole number from 1 to 1000000");
+            settings.frames = frames;
+        } else {
+            return fail("scene." + key + " is not a setting (size, fps, frames, native)");
+        }
+        lua_pop(L, 1);
+    }
+    lua_settop(L, 0);
+    session_.SetSceneRenderMode(settings.renderMode, settings.nativeWidth, settings.nativeHeight);
+    return true;
+}
+
+void SceneScript::BindRegisteredFunctions() {
+    lua_State* L = lua_;
+    // Raw sets: outside a protected call a scene's own metamethods must not run.
+    lua_pushglobaltable(L);
+    for (const Engine::Registration& r : session_.engine().registrations()) {
+        lua_pushstring(L, r.name.c_str());
+        lua_pushlightuserdata(L, this);
+        lua_pushstring(L, r.name.c_str());
+        lua_pushcclosure(L, &Guarded<CallPluginFunction>, 2);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
+bool SceneScript::RunCallback(const char* name, std::optional<int> argument, std::string* error) {
+    lua_State* L = lua_;
+    lua_pushglobaltable(L);
+    lua_pushstring(L, name);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        return true;
+    }
+    if (lua_type(L, -1) != LUA_TFUNCTION) {
+        lua_pop(L, 1);
+        if (error) *error = chunkName_ + ": " + name + " must be a function";
+        return false;
+    }
+    int count = 0;
+    if (argument) {
+        lua_pushinteger(L, *argument);
+        count = 1;
+    }
+    if (lua_pcall(L, count, 0, 0) != LUA_OK) {
+        std::string message = ErrorText(L);
+        if (error) *error = message;
+        return false;
+    }
+    return true;
+}
+
+void SceneScript::SetFrameInfo(int frame, std::uint32_t timeMs) {
+    diagnostics_->FrameStarting(frame, timeMs);
+    lua_State* L = lua_;
+    lua_pushglobaltable(L);
+    lua_pushstring(L, "host");
+    lua_rawget(L, -2);
+    if (lua_type(L, -1) == LUA_TTABLE) {
+        lua_pushstring(L, "frame");
+        lua_pushinteger(L, frame);
+        lua_rawset(L, -3);
+        lua_pushstring(L, "time_ms");
+        lua_pushinteger(L, timeMs);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 2);
+}
+
+const image::Image* SceneScript::LoadBackground(const std::string& path, std::string& error, const char* what) {
+    auto found = backgrounds_.find(path);
+    if (found != backgrounds_.end()) return &found->second;
+    image::Image image;
+    std::string why;
+    if (!image::LoadImageFile(path, image, &why)) {
+        error = std::string(what) + " " + path + " will not load" + (why.empty() ? "" : ": " + why);
+        return nullptr;
+    }
+    return &backgrounds_.emplace(path, std::move(image)).first->second;
+}
+
+}  // namespace pgfx::host

@@ -1,0 +1,104 @@
+// A scene script in Lua 5.4, as agsfx plays it. The scene sees every function
+// the plug-in registers as a global of the same name (marshalled by its
+// declaration), defines the AGS-style callbacks game_start(),
+// repeatedly_execute() and on_enter_room(n), reaches what the engine owns
+// through the `host` table, and may give its defaults in a `scene` table:
+//   scene = { size = {640, 480}, fps = 40, frames = 120, native = {320, 200} }
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "diagnostics/diagnostics.h"
+#include "device/frame_layout.h"
+#include "image/image.h"
+#include "session/session.h"
+
+struct lua_State;
+
+namespace pgfx::host {
+
+// Told around every plug-in function the scene calls, with the scene line
+// that calls it (agsfx times the calls, and names the line a stopped run
+// was in).
+class PluginCallListener {
+public:
+    virtual ~PluginCallListener() = default;
+    virtual void BeforePluginCall(const char* function, int line) = 0;
+    virtual void AfterPluginCall() = 0;
+};
+
+struct SceneSettings {
+    int width = 640;
+    int height = 480;
+    double fps = 40.0;
+    int frames = 120;
+    // The game's native size as the scene states it: the host lays the
+    // frame out for it as the engine does (the scene still calls
+    // VELT_GRAPHICS_Initialise, as a game does). 0: not given, and the host
+    // draws as it did before it knew the native size.
+    int nativeWidth = 0;
+    int nativeHeight = 0;
+    // How the engine renders (agsfx run --render-to): by default as the
+    // engines since 3.4.1 do, into a render target of the native size.
+    layout::RenderMode renderMode = layout::RenderMode::Native;
+};
+
+class SceneScript {
+public:
+    explicit SceneScript(Session& session);
+    ~SceneScript();
+    SceneScript(const SceneScript&) = delete;
+    SceneScript& operator=(const SceneScript&) = delete;
+
+    // Loads the file and runs its top level. `chunkName` is the name that
+    // messages give the file (as the user wrote it). Plug-in functions are
+    // not callable yet: AGS runs no script before the game starts.
+    bool Load(const std::string& file, const std::string& chunkName, std::string* error);
+    // Overwrites `settings` with what the scene table gives.
+    bool ReadSettings(SceneSettings& settings, std::string* error);
+    // After Session::Startup: every registered function becomes a global.
+    void BindRegisteredFunctions();
+
+    // Calls the global function `name` if the scene defines one.
+    bool RunCallback(const char* name, std::optional<int> argument, std::string* error);
+    // host.frame and host.time_ms.
+    void SetFrameInfo(int frame, std::uint32_t timeMs);
+    // Called before the scene prints anything (agsfx clears its progress bar).
+    void SetBeforePrint(std::function<void()> hook) { beforePrint_ = std::move(hook); }
+
+    // Makes the running (or next) Lua code stop with the error `message`
+    // (which must stay valid). Safe to call from a signal handler or another
+    // thread, so that Ctrl-C also ends a scene caught in an endless loop.
+    void Interrupt(const char* message = "interrupted");
+    void SetPluginCallListener(PluginCallListener* listener) { callListener_ = listener; }
+    PluginCallListener* pluginCallListener() const { return callListener_; }
+
+    // The warnings about this scene's calls (printed to stderr unless told otherwise).
+    Diagnostics& diagnostics() { return *diagnostics_; }
+
+    // Used by the Lua bindings.
+    Session& session() { return session_; }
+    // An image of the room's layers, loaded once per path; `what` names it in
+    // the error ("background", "objects image", "GUI image").
+    const image::Image* LoadBackground(const std::string& path, std::string& error, const char* what = "background");
+    void BeforePrint() {
+        if (beforePrint_) beforePrint_();
+    }
+
+private:
+    void InstallHostTable();
+    Session& session_;
+    lua_State* lua_ = nullptr;
+    std::string chunkName_;
+    std::map<std::string, image::Image> backgrounds_;
+    std::function<void()> beforePrint_;
+    std::unique_ptr<Diagnostics> diagnostics_;
+    PluginCallListener* callListener_ = nullptr;
+};
+
+}  // namespace pgfx::host

@@ -1,0 +1,281 @@
+#include "session/session.h"
+
+#include <time.h>
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "device/engine_frame.h"
+
+namespace pgfx::host {
+
+namespace {
+
+bool Fail(std::string* error, std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+}
+
+std::string PathOrDefault(const std::string& path) { return path.empty() ? DefaultPluginPath() : path; }
+
+constexpr D3DCOLOR kClearColour = 0xFF000000u;
+
+}  // namespace
+
+// Adds the processor time of its scope to the session's plug-in time, when
+// that is measured; scopes inside scopes count once.
+class PluginTimer {
+public:
+    explicit PluginTimer(Session& session) : session_(session.measurePlugin_ ? &session : nullptr) {
+        if (session_ && session_->pluginDepth_++ == 0) start_ = Now();
+    }
+    ~PluginTimer() {
+        if (session_ && --session_->pluginDepth_ == 0) session_->pluginNanoseconds_ += Now() - start_;
+    }
+    PluginTimer(const PluginTimer&) = delete;
+    PluginTimer& operator=(const PluginTimer&) = delete;
+
+private:
+    static std::int64_t Now() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+    Session* session_;
+    std::int64_t start_ = 0;
+};
+
+bool ReadScriptHeader(const std::string& pluginPath, std::string& header, std::string* error) {
+    std::string path = PathOrDefault(pluginPath);
+    auto library = PluginLibrary::Load(path, error);
+    if (!library) return false;
+    Editor editor;
+    int started = library->exports().EditorStartup(&editor);
+    if (editor.registeredHeaders().empty())
+        return Fail(error, "plug-in " + path + " registered no script header (AGS_EditorStartup gave " +
+                               std::to_string(started) + ")");
+    header = editor.registeredHeaders().back().text;
+    library->exports().EditorShutdown();
+    return true;
+}
+
+bool ReadAboutBox(const std::string& pluginPath, std::string& caption, std::string& text, std::string* error) {
+    std::string path = PathOrDefault(pluginPath);
+    auto library = PluginLibrary::Load(path, error);
+    if (!library) return false;
+    Editor editor;
+    library->exports().EditorStartup(&editor);
+    int before = ShownMessageBoxCount();
+    library->exports().EditorProperties(nullptr);
+    int after = ShownMessageBoxCount();
+    library->exports().EditorShutdown();
+    if (after <= before) return Fail(error, "plug-in " + path + " showed no about box");
+    ShownMessageBox box = ShownMessageBoxAt(after - 1);
+    caption = box.caption;
+    text = box.text;
+    return true;
+}
+
+std::unique_ptr<Session> Session::Open(const SessionOptions& options, std::string* error) {
+    std::string path = PathOrDefault(options.pluginPath);
+    std::unique_ptr<Session> session(new Session());
+    if (!ReadScriptHeader(path, session->header_, error)) return nullptr;
+    std::string why;
+    if (!ParseScriptHeader(session->header_, session->declarations_, &why)) {
+        Fail(error, "plug-in " + path + ": " + why);
+        return nullptr;
+    }
+    session->plugin_ = PluginLibrary::Load(path, error);
+    if (!session->plugin_) return nullptr;
+    session->engine_.version = options.engineVersion;
+    session->engine_.SetOffersViewportFunctions(options.offerViewportFunctions);
+    session->observer_ = options.observer;
+    return session;
+}
+
+Session::~Session() { ReleaseEngineObjects(); }
+
+void Session::ReleaseEngineObjects() {
+    for (auto& [image, texture] : textures_) texture->Release();
+    textures_.clear();
+    engineDrawing_.Release();
+}
+
+void Session::Startup() {
+    if (started_) return;
+    started_ = true;
+    SetPluginTickCount(ticks_);
+    plugin_->MarkStarted();
+    plugin_->exports().EngineStartup(&engine_);
+    if (observer_) observer_->OnStartup();
+}
+
+void Session::Shutdown() {
+    if (!started_ || shutDown_) return;
+    shutDown_ = true;
+    plugin_->exports().EngineShutdown();
+    if (observer_) observer_->OnShutdown();
+}
+
+const ScriptDeclaration* Session::Declaration(std::string_view name) const {
+    for (const ScriptDeclaration& d : declarations_)
+        if (d.name == name) return &d;
+    return nullptr;
+}
+
+bool Session::TryCall(std::string_view name, const std::vector<ScriptValue>& arguments, ScriptValue& result,
+                      std::string* error) {
+    if (!started_) return Fail(error, std::string(name) + " called before the engine started the plug-in");
+    void* address = engine_.Registered(name);
+    if (!address) return Fail(error, "unknown function " + std::string(name) + ": the plug-in registered no such name");
+    const ScriptDeclaration* declaration = Declaration(name);
+    if (!declaration)
+        return Fail(error, std::string(name) + " is registered but the script header does not declare it");
+    bool called;
+    {
+        PluginTimer timer(*this);
+        called = CallScriptFunction(address, *declaration, arguments, result, error);
+    }
+    if (!called) return false;
+    ++callCount_;
+    if (!WasCalled(name)) calledNames_.push_back(std::string(name));
+    if (observer_) observer_->OnScriptCall(*declaration, arguments, result);
+    return true;
+}
+
+bool Session::WasCalled(std::string_view name) const {
+    for (const std::string& called : calledNames_)
+        if (called == name) return true;
+    return false;
+}
+
+ScriptValue Session::Call(std::string_view name, const std::vector<ScriptValue>& arguments) {
+    ScriptValue result;
+    std::string error;
+    if (!TryCall(name, arguments, result, &error)) throw std::invalid_argument(error);
+    return result;
+}
+
+bool Session::CreateDevice(int width, int height, std::string* error, void* window) {
+    if (device_) return Fail(error, "the device was already created");
+    host_ = HostDevice::Create(width, height, window, error);
+    if (!host_) return false;
+    device_ = static_cast<SessionDevice*>(host_->device());
+    engine_.SetScreenSize(width, height);
+    layout_ = layout::ComputeFrameLayout(layout::RenderMode::BackBuffer, 0, 0, width, height);
+    if (sceneNativeWidth_ > 0 && sceneNativeHeight_ > 0)
+        return SetRenderMode(sceneMode_, sceneNativeWidth_, sceneNativeHeight_, error);
+    return true;
+}
+
+bool Session::SetRenderMode(layout::RenderMode mode, int nativeWidth, int nativeHeight, std::string* error) {
+    if (!device_) return Fail(error, "the render mode needs the device");
+    ReleaseEngineObjects();
+    layout_ = layout::ComputeFrameLayout(mode, nativeWidth, nativeHeight, host_->width(), host_->height());
+    engineFrame_ = layout_.nativeWidth > 0;
+    return engineDrawing_.Create(device_, layout_, error);
+}
+
+// Rounded from the frame number each time, so that fractional milliseconds
+// never accumulate over a long run.
+std::uint32_t Session::TicksForFrame(int frame) const {
+    return static_cast<std::uint32_t>(std::llround(static_cast<double>(frame) * 1000.0 / fps_));
+}
+
+void Session::SetViewport(int x, int y) {
+    nextViewportX_ = x;
+    nextViewportY_ = y;
+}
+
+void Session::SetBackground(const image::Image* image, std::string path) {
+    background_ = image;
+    backgroundPath_ = std::move(path);
+}
+
+void Session::SetObjects(const image::Image* image, std::string path, int x, int y) {
+    objects_ = {image, std::move(path), x, y};
+}
+
+void Session::SetGui(const image::Image* image, std::string path, int x, int y) { gui_ = {image, std::move(path), x, y}; }
+
+IDirect3DTexture9* Session::TextureOf(const image::Image* image) {
+    for (auto& [known, texture] : textures_)
+        if (known == image) return texture;
+    IDirect3DTexture9* texture = MakeEngineTexture(device_, image->argb.data(), image->width, image->height);
+    if (texture) textures_.emplace_back(image, texture);
+    return texture;
+}
+
+// An image of one of the engine's layers, where the engine draws it.
+void Session::DrawLayer(layout::Layer which, const LayerImage& layer) {
+    if (!layer.image || layer.image->width <= 0 || layer.image->height <= 0) return;
+    if (!engineDrawing_.created()) SetRenderMode(layout::RenderMode::BackBuffer, 0, 0, nullptr);  // the engine's state, lazily
+    IDirect3DTexture9* texture = TextureOf(layer.image);
+    if (!texture) return;
+    engineDrawing_.DrawLayer(which, texture, layer.image->width, layer.image->height, layer.x, layer.y, engine_.viewportX(),
+                     engine_.viewportY());
+    if (!observer_) return;
+    if (which == layout::Layer::Background) observer_->OnBackground(layer.path);
+    else observer_->OnLayer(which == layout::Layer::Gui, layer.path, layer.x, layer.y);
+}
+
+void Session::BeginFrame(int frame) {
+    frame_ = frame;
+    ticks_ = TicksForFrame(frame);
+    SetPluginTickCount(ticks_);
+    engine_.SetViewport(nextViewportX_, nextViewportY_);
+    if (observer_) observer_->OnFrameStart(frame, ticks_, engine_.viewportX(), engine_.viewportY());
+}
+
+std::optional<int> Session::DeliverRoomEntry() {
+    if (!pendingRoom_) return std::nullopt;
+    int room = *pendingRoom_;
+    pendingRoom_.reset();
+    if (observer_) observer_->OnEnterRoom(room);
+    PluginTimer timer(*this);
+    plugin_->exports().EngineOnEvent(ags::AGSE_ENTERROOM, room);
+    return room;
+}
+
+void Session::DrawFrame() {
+    PluginTimer timer(*this);
+    if (device_ && engineFrame_) {
+        host_->BeginScene();
+        engineDrawing_.BindTarget();
+        DrawLayer(layout::Layer::Background, {background_, backgroundPath_, 0, 0});
+    } else if (device_) {
+        // Before the native size is known: the back buffer, the background 1:1.
+        host_->FillBackBuffer(kClearColour);
+        if (background_) {
+            host_->CopyIntoBackBuffer(background_->argb.data(), background_->width, background_->height,
+                                      -engine_.viewportX(), -engine_.viewportY());
+            if (observer_) observer_->OnBackground(backgroundPath_);
+        }
+        host_->BeginScene();
+    }
+    SendEvent(ags::AGSE_PRESCREENDRAW, reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(device_)));
+    if (device_) DrawLayer(layout::Layer::Objects, objects_);
+    SendEvent(ags::AGSE_PREGUIDRAW, 0);
+    if (device_) DrawLayer(layout::Layer::Gui, gui_);
+    SendEvent(ags::AGSE_POSTSCREENDRAW, 0);
+    if (device_ && engineFrame_) engineDrawing_.StretchNativeTarget();
+    if (device_) host_->EndScene();
+}
+
+void Session::PlayFrame(int frame) {
+    BeginFrame(frame);
+    DeliverRoomEntry();
+    DrawFrame();
+}
+
+int Session::SendEvent(int event, std::intptr_t data) {
+    if (observer_) {
+        bool device = device_ && data == reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(device_));
+        observer_->OnEvent(event, device ? EventData::Device : EventData::Zero);
+    }
+    PluginTimer timer(*this);
+    return plugin_->exports().EngineOnEvent(event, data);
+}
+
+}  // namespace pgfx::host

@@ -1,0 +1,219 @@
+// A host session: the plug-in loaded and started as the AGS engine does it,
+// a Direct3D 9 device of a chosen size (our software device, or on Windows
+// the system's: host_device.h), and frames played in the engine's order with
+// a tick count the session drives.
+//
+// One frame, as the engine's Direct3D 9 renderer makes it:
+//   BeginFrame(n)      tick count round(n * 1000 / fps), the viewport set
+//   (the game's scripts run: CallScript ...)
+//   DeliverRoomEntry() AGSE_ENTERROOM with the room number, if a room was entered
+//   DrawFrame()        the engine's target bound and cleared, room background,
+//                      AGSE_PRESCREENDRAW (data: the device), room objects,
+//                      AGSE_PREGUIDRAW (0), GUI, AGSE_POSTSCREENDRAW (0), and
+//                      in the native mode the native target stretched onto
+//                      the back buffer
+//
+// Once the game's native size is known (SetRenderMode), the frame is laid
+// out as the engine lays it out in the chosen mode (frame_layout.h) and the
+// engine's own layers are drawn as the engine draws its sprites: FVF
+// XYZ|NORMAL|TEX1 through world, view and projection, setting only what the
+// engine sets for each sprite, so they show what the plug-in's drawing left
+// behind. Without it, the back buffer is bound and the background copied
+// into it 1:1, as before the host knew the native size.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device/engine_frame.h"
+#include "device/frame_layout.h"
+#include "device/host_device.h"
+#include "engine/host_engine.h"
+#include "engine/host_observer.h"
+#include "image/image.h"
+#include "engine/plugin_library.h"
+#include "engine/script_call.h"
+#include "engine/script_declarations.h"
+
+#ifndef _WIN32
+#include "d3d9/software_device.h"
+#endif
+
+namespace pgfx::host {
+
+// The device a session draws on, as the session hands it out: the software
+// device itself on systems without Direct3D (the tests read its pixels and
+// states), the system's device on Windows.
+#ifdef _WIN32
+using SessionDevice = IDirect3DDevice9;
+#else
+using SessionDevice = pgfx::sw::SoftwareDevice;
+#endif
+
+struct SessionOptions {
+    std::string pluginPath;  // empty: the plug-in beside the running program
+    int engineVersion = Engine::kDefaultVersion;
+    bool offerViewportFunctions = true;
+    HostObserver* observer = nullptr;
+};
+
+// Loads a separate copy of the plug-in, runs the editor's start-up and
+// shutdown on it and returns the script header it registered.
+bool ReadScriptHeader(const std::string& pluginPath, std::string& header, std::string* error);
+
+// Runs the editor's properties call on a separate copy of the plug-in and
+// returns the caption and text of the message box it showed.
+bool ReadAboutBox(const std::string& pluginPath, std::string& caption, std::string& text, std::string* error);
+
+class Session {
+public:
+    // Loads the plug-in and reads its script header (for the declarations
+    // that calls are marshalled by). Nothing of the plug-in is started yet.
+    static std::unique_ptr<Session> Open(const SessionOptions& options, std::string* error);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    PluginLibrary& plugin() { return *plugin_; }
+    Engine& engine() { return engine_; }
+    const std::string& header() const { return header_; }
+    const std::vector<ScriptDeclaration>& declarations() const { return declarations_; }
+    void SetObserver(HostObserver* observer) { observer_ = observer; }
+
+    // AGS_EngineStartup, once. Afterwards the plug-in's registered functions can be called.
+    void Startup();
+    // AGS_EngineShutdown, once; events are still delivered afterwards.
+    void Shutdown();
+    bool started() const { return started_; }
+    bool shutDown() const { return shutDown_; }
+
+    // The declaration of a function the header declares, or null.
+    const ScriptDeclaration* Declaration(std::string_view name) const;
+    // Calls a registered function by name, marshalled by its declaration.
+    // False (and *error) for an unknown name, a call before Startup, or
+    // arguments that do not match; nothing is called then.
+    bool TryCall(std::string_view name, const std::vector<ScriptValue>& arguments, ScriptValue& result,
+                 std::string* error);
+    // The same for tests and tools that know their calls are right: throws
+    // std::invalid_argument with the message otherwise.
+    ScriptValue Call(std::string_view name, const std::vector<ScriptValue>& arguments = {});
+    // How many calls reached the plug-in, in all and by name.
+    int callCount() const { return callCount_; }
+    bool WasCalled(std::string_view name) const;
+
+    // The device with one A8R8G8B8 back buffer, with the render states
+    // that the engine's renderer leaves set. Call once, before frames.
+    // `window`: on Windows the window to present to (HostDevice::Create),
+    // null for a hidden one.
+    bool CreateDevice(int width, int height, std::string* error, void* window = nullptr);
+    SessionDevice* device() { return device_; }
+    // The same device with what a host does around it: reading frames
+    // back, presenting them. Null before CreateDevice.
+    HostDevice* hostDevice() { return host_.get(); }
+    // How the engine renders, with the game's native size; after
+    // CreateDevice, before frames. A native size of 0 keeps the back buffer
+    // bound with the background 1:1 whatever the mode.
+    bool SetRenderMode(layout::RenderMode mode, int nativeWidth, int nativeHeight, std::string* error);
+    const layout::FrameLayout& frameLayout() const { return layout_; }
+    // The scene's native size and render mode, as read from its settings
+    // (SceneScript::ReadSettings tells them): CreateDevice then lays the
+    // frame out for them, so that every host of a scene renders it alike.
+    void SetSceneRenderMode(layout::RenderMode mode, int nativeWidth, int nativeHeight) {
+        sceneMode_ = mode, sceneNativeWidth_ = nativeWidth, sceneNativeHeight_ = nativeHeight;
+    }
+    // The native mode's render target (null in the other modes), for tests.
+    IDirect3DTexture9* nativeTarget() const { return engineDrawing_.nativeTarget(); }
+
+    void SetFrameRate(double fps) { fps_ = fps; }
+    double frameRate() const { return fps_; }
+    std::uint32_t TicksForFrame(int frame) const;
+
+    // The viewport (game pixels) that GetViewportX/Y report from the next
+    // BeginFrame on; a frame's viewport is fixed when the frame begins.
+    void SetViewport(int x, int y);
+    // AGSE_ENTERROOM with `room`, delivered by the next DeliverRoomEntry.
+    void RequestRoomEntry(int room) { pendingRoom_ = room; }
+    // The room background, drawn 1:1 in back-buffer pixels with its top-left
+    // corner at minus the viewport; null for none. The image must outlive
+    // its use; `path` is what the observer is told.
+    void SetBackground(const image::Image* image, std::string path);
+    // Stand-ins for the engine's room objects (drawn after AGSE_PRESCREENDRAW,
+    // scrolled with the room) and GUI (after AGSE_PREGUIDRAW, not scrolled),
+    // images in native pixels with their top-left corner at native (x, y);
+    // null for none. The image must outlive its use.
+    void SetObjects(const image::Image* image, std::string path, int x, int y);
+    void SetGui(const image::Image* image, std::string path, int x, int y);
+
+    void BeginFrame(int frame);
+    std::optional<int> DeliverRoomEntry();
+    void DrawFrame();
+    // BeginFrame, DeliverRoomEntry and DrawFrame in one, for frames without scripts.
+    void PlayFrame(int frame);
+
+    int frame() const { return frame_; }
+    std::uint32_t ticks() const { return ticks_; }
+
+    // Delivers one event as the engine would (told to the observer).
+    int SendEvent(int event, std::intptr_t data);
+
+    // When on, the processor time this thread spends in the plug-in and the
+    // device (script calls, events, clearing and the background) is added
+    // up, for agsfx's --stats.
+    void MeasurePluginTime(bool on) { measurePlugin_ = on; }
+    std::int64_t pluginNanoseconds() const { return pluginNanoseconds_; }
+
+private:
+    struct LayerImage {
+        const image::Image* image = nullptr;
+        std::string path;
+        int x = 0, y = 0;
+    };
+
+    Session() = default;
+    friend class PluginTimer;
+    void DrawLayer(layout::Layer layer, const LayerImage& image);
+    IDirect3DTexture9* TextureOf(const image::Image* image);
+    void ReleaseEngineObjects();
+
+    std::unique_ptr<PluginLibrary> plugin_;
+    Engine engine_;
+    HostObserver* observer_ = nullptr;
+    std::string header_;
+    std::vector<ScriptDeclaration> declarations_;
+    bool started_ = false;
+    bool shutDown_ = false;
+    int callCount_ = 0;
+    std::vector<std::string> calledNames_;
+
+    std::unique_ptr<HostDevice> host_;
+    SessionDevice* device_ = nullptr;
+    double fps_ = 40.0;
+    int frame_ = -1;
+    std::uint32_t ticks_ = 0;
+    int nextViewportX_ = 0;
+    int nextViewportY_ = 0;
+    std::optional<int> pendingRoom_;
+    const image::Image* background_ = nullptr;
+    std::string backgroundPath_;
+    bool measurePlugin_ = false;
+    int pluginDepth_ = 0;
+    std::int64_t pluginNanoseconds_ = 0;
+    LayerImage objects_;
+    LayerImage gui_;
+
+    layout::FrameLayout layout_;
+    layout::RenderMode sceneMode_ = layout::RenderMode::Native;
+    int sceneNativeWidth_ = 0;
+    int sceneNativeHeight_ = 0;
+    bool engineFrame_ = false;  // the native size is known
+    // The engine's target, sprites and stretch; made for layout_ by
+    // SetRenderMode, given back before the device.
+    EngineFrame engineDrawing_;
+    std::vector<std::pair<const image::Image*, IDirect3DTexture9*>> textures_;
+};
+
+}  // namespace pgfx::host
