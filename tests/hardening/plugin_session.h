@@ -34,6 +34,7 @@ protected:
         device_ = sw::SoftwareDevice::Create(160, 100);
         ASSERT_NE(device_, nullptr);
         bare_ = sw::CountLiveObjects();
+        handed_ = InFrontOf(device_);
         AGS_EngineStartup(&engine_);
         script::VELT_GRAPHICS_Initialise(320, 200);
         Frame();  // captures the device
@@ -44,13 +45,18 @@ protected:
         ResetPluginState();
         if (device_) device_->Release();
         device_ = nullptr;
+        handed_ = nullptr;
     }
+
+    // The device the engine hands to the plug-in: the software device itself,
+    // or a fixture's own device in front of it.
+    virtual IDirect3DDevice9* InFrontOf(sw::SoftwareDevice* device) { return device; }
 
     // One frame 25 ms after the last: the three drawing events.
     void Frame() {
         ticks_ += 25;
         win32::SetTickCount(ticks_);
-        AGS_EngineOnEvent(ags::AGSE_PRESCREENDRAW, reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(device_)));
+        AGS_EngineOnEvent(ags::AGSE_PRESCREENDRAW, reinterpret_cast<std::intptr_t>(handed_));
         AGS_EngineOnEvent(ags::AGSE_PREGUIDRAW, 0);
         AGS_EngineOnEvent(ags::AGSE_POSTSCREENDRAW, 0);
     }
@@ -65,6 +71,7 @@ protected:
     FileFolders folders_;
     host::Engine engine_;
     sw::SoftwareDevice* device_ = nullptr;
+    IDirect3DDevice9* handed_ = nullptr;
     sw::LiveObjects bare_;
     std::uint32_t ticks_ = 1000;
 };
