@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "files/read_file.h"
+#include "base/read_file.h"
 
 #ifndef PGFX_PLUGIN_FILE_NAME
 #define PGFX_PLUGIN_FILE_NAME "libags_Pellborn_GFX.so"

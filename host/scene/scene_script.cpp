@@ -12,7 +12,7 @@ extern "C" {
 #include <lualib.h>
 }
 
-#include "files/read_file.h"
+#include "base/read_file.h"
 
 namespace pgfx::host {
 

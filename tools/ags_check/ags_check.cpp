@@ -21,7 +21,7 @@
 
 #include "ags_check/ags_lexer.h"
 #include "plugin/script_table.h"
-#include "files/read_file.h"
+#include "base/read_file.h"
 #include "engine/script_declarations.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "docgen/function_docs.h"
 #include "plugin/script_table.h"
-#include "files/read_file.h"
+#include "base/read_file.h"
 
 namespace {
 

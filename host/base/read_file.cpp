@@ -1,4 +1,4 @@
-#include "files/read_file.h"
+#include "base/read_file.h"
 
 #include <sys/stat.h>
 
