@@ -1,15 +1,17 @@
-// The engine's events: capture of the device, the one-time preload, and the
-// three channel passes of each frame, all under the drawing side of the
-// render handshake. Every path returns 0 so that other plug-ins see the
-// event too; the handshake's guard lowers DrawingBusy on every one of them.
+// The engine's events: capture of the device, the one-time preload, the
+// frame step once per game frame and the three channel passes, all under the
+// drawing side of the render handshake. Every path returns 0 so that other
+// plug-ins see the event too; the handshake's guard lowers DrawingBusy on
+// every one of them.
 #include <cstdint>
-#include <cstring>
 
 #include "display/display.h"
 #include "fades/fades.h"
 #include "particles/emitters.h"
 #include "plugin/ags_interface.h"
+#include "plugin/device_check.h"
 #include "plugin/exports.h"
+#include "plugin/frame_events.h"
 #include "plugin/handshake.h"
 #include "plugin/plugin_state.h"
 #include "render/renderer.h"
@@ -20,14 +22,9 @@
 
 namespace pgfx {
 
-namespace {
+FrameEvents gFrameEvents;
 
-// Draws three consecutive channels, when drawing is switched on.
-void ChannelPass(std::uint32_t first) {
-    if (!gPlugin.DrawingEnabled) return;
-    ApplyFilterMode(gAnisotropicFilterFlag);
-    for (std::uint32_t channel = first; channel < first + 3; ++channel) DrawChannel(channel);
-}
+namespace {
 
 // Loads the six built-in textures once. The handles are not kept: their
 // references pin the textures for the whole run, so that later loads of the
@@ -39,38 +36,20 @@ void RunPreload() {
     gPlugin.PreloadDone = 1;
 }
 
-// Engines of interface 19 and later name their graphics driver; only
-// Direct3D 9's data is a device of ours to draw with (a Direct3D 11 driver
-// passes its own device the same way). Older engines pass a device only
-// from their Direct3D 9 driver.
-bool EngineDrawsWithDirect3D9() {
-    IAGSEngine* engine = gPlugin.Engine;
-    if (engine == nullptr || engine->version < ags::kDriverIdVersion) return true;
-    const char* id = engine->GetGraphicsDriverID();
-    return id != nullptr && std::strcmp(id, ags::kDirect3D9DriverId) == 0;
-}
-
-void OnPreScreenDraw(std::intptr_t data) {
+void OnPreScreenDraw(std::intptr_t data, bool beginsFrame) {
     if (!gPlugin.Device) {
-        // The engine hands its device over with this event; null means a
-        // renderer without one, so wait for a later event. The capturing
-        // event itself draws nothing.
-        if (data == 0) return;
-        if (!EngineDrawsWithDirect3D9()) return;
+        // The engine hands its device over with this event; anything that
+        // cannot be taken for one (null under another renderer, a value that
+        // is no device) leaves the capture for a later event. The capturing
+        // frame draws nothing, in none of its viewports.
+        if (!EventDataIsDevice(data)) return;
         gPlugin.Device = reinterpret_cast<IDirect3DDevice9*>(data);
         InitialiseDevice();
+        gFrameEvents.RoomPassesDraw = 0;
         return;
     }
-    // Textures released since the last frame are let go now, when no pass
-    // can still have them bound.
-    ReleasePendingTextures();
-    if (!gPlugin.PreloadDone) RunPreload();
-    if (gPlugin.PreloadFailed) {
-        const ReleaseReasonScope reason(PGFX_RELEASED_MISSING_TEXTURE);
-        ReleaseAllEmitters();
-        return;
-    }
-    UpdateEmitters(AdvanceFrame());
+    if (beginsFrame) gFrameEvents.RoomPassesDraw = RunFrameStep() ? 1 : 0;
+    if (!gFrameEvents.RoomPassesDraw) return;
     // Applied even with drawing off, so that the device's sampler states
     // follow the script's choice either way.
     ApplyFilterMode(gAnisotropicFilterFlag);
@@ -79,17 +58,61 @@ void OnPreScreenDraw(std::intptr_t data) {
 
 }  // namespace
 
+bool NoteDrawingEvent(int event) {
+    switch (event) {
+        case ags::AGSE_PRESCREENDRAW: {
+            const bool begins = !gFrameEvents.RoomPassOpen;
+            gFrameEvents.RoomPassOpen = 1;
+            gFrameEvents.RoomViewports = begins ? 1 : gFrameEvents.RoomViewports + 1;
+            return begins;
+        }
+        case ags::AGSE_PREGUIDRAW:
+        case ags::AGSE_POSTSCREENDRAW:
+        case ags::AGSE_ENTERROOM:
+            gFrameEvents.RoomPassOpen = 0;
+            return false;
+        default:
+            return false;
+    }
+}
+
+bool RunFrameStep() {
+    // Textures released since the last frame are let go now, when no pass
+    // can still have them bound.
+    ReleasePendingTextures();
+    if (!gPlugin.PreloadDone) RunPreload();
+    if (gPlugin.PreloadFailed) {
+        const ReleaseReasonScope reason(PGFX_RELEASED_MISSING_TEXTURE);
+        ReleaseAllEmitters();
+        return false;
+    }
+    UpdateEmitters(AdvanceFrame());
+    return true;
+}
+
+void ChannelPass(std::uint32_t first) {
+    if (!gPlugin.DrawingEnabled) return;
+    ApplyFilterMode(gAnisotropicFilterFlag);
+    for (std::uint32_t channel = first; channel < first + 3; ++channel) DrawChannel(channel);
+}
+
+void ResetFrameEvents() {
+    gFrameEvents = FrameEvents{};
+    ResetDeviceCheck();
+}
+
 }  // namespace pgfx
 
 extern "C" PGFX_EXPORT int AGS_EngineOnEvent(int event, std::intptr_t data) {
     using namespace pgfx;
     if (!gPlugin.InitialiseCalled) return 0;
+    const bool beginsFrame = NoteDrawingEvent(event);
     DrawingSide drawing;
     if (!drawing.Held()) return 0;  // a script holds the shared state: drop the event
     if (!gPlugin.Started) return 0;
 
     if (event == ags::AGSE_PRESCREENDRAW) {
-        OnPreScreenDraw(data);
+        OnPreScreenDraw(data, beginsFrame);
         return 0;
     }
     if (!gPlugin.DeviceInitialised) return 0;

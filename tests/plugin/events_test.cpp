@@ -89,10 +89,18 @@ protected:
         EXPECT_EQ(pgfx::gHandshake.DrawingBusy, 0) << "event " << event;
     }
 
+    // The rest of a game frame after its pre-screen draws.
+    void EndFrame() {
+        Event(kPreGui, DeviceData());
+        Event(kPostScreen, DeviceData());
+    }
+
+    // The frame that hands the device over.
     void Capture() {
         VELT_GRAPHICS_Initialise(320, 200);
         Event(kPreScreen, DeviceData());
         ASSERT_EQ(gPlugin.DeviceInitialised, 1);
+        EndFrame();
     }
 
     // Capture, then the pre-screen-draw event that runs the preload.
@@ -181,6 +189,7 @@ TEST_F(EventsTest, ThePreloadRunsOnceAtTheNextPreScreenDraw) {
     EXPECT_EQ(gClock.LastTick, 1100u);
 
     const int created = LogCount("CreateTexture");
+    EndFrame();
     Event(kPreScreen, DeviceData());
     EXPECT_EQ(LogCount("CreateTexture"), created) << "never loaded again";
     // The cache shares by name: a script load of a preloaded file takes no new texture.
@@ -197,6 +206,7 @@ TEST_F(EventsTest, AMissingPreloadFileLeavesOnlyTheEmitterReleaseAtPreScreenDraw
     EXPECT_EQ(pgfx::LoadedTextureCount(), 5u) << "the other files still load and stay";
     EXPECT_EQ(gClock.HasTicked, 0) << "no frame advance at that event";
 
+    EndFrame();
     const std::int32_t emitter = VELT_PARTICLE_EMITTER_Create(10);
     ASSERT_NE(pgfx::FindEmitter(emitter), nullptr);
     AddSprite(1);
@@ -242,6 +252,7 @@ TEST_F(EventsTest, EachEventDrawsItsOwnThreeChannels) {
 
 TEST_F(EventsTest, WithDrawingOffTheFrameStillAdvancesAndTheFilterModeIsApplied) {
     StartRunning();
+    EndFrame();
     AddSprite(0);
     VELT_GRAPHICS_Enable(0);
     VELT_GRAPHICS_SetAnisotropicFilter(0);
@@ -257,6 +268,62 @@ TEST_F(EventsTest, WithDrawingOffTheFrameStillAdvancesAndTheFilterModeIsApplied)
     VELT_GRAPHICS_Enable(1);
     Event(kPreScreen, DeviceData());
     EXPECT_EQ(Draws(), 1);
+}
+
+// From 3.5 the engine raises a pre-screen draw for every room viewport: the
+// frame steps at the first only, and every one of them draws channels 0 to 2.
+TEST_F(EventsTest, PreScreenDrawsOfOneFrameStepOnceAndEachDrawsTheRoomChannels) {
+    StartRunning();
+    EndFrame();
+    AddSprite(1);
+    device->ClearCallLog();
+    pgfx::win32::SetTickCount(2000);
+    Event(kPreScreen, DeviceData());
+    EXPECT_EQ(gClock.LastTick, 2000u);
+    pgfx::win32::SetTickCount(2030);  // a later viewport of the same frame, in a later millisecond
+    Event(kPreScreen, DeviceData());
+    Event(kPreScreen, DeviceData());
+    EXPECT_EQ(gClock.LastTick, 2000u) << "one step per game frame";
+    EXPECT_EQ(Draws(), 3) << "each viewport draws the room's channels";
+    EXPECT_EQ(pgfx::gFrameEvents.RoomViewports, 3u);
+    EndFrame();
+
+    // The next frame steps by the time since the last step, even within the
+    // same millisecond.
+    Event(kPreScreen, DeviceData());
+    EXPECT_EQ(gClock.LastTick, 2030u);
+    EXPECT_EQ(gClock.FrameSeconds, 0.03f);
+    EXPECT_EQ(pgfx::gFrameEvents.RoomViewports, 1u);
+    EndFrame();
+    Event(kPreScreen, DeviceData());
+    EXPECT_EQ(gClock.FrameSeconds, 0.0f) << "a frame in the same millisecond is still a frame";
+}
+
+// Each of the three other events ends a frame's room passes, also when the
+// handshake drops it.
+TEST_F(EventsTest, AnyOtherEventEndsTheRoomPassesEvenWhenDropped) {
+    StartRunning();
+    for (int event : {kPreGui, kPostScreen, kEnterRoom}) {
+        pgfx::gHandshake.ScriptBusy = 1;
+        Event(event, DeviceData());
+        pgfx::gHandshake.ScriptBusy = 0;
+        const std::uint32_t before = gClock.LastTick;
+        pgfx::win32::SetTickCount(before + 25);
+        Event(kPreScreen, DeviceData());
+        EXPECT_EQ(gClock.LastTick, before + 25) << "event " << event;
+    }
+}
+
+// The frame the device arrives in draws nothing in any of its viewports.
+TEST_F(EventsTest, TheCapturingFrameDrawsInNoViewport) {
+    WritePreloadFiles();
+    VELT_GRAPHICS_Initialise(320, 200);
+    Event(kPreScreen, DeviceData());
+    device->ClearCallLog();
+    Event(kPreScreen, DeviceData());
+    EXPECT_EQ(gPlugin.PreloadDone, 0);
+    EXPECT_EQ(gClock.HasTicked, 0);
+    EXPECT_EQ(Draws(), 0);
 }
 
 TEST_F(EventsTest, EnterRoomAdvancesTheFrameOnceTheDeviceIsUp) {
@@ -276,6 +343,7 @@ TEST_F(EventsTest, TexturesReleasedByScriptsAreLetGoAtTheNextPreScreenDraw) {
     ASSERT_NE(texture, 0);
     VELT_TEXTURE_Release(texture);
     ASSERT_EQ(pgfx::PendingTextureCount(), 1u);
+    EndFrame();
     Event(kPreScreen, DeviceData());
     EXPECT_EQ(pgfx::PendingTextureCount(), 0u);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "display/display.h"
+#include "plugin/frame_events.h"
 #include "plugin/handshake.h"
 #include "plugin/plugin_state.h"
 #include "sprites/sprite_table.h"
@@ -21,6 +22,7 @@ inline void ResetFrameState() {
     gDrawListBegun = 0;
     gLastRoomSeen = 99999;
     gLastRoomSeenSecond = 99999;
+    ResetFrameEvents();
 }
 
 }  // namespace pgfx::testing
