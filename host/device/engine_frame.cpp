@@ -2,16 +2,12 @@
 
 #include <cstring>
 
+#include "base/fail.h"
 #include "device/engine_sprite.h"
 
 namespace pgfx::host {
 
 namespace {
-
-bool Fail(std::string* error, const char* message) {
-    if (error) *error = message;
-    return false;
-}
 
 constexpr D3DCOLOR kClearColour = 0xFF000000u;
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/fail.h"
 #include "device/engine_render_states.h"
 #include "device/host_device.h"
 
@@ -49,11 +50,6 @@ private:
     IDirect3DSurface9* readback_ = nullptr;  // system-memory copy of the back buffer
     bool inScene_ = false;
 };
-
-bool Fail(std::string* error, std::string message) {
-    if (error) *error = std::move(message);
-    return false;
-}
 
 std::string Hex(HRESULT hr) {
     char text[16];

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/fail.h"
 #include "base/read_file.h"
 
 #ifndef PGFX_PLUGIN_FILE_NAME
@@ -17,11 +18,6 @@
 namespace pgfx::host {
 
 namespace {
-
-bool Fail(std::string* error, const std::string& message) {
-    if (error) *error = message;
-    return false;
-}
 
 std::string TemporaryFolder() {
     const char* tmp = std::getenv("TMPDIR");

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/fail.h"
 #include "engine/import_patch_win32.h"
 #include "engine/plugin_library.h"
 
@@ -41,11 +42,6 @@ int WINAPI HostMessageBox(HWND, LPCSTR text, LPCSTR caption, UINT) {
     std::lock_guard<std::mutex> hold(gBoxesLock);
     gBoxes.push_back({caption ? caption : "", text ? text : ""});
     return IDOK;
-}
-
-bool Fail(std::string* error, const std::string& message) {
-    if (error) *error = message;
-    return false;
 }
 
 std::string SystemMessage(DWORD code) {

@@ -2,14 +2,11 @@
 
 #include <cctype>
 
+#include "base/fail.h"
+
 namespace pgfx::host {
 
 namespace {
-
-bool Fail(std::string* error, std::string message) {
-    if (error) *error = std::move(message);
-    return false;
-}
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);

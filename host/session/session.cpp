@@ -6,16 +6,12 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/fail.h"
 #include "device/engine_frame.h"
 
 namespace pgfx::host {
 
 namespace {
-
-bool Fail(std::string* error, std::string message) {
-    if (error) *error = std::move(message);
-    return false;
-}
 
 std::string PathOrDefault(const std::string& path) { return path.empty() ? DefaultPluginPath() : path; }
 

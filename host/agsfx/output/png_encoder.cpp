@@ -66,9 +66,13 @@ unsigned char* CompressForPng(unsigned char* data, int length, int* outLength, i
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
+#include "base/fail.h"
+
 namespace agsfx {
 
 namespace {
+
+using pgfx::host::Fail;
 
 constexpr int kMaxSide = 16384;
 // PNG's Up filter: of the five, the one that gave the smallest frames at
@@ -89,11 +93,6 @@ struct FilterSetting {
 #endif
     }
 } const kFilterSetting;
-
-bool Fail(std::string* error, std::string message) {
-    if (error) *error = std::move(message);
-    return false;
-}
 
 void Append(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<std::uint8_t>*>(context);

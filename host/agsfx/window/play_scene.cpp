@@ -2,20 +2,18 @@
 
 #include <cstdio>
 
-#include "scene/scene_player.h"
 #include "agsfx/os/watchdog.h"
+#include "base/fail.h"
+#include "scene/scene_player.h"
 
 namespace agsfx {
 
 namespace {
 
+using pgfx::host::Fail;
+
 double Milliseconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-bool Fail(std::string* error, std::string message) {
-    if (error) *error = std::move(message);
-    return false;
 }
 
 }  // namespace
