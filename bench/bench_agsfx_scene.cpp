@@ -44,7 +44,7 @@ void PlayCampfire(benchmark::State& state, bool writePng, int width = 0, int hei
             settings.width = width;
             settings.height = height;
         }
-        if (!session->CreateDevice(settings.width, settings.height, &error)) {
+        if (!session->OpenDevice(settings.width, settings.height, &error)) {
             state.SkipWithError(error.c_str());
             break;
         }

@@ -52,7 +52,7 @@ bool FindFile(const std::string& folder, const std::string& relative) {
 }  // namespace
 
 bool PrepareDevice(Session& session, const SceneSettings& settings, std::string* error) {
-    return session.CreateDevice(settings.width, settings.height, error) &&
+    return session.OpenDevice(settings.width, settings.height, error) &&
            session.SetRenderMode(settings.renderMode, settings.nativeWidth, settings.nativeHeight, error);
 }
 

@@ -153,7 +153,7 @@ ScriptValue Session::Call(std::string_view name, const std::vector<ScriptValue>&
     return result;
 }
 
-bool Session::CreateDevice(int width, int height, std::string* error, void* window) {
+bool Session::OpenDevice(int width, int height, std::string* error, void* window) {
     if (device_) return Fail(error, "the device was already created");
     host_ = HostDevice::Create(width, height, window, error);
     if (!host_) return false;

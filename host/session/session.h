@@ -109,18 +109,18 @@ public:
     // that the engine's renderer leaves set. Call once, before frames.
     // `window`: on Windows the window to present to (HostDevice::Create),
     // null for a hidden one.
-    bool CreateDevice(int width, int height, std::string* error, void* window = nullptr);
+    bool OpenDevice(int width, int height, std::string* error, void* window = nullptr);
     SessionDevice* device() { return device_; }
     // The same device with what a host does around it: reading frames
-    // back, presenting them. Null before CreateDevice.
+    // back, presenting them. Null before OpenDevice.
     HostDevice* hostDevice() { return host_.get(); }
     // How the engine renders, with the game's native size; after
-    // CreateDevice, before frames. A native size of 0 keeps the back buffer
+    // OpenDevice, before frames. A native size of 0 keeps the back buffer
     // bound with the background 1:1 whatever the mode.
     bool SetRenderMode(layout::RenderMode mode, int nativeWidth, int nativeHeight, std::string* error);
     const layout::FrameLayout& frameLayout() const { return layout_; }
     // The scene's native size and render mode, as read from its settings
-    // (SceneScript::ReadSettings tells them): CreateDevice then lays the
+    // (SceneScript::ReadSettings tells them): OpenDevice then lays the
     // frame out for them, so that every host of a scene renders it alike.
     void SetSceneRenderMode(layout::RenderMode mode, int nativeWidth, int nativeHeight) {
         sceneMode_ = mode, sceneNativeWidth_ = nativeWidth, sceneNativeHeight_ = nativeHeight;

@@ -21,7 +21,7 @@ std::unique_ptr<Session> OpenSession(int engineVersion) {
     std::unique_ptr<Session> session = Session::Open(options, &error);
     EXPECT_TRUE(session) << error;
     if (session) {
-        EXPECT_TRUE(session->CreateDevice(64, 48, &error)) << error;
+        EXPECT_TRUE(session->OpenDevice(64, 48, &error)) << error;
     }
     return session;
 }

@@ -33,7 +33,7 @@ protected:
         std::string error;
         session = Session::Open(options, &error);
         ASSERT_TRUE(session) << error;
-        ASSERT_TRUE(session->CreateDevice(64, 48, &error)) << error;
+        ASSERT_TRUE(session->OpenDevice(64, 48, &error)) << error;
         inspector = std::make_unique<PluginInspector>(session->plugin());
         ASSERT_TRUE(inspector->available());
         session->Startup();

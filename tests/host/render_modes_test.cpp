@@ -25,7 +25,7 @@ std::unique_ptr<Session> Open(int bw, int bh, RenderMode mode, int nw, int nh) {
     auto session = Session::Open(options, &error);
     EXPECT_TRUE(session) << error;
     if (!session) return nullptr;
-    EXPECT_TRUE(session->CreateDevice(bw, bh, &error)) << error;
+    EXPECT_TRUE(session->OpenDevice(bw, bh, &error)) << error;
     EXPECT_TRUE(session->SetRenderMode(mode, nw, nh, &error)) << error;
     return session;
 }
@@ -238,7 +238,7 @@ TEST(RenderModes, TheScenesNativeSizeReachesEveryHostOfIt) {
     ASSERT_TRUE(script.Load(path, "native_scene.lua", &error)) << error;
     SceneSettings settings;
     ASSERT_TRUE(script.ReadSettings(settings, &error)) << error;
-    ASSERT_TRUE(session->CreateDevice(settings.width, settings.height, &error)) << error;
+    ASSERT_TRUE(session->OpenDevice(settings.width, settings.height, &error)) << error;
     EXPECT_EQ(session->frameLayout().mode, RenderMode::Native);
     EXPECT_EQ(session->frameLayout().nativeWidth, 320);
     EXPECT_NE(session->nativeTarget(), nullptr);

@@ -39,7 +39,7 @@ protected:
         std::string error;
         session = Session::Open(options, &error);
         ASSERT_TRUE(session) << error;
-        ASSERT_TRUE(session->CreateDevice(64, 48, &error)) << error;
+        ASSERT_TRUE(session->OpenDevice(64, 48, &error)) << error;
     }
     Log log;
     std::unique_ptr<Session> session;
