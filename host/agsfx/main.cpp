@@ -36,10 +36,15 @@
 #include "session/session.h"
 #include "agsfx/os/watch_files.h"
 #include "agsfx/os/watchdog.h"
+#include "base/paths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using pgfx::host::AbsolutePath;
+using pgfx::host::CurrentFolder;
+using pgfx::host::FolderOf;
+using pgfx::host::JoinPath;
 using pgfx::host::Session;
 
 int Fail(const std::string& message) {
@@ -62,39 +67,6 @@ unsigned UsableCores() {
 #endif
     unsigned threads = std::thread::hardware_concurrency();
     return threads == 0 ? 2 : threads;
-}
-
-std::string CurrentFolder() {
-    std::error_code error;
-    fs::path here = fs::current_path(error);
-    return error ? std::string(".") : here.string();
-}
-
-// The folder separator of messages and paths made here.
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
-
-std::string Join(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && (folder.back() == '/' || folder.back() == kSeparator)) return folder + name;
-    return folder + kSeparator + name;
-}
-
-std::string Absolute(const std::string& path, const std::string& base) {
-    const fs::path given(path);
-    if (given.is_absolute()) return path;
-    // On Windows "\\out" and "D:out" are neither absolute nor relative to
-    // the folder alone: the system completes them.
-    std::error_code error;
-    if (given.has_root_name() || given.has_root_directory()) return fs::absolute(given, error).string();
-    return Join(base, path);
-}
-
-std::string FolderOf(const std::string& path) {
-    const fs::path parent = fs::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
 }
 
 std::string Stem(const std::string& path) { return fs::path(path).stem().string(); }
@@ -134,7 +106,7 @@ void RemoveEarlierFrames(const std::string& folder) {
 std::string FrameFile(const std::string& folder, int frame) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%04d.png", frame);
-    return Join(folder, name);
+    return JoinPath(folder, name);
 }
 
 bool IsFolder(const std::string& path) {
@@ -152,7 +124,7 @@ bool StderrIsTerminal() {
 
 // --plugin made absolute (before agsfx changes folder); empty for the default.
 std::string PluginPath(const agsfx::Options& options) {
-    return options.plugin.empty() ? "" : Absolute(options.plugin, CurrentFolder());
+    return options.plugin.empty() ? "" : AbsolutePath(options.plugin, CurrentFolder());
 }
 
 int Header(const agsfx::Options& options) {
@@ -210,9 +182,9 @@ int Run(const agsfx::Options& options) {
     const std::int64_t startProcess = agsfx::ProcessCpuNanoseconds();
     const std::int64_t startThread = agsfx::ThreadCpuNanoseconds();
     const std::string cwd = CurrentFolder();
-    const std::string scenePath = Absolute(options.scene, cwd);
+    const std::string scenePath = AbsolutePath(options.scene, cwd);
     const std::string sceneFolder = FolderOf(scenePath);
-    const std::string outFolder = Absolute(options.out.empty() ? Join("out", Stem(options.scene)) : options.out, cwd);
+    const std::string outFolder = AbsolutePath(options.out.empty() ? JoinPath("out", Stem(options.scene)) : options.out, cwd);
     // Ctrl-C, SIGTERM and --timeout stop the run at the end of the current
     // frame, or inside the scene's Lua code, so that the frames being written
     // are finished rather than left behind as temporary files; a plug-in call
@@ -264,7 +236,7 @@ int Run(const agsfx::Options& options) {
         view.width = c.width;
         view.height = c.height;
     }
-    const std::string animPath = options.anim.empty() ? "" : Absolute(options.anim, cwd);
+    const std::string animPath = options.anim.empty() ? "" : AbsolutePath(options.anim, cwd);
     if (!animPath.empty()) {
         if (view.outWidth() > agsfx::AnimWriter::kMaxSide || view.outHeight() > agsfx::AnimWriter::kMaxSide)
             return BadOption("the animation would be " + std::to_string(view.outWidth()) + "x" +
@@ -287,7 +259,7 @@ int Run(const agsfx::Options& options) {
 
     std::unique_ptr<agsfx::Recorder> recorder;
     if (!options.record.empty()) {
-        recorder = std::make_unique<agsfx::Recorder>(Absolute(options.record, cwd), settings.width, settings.height);
+        recorder = std::make_unique<agsfx::Recorder>(AbsolutePath(options.record, cwd), settings.width, settings.height);
         if (!recorder->ok()) return Fail(recorder->error());
         if (settings.nativeWidth > 0)
             recorder->Render(pgfx::layout::RenderModeName(settings.renderMode), settings.nativeWidth,
@@ -391,7 +363,7 @@ int Run(const agsfx::Options& options) {
     if (options.sheet) {
         std::string why;
         pgfx::image::Image built = sheet.Build();
-        if (!agsfx::WriteOpaquePng(Join(outFolder, "sheet.png"), built.argb.data(), built.width, built.height, &why))
+        if (!agsfx::WriteOpaquePng(JoinPath(outFolder, "sheet.png"), built.argb.data(), built.width, built.height, &why))
             return Fail(why);
     }
     if (options.stats) {
@@ -430,8 +402,8 @@ int Main(int argc, char** argv) {
         case agsfx::Command::Run: {
             if (!options.watch) return Run(options);
             const std::string cwd = CurrentFolder();
-            std::string out = Absolute(options.out.empty() ? Join("out", Stem(options.scene)) : options.out, cwd);
-            return agsfx::WatchRuns(Absolute(options.scene, cwd), {out}, [&] {
+            std::string out = AbsolutePath(options.out.empty() ? JoinPath("out", Stem(options.scene)) : options.out, cwd);
+            return agsfx::WatchRuns(AbsolutePath(options.scene, cwd), {out}, [&] {
                 int code = Run(options);
                 // Run works in the scene's folder; the next one starts where this one did.
                 std::error_code back;

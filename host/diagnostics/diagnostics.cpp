@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/paths.h"
 #include "d3dx/windows_path.h"
 #include "image/image_decode.h"
 #include "scene/scene_player.h"
@@ -99,12 +100,6 @@ std::string ArgumentList(const ScriptDeclaration& function, const std::vector<si
     return text;
 }
 
-std::string Absolute(const std::string& path) {
-    std::error_code ignored;
-    std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-    return (absolute.empty() ? std::filesystem::path(path) : absolute.lexically_normal()).string();
-}
-
 // Why the file that `name` names would not load as a texture, as the
 // plug-in's loader looks for it; empty when it would load.
 std::string WhyFileWillNotLoad(const std::string& name, bool& undecodable) {
@@ -114,14 +109,14 @@ std::string WhyFileWillNotLoad(const std::string& name, bool& undecodable) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (!std::filesystem::exists(status))
-        return "no such file: looked for " + Absolute(path) +
+        return "no such file: looked for " + AbsolutePath(path) +
                " (names are taken from the scene's folder, case-insensitively, with \\ as a separator)";
-    if (std::filesystem::is_directory(status)) return Absolute(path) + " is a folder, not an image file";
+    if (std::filesystem::is_directory(status)) return AbsolutePath(path) + " is a folder, not an image file";
     pgfx::image::DecodedImage decoded;
     std::string why;
     if (!pgfx::image::LoadAndDecode(path, decoded, &why)) {
         undecodable = true;
-        return "the file " + Absolute(path) + " exists but does not decode as a BMP, JPG, TGA or PNG image" +
+        return "the file " + AbsolutePath(path) + " exists but does not decode as a BMP, JPG, TGA or PNG image" +
                (why.empty() ? std::string() : ": " + why);
     }
     return "";

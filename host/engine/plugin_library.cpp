@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/fail.h"
+#include "base/paths.h"
 #include "base/read_file.h"
 
 #ifndef PGFX_PLUGIN_FILE_NAME
@@ -110,8 +111,7 @@ std::string DefaultPluginPath() {
     ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
     if (n <= 0) return PGFX_PLUGIN_FILE_NAME;
     std::string exe(buffer.data(), static_cast<size_t>(n));
-    size_t slash = exe.rfind('/');
-    return (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/" + PGFX_PLUGIN_FILE_NAME;
+    return JoinPath(FolderOf(exe), PGFX_PLUGIN_FILE_NAME);
 }
 
 }  // namespace pgfx::host

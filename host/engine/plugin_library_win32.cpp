@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/fail.h"
+#include "base/paths.h"
 #include "engine/import_patch_win32.h"
 #include "engine/plugin_library.h"
 
@@ -63,9 +64,7 @@ std::map<std::string, bool> gStarted;
 int gCopies = 0;
 
 std::string Key(const std::string& path) {
-    std::error_code ignored;
-    fs::path absolute = fs::weakly_canonical(fs::path(path), ignored);
-    std::string key = (absolute.empty() ? fs::path(path) : absolute).string();
+    std::string key = CanonicalPath(path);
     for (char& c : key) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c == '/' ? '\\' : c);
     return key;
 }
@@ -181,8 +180,7 @@ std::string DefaultPluginPath() {
     DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n == 0 || n >= buffer.size()) return PGFX_PLUGIN_FILE_NAME;
     std::string exe(buffer.data(), n);
-    size_t slash = exe.find_last_of("\\/");
-    return (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "\\" + PGFX_PLUGIN_FILE_NAME;
+    return JoinPath(FolderOf(exe), PGFX_PLUGIN_FILE_NAME);
 }
 
 void SetPluginTickCount(std::uint32_t ticks) { gTicks.store(ticks, std::memory_order_relaxed); }

@@ -13,6 +13,7 @@
 #include "agsfx/window/play_window.h"
 #include "agsfx/os/watch_files.h"
 #include "agsfx/os/watchdog.h"
+#include "base/paths.h"
 
 namespace agsfx {
 
@@ -64,19 +65,18 @@ struct Statistics {
 
 int Play(const Options& options, const std::string& pluginPath) {
     std::error_code failed;
-    const fs::path scene = fs::absolute(fs::path(options.scene), failed);
-    const std::string scenePath = scene.string();
-    const fs::path sceneFolder = scene.parent_path();
+    const std::string scenePath = pgfx::host::AbsolutePath(options.scene);
+    const std::string sceneFolder = pgfx::host::FolderOf(scenePath);
     // Relative names are the scene folder's, as in a headless run.
     fs::current_path(sceneFolder, failed);
     if (failed) {
-        std::fprintf(stderr, "agsfx: cannot enter the scene's folder %s: %s\n", sceneFolder.string().c_str(),
+        std::fprintf(stderr, "agsfx: cannot enter the scene's folder %s: %s\n", sceneFolder.c_str(),
                      failed.message().c_str());
         return 1;
     }
 
     // A scene that is not there at all is a mistyped name, not a save to wait for.
-    fs::file_status status = fs::status(scene, failed);
+    fs::file_status status = fs::status(scenePath, failed);
     if (failed || !fs::is_regular_file(status)) {
         std::fprintf(stderr, "agsfx: cannot open scene %s: %s\n", options.scene.c_str(),
                      failed ? failed.message().c_str() : "is not a regular file");
@@ -180,8 +180,8 @@ int Play(const Options& options, const std::string& pluginPath) {
         if (shownFrame < 0) return;
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, "_frame_%04d.png", shownFrame);
-        const std::string name = scene.stem().string() + suffix;
-        const std::string path = (sceneFolder / name).string();
+        const std::string name = fs::path(scenePath).stem().string() + suffix;
+        const std::string path = pgfx::host::JoinPath(sceneFolder, name);
         std::string why;
         if (WriteOpaquePng(path, window->pixels().data(), window->width(), window->height(), &why)) {
             watch.Wrote(path);

@@ -13,11 +13,15 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/paths.h"
+
 namespace agsfx {
 
 namespace {
 
 namespace fs = std::filesystem;
+using pgfx::host::CanonicalPath;
+using pgfx::host::FolderOf;
 
 // Enough for any scene's folder; a larger tree (a scene in a home folder)
 // is watched only this far.
@@ -29,21 +33,10 @@ constexpr int kMaxSettleMilliseconds = 1000;
 constexpr std::uint32_t kFileEvents = IN_CLOSE_NOWRITE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
                                       IN_CREATE | IN_DELETE_SELF;
 
-std::string Canonical(const std::string& path) {
-    std::error_code ignored;
-    fs::path canonical = fs::weakly_canonical(fs::path(path), ignored);
-    return canonical.empty() ? path : canonical.string();
-}
-
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
-
 }  // namespace
 
-FileWatch::FileWatch(const std::string& scenePath, std::vector<std::string> skip) : scene_(Canonical(scenePath)) {
-    for (const std::string& folder : skip) skip_.push_back(Canonical(folder));
+FileWatch::FileWatch(const std::string& scenePath, std::vector<std::string> skip) : scene_(CanonicalPath(scenePath)) {
+    for (const std::string& folder : skip) skip_.push_back(CanonicalPath(folder));
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) {
         error_ = std::string("cannot watch files: ") + std::strerror(errno);
@@ -144,7 +137,7 @@ bool FileWatch::WaitForChange(int milliseconds, std::string* what) {
     return poll(&ready, 1, milliseconds) > 0 && Changed(what);
 }
 
-void FileWatch::Wrote(const std::string& path) { written_.insert(Canonical(path)); }
+void FileWatch::Wrote(const std::string& path) { written_.insert(CanonicalPath(path)); }
 
 void FileWatch::Settle() {
     if (fd_ < 0) return;

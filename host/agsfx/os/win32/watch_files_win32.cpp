@@ -18,12 +18,15 @@
 #include <system_error>
 
 #include "agsfx/os/watch_files.h"
+#include "base/paths.h"
 
 namespace agsfx {
 
 namespace {
 
 namespace fs = std::filesystem;
+using pgfx::host::CanonicalPath;
+using pgfx::host::FolderOf;
 
 // The same limits as on Linux: enough for any scene's folder.
 constexpr int kMaxDepth = 6;
@@ -32,12 +35,6 @@ constexpr size_t kMaxFiles = 20000;
 constexpr int kQuietMilliseconds = 150;
 constexpr int kMaxSettleMilliseconds = 1000;
 constexpr long long kRescanMilliseconds = 500;
-
-std::string Canonical(const std::string& path) {
-    std::error_code ignored;
-    fs::path canonical = fs::weakly_canonical(fs::path(path), ignored);
-    return canonical.empty() ? path : canonical.string();
-}
 
 // Windows' names are the same whatever their letters' case.
 std::string Key(std::string path) {
@@ -64,9 +61,9 @@ long long Now() {
 
 }  // namespace
 
-FileWatch::FileWatch(const std::string& scenePath, std::vector<std::string> skip) : scene_(Key(Canonical(scenePath))) {
-    for (const std::string& folder : skip) skip_.push_back(Key(Canonical(folder)));
-    const std::string folder = fs::path(Canonical(scenePath)).parent_path().string();
+FileWatch::FileWatch(const std::string& scenePath, std::vector<std::string> skip) : scene_(Key(CanonicalPath(scenePath))) {
+    for (const std::string& folder : skip) skip_.push_back(Key(CanonicalPath(folder)));
+    const std::string folder = FolderOf(CanonicalPath(scenePath));
     AddTree(folder, 0);
     if (folders_.empty()) {
         error_ = "cannot watch the folder " + folder;
@@ -209,6 +206,6 @@ void FileWatch::Settle() {
     known_ = Scan();
 }
 
-void FileWatch::Wrote(const std::string& path) { written_.insert(Key(Canonical(path))); }
+void FileWatch::Wrote(const std::string& path) { written_.insert(Key(CanonicalPath(path))); }
 
 }  // namespace agsfx
