@@ -5,7 +5,8 @@
 #   build-hardening-asan/  gcc with AddressSanitizer and UndefinedBehaviorSanitizer:
 #                          PGFX_HARDENING_CALLS random script calls (default 1,000,000)
 #                          and the resource accounting over 10,000 frames
-#   build-hardening-tsan/  gcc with ThreadSanitizer: the handshake on two threads and
+#   build-hardening-tsan/  gcc with ThreadSanitizer: the handshake on two threads (the
+#                          guarded calls and the layered fade-out) and
 #                          frames drawn by the software device on several threads
 #   the two libFuzzer targets for PGFX_FUZZ_SECONDS each (default 60), with
 #                          clang (scripts/fuzz.sh); in CI a missing clang fails,

@@ -25,31 +25,31 @@ void VELT_GRAPHICS_FullScreenFadeOut(std::int32_t Time) { StartFade(gPlainFade, 
 
 void VELT_GRAPHICS_FullScreenFadeIn(std::int32_t Time) { StartFade(gPlainFade, Time, false); }
 
+// Runs under the script side of the render handshake like the other guarded
+// calls: its texture load changes the cache that the draw passes read, and
+// its start angles draw from the random generator that the emitters' frame
+// step draws from. When the wait gives up, no fade starts and nothing changes.
 void VELT_GRAPHICS_FullScreenFadeOut_2(std::int32_t Time, std::int32_t BlendMode, std::int32_t R, std::int32_t G,
                                        std::int32_t B, std::int32_t NumLayers, std::int32_t BackSpeedBits,
                                        std::int32_t FrontSpeedBits, const char* TextureFilename) {
-    LayeredFade& fade = gLayeredFade;
-    StartFade(fade, Time, true);
-    fade.LayerColour = ClampedColour(R, G, B);
+    RunGuarded([&] {
+        LayeredFade& fade = gLayeredFade;
+        StartFade(fade, Time, true);
+        fade.LayerColour = ClampedColour(R, G, B);
+        // Each call takes a reference of its own that is never given back.
+        fade.FadeTexture = TextureFilename != nullptr ? LoadTexture(TextureFilename) : 0;
+        fade.NumLayers = static_cast<std::uint8_t>(std::clamp(NumLayers, 1, kMaxFadeLayers));
+        fade.FrontSpeed = FloatFromBits(FrontSpeedBits);
+        fade.BackSpeed = FloatFromBits(BackSpeedBits);
 
-    // The load changes the texture cache, so the drawing side must see the
-    // script side busy; this call does not wait for the drawing side first.
-    // Each call takes a reference of its own that is never given back.
-    RaiseScriptBusy();
-    fade.FadeTexture = TextureFilename != nullptr ? LoadTexture(TextureFilename) : 0;
-    LowerScriptBusy();
-
-    fade.NumLayers = static_cast<std::uint8_t>(std::clamp(NumLayers, 1, kMaxFadeLayers));
-    fade.FrontSpeed = FloatFromBits(FrontSpeedBits);
-    fade.BackSpeed = FloatFromBits(BackSpeedBits);
-
-    // Start angles between -720 and 719.856 degrees in steps of 0.144; layers
-    // beyond the new count keep their angles.
-    for (int k = 0; k < fade.NumLayers; ++k) {
-        const float fraction = NextRandomFraction();
-        fade.LayerAngles[k] = static_cast<float>(static_cast<double>(fraction) * 1440.0 - 720.0);
-    }
-    fade.FadeBlendMode = static_cast<std::uint8_t>(BlendMode & 0xFF);
+        // Start angles between -720 and 719.856 degrees in steps of 0.144; layers
+        // beyond the new count keep their angles.
+        for (int k = 0; k < fade.NumLayers; ++k) {
+            const float fraction = NextRandomFraction();
+            fade.LayerAngles[k] = static_cast<float>(static_cast<double>(fraction) * 1440.0 - 720.0);
+        }
+        fade.FadeBlendMode = static_cast<std::uint8_t>(BlendMode & 0xFF);
+    });
 }
 
 void VELT_GRAPHICS_FullScreenFadeIn_2(std::int32_t Time) { StartFade(gLayeredFade, Time, false); }

@@ -1,5 +1,5 @@
 // The plain and the layered full-screen fade: per-frame steps run at each
-// pre-GUI-draw event, after the drawing side of the handshake is lowered.
+// pre-GUI-draw event, after channels 3 to 5, with the drawing side still held.
 //
 // Each fade is a frame-counted ramp: a fade-out rises to full cover, holds it
 // for kFadeHoldFrames frames and then turns by itself into a fade-in of the

@@ -122,9 +122,9 @@ extern "C" PGFX_EXPORT int AGS_EngineOnEvent(int event, std::intptr_t data) {
         break;
     case ags::AGSE_PREGUIDRAW:
         ChannelPass(3);
-        drawing.Leave();
-        // The fades' steps run outside the handshake: they only append
-        // quads to a channel that is drawn at the post-screen-draw event.
+        // The fades' steps run on the drawing side too: they append to
+        // channel 8, which a script's first sprite of a frame empties, and the
+        // layered fade reads what VELT_GRAPHICS_FullScreenFadeOut_2 writes.
         RunPlainFade();
         RunLayeredFade();
         break;

@@ -21,8 +21,4 @@ bool EnterDrawingSide() {
 
 void LeaveDrawingSide() { gHandshake.DrawingBusy.store(0); }
 
-void RaiseScriptBusy() { gHandshake.ScriptBusy.store(1); }
-
-void LowerScriptBusy() { gHandshake.ScriptBusy.store(0); }
-
 }  // namespace pgfx

@@ -31,10 +31,6 @@ void LeaveScriptSide();
 bool EnterDrawingSide();
 void LeaveDrawingSide();
 
-// Raises or lowers ScriptBusy without waiting (the layered fade's texture load).
-void RaiseScriptBusy();
-void LowerScriptBusy();
-
 // The drawing side for the length of an event: entered when made, lowered
 // when it goes out of scope, or earlier by Leave() for work that must run
 // outside the handshake. Holds nothing when the wait gave up.

@@ -148,12 +148,10 @@ TEST_F(FadeChannel, QuadsOfFramesThatNobodyClearsFillTheChannelThenDrop) {
     EXPECT_EQ(gLayeredFade.Active, 0);
 }
 
-TEST_F(FadeChannel, LayeredFadeOutLoadsItsTextureWithoutWaitingForTheDrawingSide) {
+TEST_F(FadeChannel, LayeredFadeOutLoadsItsTextureWithAReferenceOfItsOwnEachCall) {
     pgfx::testing::WriteSolidTga(File("fade.tga"), 8, 4, 0xFF00FF00u);
-    gHandshake.DrawingBusy = 1;  // an event in progress must not hold the load back
     script::VELT_GRAPHICS_FullScreenFadeOut_2(5, 0, 255, 255, 255, 1, 0, 0, File("fade.tga").c_str());
     EXPECT_EQ(gHandshake.ScriptBusy.load(), 0);
-    gHandshake.DrawingBusy = 0;
     const TextureHandle texture = gLayeredFade.FadeTexture;
     ASSERT_NE(texture, 0);
     EXPECT_EQ(GetTextureEntry(texture).ImageWidth, 8u);

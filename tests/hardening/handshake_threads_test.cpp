@@ -17,7 +17,8 @@
 // Only the guarded functions run on the script thread (and the sprite
 // setters, whose table the events never read): the unguarded setters and
 // VELT_InitForNewGameLoop write records that the events read without any
-// ordering, as designed, and so do the fades' functions.
+// ordering, as designed, and so do the fades' functions other than the
+// layered fade-out.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "fades/fades.h"
 #include "hardening/call_driver.h"
 #include "hardening/gated_device.h"
 #include "hardening/plugin_session.h"
@@ -161,6 +163,15 @@ TEST_F(HandshakeThreads, AScriptCallMadeWhileAnEventDrawsGivesUpAndGoesAheadOnce
              script::VELT_SPRITE_AddToDrawList(sprite);
              return QuadsMarked(0, marker) == 1;
          }},
+        {"VELT_GRAPHICS_FullScreenFadeOut_2",
+         [] {
+             const std::uint32_t before = LoadedTextureCount();
+             script::VELT_GRAPHICS_FullScreenFadeOut_2(10, 0, 255, 255, 255, 3, Bits(1.0f), Bits(2.0f),
+                                                       "hardening\\valid32_rle.tga");
+             const bool started = gLayeredFade.Active != 0;
+             EXPECT_EQ(started, LoadedTextureCount() == before + 1) << "a layered fade-out did half its work";
+             return started;
+         }},
     };
 
     {
@@ -187,6 +198,11 @@ TEST_F(HandshakeThreads, AnEventThatComesWhileAScriptCallLoadsATextureIsDroppedW
     const Case cases[] = {
         {"VELT_TEXTURE_Load", "hardening\\valid.png",
          [](const char* file) { return script::VELT_TEXTURE_Load(file) != 0; }},
+        {"VELT_GRAPHICS_FullScreenFadeOut_2", "hardening\\wide.tga",
+         [](const char* file) {
+             script::VELT_GRAPHICS_FullScreenFadeOut_2(10, 0, 255, 255, 255, 3, Bits(1.0f), Bits(2.0f), file);
+             return gLayeredFade.FadeTexture != 0;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,6 +317,11 @@ TEST_F(HandshakeThreads, GuardedWorkNeverOverlapsAndEveryQuadIsBuiltOnceOrNotAtA
                     emitters.erase(emitters.begin());
                 }
                 if (i % 400 == 4) script::VELT_PARTICLE_EMITTER_ReleaseAll();
+                // A layered fade now and then, so that the event side's fade
+                // step reads what the fade-out wrote and draws into channel 8.
+                if (i % 4000 == 204)
+                    script::VELT_GRAPHICS_FullScreenFadeOut_2(3, i % 3, 200, 180, 160, 1 + i % 3, Bits(2.0f),
+                                                              Bits(-3.0f), files[(i / 8) % 3]);
                 break;
             default: {
                 const std::int32_t sprite = sprites[static_cast<std::size_t>(i) % sprites.size()];

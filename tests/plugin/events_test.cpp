@@ -370,8 +370,11 @@ TEST_F(EventsTest, GuardedScriptCallsGiveUpWhileAnEventIsDrawing) {
     VELT_PARTICLE_EMITTER_Release(emitter);
     VELT_PARTICLE_EMITTER_ReleaseAll();
     VELT_SPRITE_AddToDrawList(sprite);
+    VELT_GRAPHICS_FullScreenFadeOut_2(10, 0, 255, 255, 255, 3, 0, 0, "other.tga");
 
     EXPECT_EQ(pgfx::LoadedTextureCount(), loaded);
+    EXPECT_EQ(pgfx::gLayeredFade.Active, 0) << "the layered fade-out started";
+    EXPECT_EQ(pgfx::gLayeredFade.NumLayers, 2) << "the layered fade-out changed its record";
     EXPECT_NE(pgfx::DeviceTextureOf(texture), nullptr);
     EXPECT_NE(pgfx::FindEmitter(emitter), nullptr);
     EXPECT_EQ(pgfx::gRenderer.Channels[4].QuadCount, 1u) << "no batch emptied";

@@ -116,13 +116,11 @@ TEST_F(HandshakeTest, DrawingSideWaitsOnScriptsAndRaisesDrawingBusy) {
     pgfx::LeaveDrawingSide();
     EXPECT_EQ(h.DrawingBusy, 0);
 
-    pgfx::RaiseScriptBusy();
-    EXPECT_EQ(h.ScriptBusy, 1);
+    h.ScriptBusy = 1;
     EXPECT_FALSE(pgfx::EnterDrawingSide());
     EXPECT_EQ(h.DrawingBusy, 0);
     EXPECT_EQ(h.ScriptWaitBudget, 0u);
-    pgfx::LowerScriptBusy();
-    EXPECT_EQ(h.ScriptBusy, 0);
+    h.ScriptBusy = 0;
 }
 
 // The event handler's guard lowers exactly what it raised, once: at the end
@@ -149,7 +147,7 @@ TEST_F(HandshakeTest, TheDrawingSideGuardLowersOnlyWhatItRaisedAndOnlyOnce) {
     EXPECT_EQ(h.DrawingBusy, 1) << "nor does the end of the scope after Leave()";
     h.DrawingBusy = 0;
 
-    pgfx::RaiseScriptBusy();
+    h.ScriptBusy = 1;
     {
         pgfx::DrawingSide drawing;
         EXPECT_FALSE(drawing.Held()) << "a script holds the shared state";
@@ -157,7 +155,7 @@ TEST_F(HandshakeTest, TheDrawingSideGuardLowersOnlyWhatItRaisedAndOnlyOnce) {
     }
     EXPECT_EQ(h.DrawingBusy, 1) << "a guard whose wait gave up lowers nothing";
     h.DrawingBusy = 0;
-    pgfx::LowerScriptBusy();
+    h.ScriptBusy = 0;
 }
 
 }  // namespace
