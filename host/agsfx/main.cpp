@@ -24,7 +24,9 @@
 #include "agsfx/output/contact_sheet.h"
 #include "agsfx/output/frame_view.h"
 #include "agsfx/output/frame_writer.h"
+#include "agsfx/cli/bake.h"
 #include "agsfx/cli/options.h"
+#include "agsfx/output/output_folder.h"
 #include "agsfx/output/png_encoder.h"
 #include "agsfx/window/play.h"
 #include "agsfx/cli/progress.h"
@@ -38,6 +40,10 @@
 #include "agsfx/os/watchdog.h"
 #include "base/paths.h"
 
+#ifndef PGFX_VERSION
+#define PGFX_VERSION "unknown"
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,6 +52,11 @@ using pgfx::host::CurrentFolder;
 using pgfx::host::FolderOf;
 using pgfx::host::JoinPath;
 using pgfx::host::Session;
+using agsfx::FrameFile;
+using agsfx::IsFolder;
+using agsfx::MakeFolders;
+using agsfx::RemoveEarlierFrames;
+using agsfx::Stem;
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "agsfx: %s\n", message.c_str());
@@ -67,51 +78,6 @@ unsigned UsableCores() {
 #endif
     unsigned threads = std::thread::hardware_concurrency();
     return threads == 0 ? 2 : threads;
-}
-
-std::string Stem(const std::string& path) { return fs::path(path).stem().string(); }
-
-bool MakeFolders(const std::string& path, std::string& error) {
-    // One folder at a time, so that the message names the one that failed.
-    fs::path part;
-    std::error_code why, ignored;
-    for (const fs::path& piece : fs::path(path)) {
-        part /= piece;
-        if (part == part.root_path() || part == part.root_name() || fs::is_directory(part, why)) continue;
-        if (!fs::create_directory(part, why) && why && !fs::exists(part, ignored)) {
-            error = "cannot create the folder " + part.string() + ": " + why.message();
-            return false;
-        }
-    }
-    if (!fs::is_directory(path, why)) {
-        error = path + " is not a folder";
-        return false;
-    }
-    return true;
-}
-
-// Frames and the sheet of an earlier run would mix with this run's.
-void RemoveEarlierFrames(const std::string& folder) {
-    std::error_code error;
-    std::vector<fs::path> stale;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
-        bool frame = name.size() > 10 && name.rfind("frame_", 0) == 0 && name.substr(name.size() - 4) == ".png" &&
-                     name.find_first_not_of("0123456789", 6) == name.size() - 4;
-        if (frame || name == "sheet.png") stale.push_back(entry.path());
-    }
-    for (const fs::path& path : stale) fs::remove(path, error);
-}
-
-std::string FrameFile(const std::string& folder, int frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%04d.png", frame);
-    return JoinPath(folder, name);
-}
-
-bool IsFolder(const std::string& path) {
-    std::error_code error;
-    return fs::is_directory(path, error);
 }
 
 bool StderrIsTerminal() {
@@ -154,7 +120,7 @@ int About(const agsfx::Options& options) {
     if (null >= 0) close(null);
 #endif
     if (!ok) return Fail(error);
-    std::printf("caption: %s\ntext: %s\n", caption.c_str(), text.c_str());
+    std::printf("caption: %s\ntext: %s\nversion: %s\n", caption.c_str(), text.c_str(), PGFX_VERSION);
     return 0;
 }
 
@@ -223,7 +189,7 @@ int Run(const agsfx::Options& options) {
     if ((options.zoom || options.crop) && !options.sheet && options.anim.empty())
         return BadOption(std::string(options.zoom ? "--zoom" : "--crop") +
                          " shapes the sheet and the animation only: add --sheet or --anim");
-    if (options.sheetCells != 12 && !options.sheet) return BadOption("--sheet-cells needs --sheet");
+    if (options.sheetCells && !options.sheet) return BadOption("--sheet-cells needs --sheet");
     agsfx::FrameView view{0, 0, settings.width, settings.height, options.zoom.value_or(1)};
     if (options.crop) {
         const agsfx::Crop& c = *options.crop;
@@ -245,7 +211,7 @@ int Run(const agsfx::Options& options) {
         if (IsFolder(animPath))
             return BadOption("--anim " + options.anim + " is a folder, not a file name");
     }
-    agsfx::ContactSheet sheet(first, options.sheet ? settings.frames - 1 : first - 1, options.sheetCells, view,
+    agsfx::ContactSheet sheet(first, options.sheet ? settings.frames - 1 : first - 1, options.sheetCells.value_or(12), view,
                               settings.width, options.zoom.value_or(0));
     if (options.sheet && (sheet.width() > 16384 || sheet.height() > 16384))
         return BadOption("the sheet would be " + std::to_string(sheet.width()) + "x" + std::to_string(sheet.height()) +
@@ -253,7 +219,7 @@ int Run(const agsfx::Options& options) {
 
     if (!MakeFolders(outFolder, error)) return Fail(error);
     if (!animPath.empty() && !MakeFolders(FolderOf(animPath), error)) return Fail(error);
-    RemoveEarlierFrames(outFolder);
+    RemoveEarlierFrames(outFolder, {"sheet.png"});
     if (!pgfx::host::PrepareDevice(*session, settings, &error)) return Fail(error);
     if (options.threads) session->hostDevice()->SetDrawThreads(*options.threads);
 
@@ -267,19 +233,7 @@ int Run(const agsfx::Options& options) {
         session->SetObserver(recorder.get());
     }
 
-    session->Startup();
-    if (!session->engine().abortMessages().empty())
-        return Fail("the plug-in aborted the game: " + session->engine().abortMessages().front());
-    script.BindRegisteredFunctions();
-
-    std::vector<std::string> missing = pgfx::host::MissingPreloadFiles(".");
-    if (!missing.empty()) {
-        std::string list;
-        for (const std::string& file : missing) list += (list.empty() ? "" : ", ") + file;
-        diagnostics.Warn("built-in textures", "missing next to the scene: " + list +
-                                                  ". Without all six built-in textures the plug-in draws no "
-                                                  "particles and nothing in channels 0 to 2.");
-    }
+    if (!pgfx::host::StartPlugin(*session, script, &error)) return Fail(error);
 
     unsigned cores = UsableCores();
     agsfx::FrameWriter writer(cores > 8 ? 8 : cores);
@@ -398,6 +352,8 @@ int Main(int argc, char** argv) {
         std::fprintf(stderr, "agsfx: %s\n%s", error.c_str(), agsfx::kUsage);
         return 2;
     }
+    options.commandLine = "agsfx";
+    for (int i = 1; i < argc; ++i) options.commandLine += std::string(" ") + argv[i];
     switch (options.command) {
         case agsfx::Command::Run: {
             if (!options.watch) return Run(options);
@@ -412,6 +368,7 @@ int Main(int argc, char** argv) {
                 return code;
             });
         }
+        case agsfx::Command::Bake: return agsfx::Bake(options, PluginPath(options));
         case agsfx::Command::Play: return agsfx::Play(options, PluginPath(options));
         case agsfx::Command::PlayHelp: std::fputs(agsfx::kPlayUsage, stdout); return 0;
         case agsfx::Command::Header: return Header(options);

@@ -87,19 +87,19 @@ void EngineFrame::Release() {
     ReleaseOnce(backBuffer_);
 }
 
-void EngineFrame::BindTarget() {
+void EngineFrame::BindTarget(D3DCOLOR clear) {
     if (layout_.targetIsBackBuffer) {
         device_->SetRenderTarget(0, backBuffer_);
         const D3DVIEWPORT9 all = Viewport({0, 0, layout_.backBufferWidth, layout_.backBufferHeight});
         device_->SetViewport(&all);
         device_->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
-        device_->Clear(0, nullptr, D3DCLEAR_TARGET, kClearColour, 1.0f, 0);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, clear, 1.0f, 0);
     } else {
         device_->SetRenderTarget(0, nativeSurface_);
     }
     const D3DVIEWPORT9 view = Viewport(layout_.viewport);
     device_->SetViewport(&view);
-    if (!layout_.targetIsBackBuffer) device_->Clear(0, nullptr, D3DCLEAR_TARGET, kClearColour, 1.0f, 0);
+    if (!layout_.targetIsBackBuffer) device_->Clear(0, nullptr, D3DCLEAR_TARGET, clear, 1.0f, 0);
     device_->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
     device_->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     device_->SetSamplerState(0, D3DSAMP_ADDRESSW, D3DTADDRESS_CLAMP);

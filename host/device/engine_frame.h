@@ -46,9 +46,10 @@ public:
 
     // Binds the target of the drawing events as the engine does before it
     // draws the room: its viewport, scissor on the game's frame where the
-    // mode has one, clamped sampling, cleared to opaque black (and in the
-    // back-buffer modes the whole back buffer first, so the bands stay black).
-    void BindTarget();
+    // mode has one, clamped sampling, cleared to `clear` (opaque black, as
+    // the engine clears; and in the back-buffer modes the whole back buffer
+    // first, so the bands stay that colour).
+    void BindTarget(D3DCOLOR clear = 0xFF000000u);
     // One sprite as the engine's renderer draws it, at (x, y) with the given
     // size in pixels of the bound target, with the engine's per-sprite
     // translucency `alpha` (255: opaque). `premultiplied`: the texture is a

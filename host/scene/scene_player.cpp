@@ -56,6 +56,24 @@ bool PrepareDevice(Session& session, const SceneSettings& settings, std::string*
            session.SetRenderMode(settings.renderMode, settings.nativeWidth, settings.nativeHeight, error);
 }
 
+bool StartPlugin(Session& session, SceneScript& script, std::string* error) {
+    session.Startup();
+    if (!session.engine().abortMessages().empty()) {
+        if (error) *error = "the plug-in aborted the game: " + session.engine().abortMessages().front();
+        return false;
+    }
+    script.BindRegisteredFunctions();
+    std::vector<std::string> missing = MissingPreloadFiles(".");
+    if (!missing.empty()) {
+        std::string list;
+        for (const std::string& file : missing) list += (list.empty() ? "" : ", ") + file;
+        script.diagnostics().Warn("built-in textures", "missing next to the scene: " + list +
+                                                           ". Without all six built-in textures the plug-in draws no "
+                                                           "particles and nothing in channels 0 to 2.");
+    }
+    return true;
+}
+
 bool PlayScene(Session& session, SceneScript& script, const SceneSettings& settings, const FrameDrawn& frameDrawn,
                std::string* error) {
     session.SetFrameRate(settings.fps);

@@ -19,6 +19,12 @@ using FrameDrawn = std::function<bool(int frame, std::string* error)>;
 // frame out for the scene's native size and render mode.
 bool PrepareDevice(Session& session, const SceneSettings& settings, std::string* error);
 
+// Starts the plug-in as the engine does (AGS_EngineStartup), makes its
+// registered functions the script's globals and warns, through the script's
+// diagnostics, of built-in textures missing next to the scene (the current
+// folder). False with the message when the plug-in aborted the game.
+bool StartPlugin(Session& session, SceneScript& script, std::string* error);
+
 // Plays `settings.frames` frames at `settings.fps`. The session must be
 // started, with its device created, and the script's functions bound.
 // Stops at the first script error, with that error.

@@ -275,6 +275,7 @@ int HostShutdown(lua_State*, SceneScript& self, std::string&) {
 // print, to stdout as Lua's own does, after the host's hook. Not Guarded:
 // a __tostring metamethod may raise, and no C++ object may be alive then.
 int Print(lua_State* L) {
+    if (!SelfOf(L).printShown()) return 0;
     SelfOf(L).BeforePrint();
     int count = lua_gettop(L);
     for (int i = 1; i <= count; ++i) {

@@ -70,6 +70,10 @@ public:
     void SetFrameInfo(int frame, std::uint32_t timeMs);
     // Called before the scene prints anything (agsfx clears its progress bar).
     void SetBeforePrint(std::function<void()> hook) { beforePrint_ = std::move(hook); }
+    // Whether print writes at all (agsfx bake plays a scene twice and shows
+    // what it prints once).
+    void SetPrintShown(bool shown) { printShown_ = shown; }
+    bool printShown() const { return printShown_; }
 
     // Makes the running (or next) Lua code stop with the error `message`
     // (which must stay valid). Safe to call from a signal handler or another
@@ -97,6 +101,7 @@ private:
     std::string chunkName_;
     std::map<std::string, image::Image> backgrounds_;
     std::function<void()> beforePrint_;
+    bool printShown_ = true;
     std::unique_ptr<Diagnostics> diagnostics_;
     PluginCallListener* callListener_ = nullptr;
 };

@@ -15,8 +15,6 @@ namespace {
 
 std::string PathOrDefault(const std::string& path) { return path.empty() ? DefaultPluginPath() : path; }
 
-constexpr D3DCOLOR kClearColour = 0xFF000000u;
-
 }  // namespace
 
 // Adds the processor time of its scope to the session's plug-in time, when
@@ -238,12 +236,12 @@ void Session::DrawFrame() {
     PluginTimer timer(*this);
     if (device_ && engineFrame_) {
         host_->BeginScene();
-        engineDrawing_.BindTarget();
-        DrawLayer(layout::Layer::Background, {background_, backgroundPath_, 0, 0});
+        engineDrawing_.BindTarget(clearColour_);
+        if (!pluginOnly_) DrawLayer(layout::Layer::Background, {background_, backgroundPath_, 0, 0});
     } else if (device_) {
         // Before the native size is known: the back buffer, the background 1:1.
-        host_->FillBackBuffer(kClearColour);
-        if (background_) {
+        host_->FillBackBuffer(clearColour_);
+        if (background_ && !pluginOnly_) {
             host_->CopyIntoBackBuffer(background_->argb.data(), background_->width, background_->height,
                                       -engine_.viewportX(), -engine_.viewportY());
             if (observer_) observer_->OnBackground(backgroundPath_);
@@ -251,9 +249,9 @@ void Session::DrawFrame() {
         host_->BeginScene();
     }
     SendEvent(ags::AGSE_PRESCREENDRAW, reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(device_)));
-    if (device_) DrawLayer(layout::Layer::Objects, objects_);
+    if (device_ && !pluginOnly_) DrawLayer(layout::Layer::Objects, objects_);
     SendEvent(ags::AGSE_PREGUIDRAW, 0);
-    if (device_) DrawLayer(layout::Layer::Gui, gui_);
+    if (device_ && !pluginOnly_) DrawLayer(layout::Layer::Gui, gui_);
     SendEvent(ags::AGSE_POSTSCREENDRAW, 0);
     if (device_ && engineFrame_) engineDrawing_.StretchNativeTarget();
     if (device_) host_->EndScene();

@@ -147,6 +147,12 @@ public:
     // null for none. The image must outlive its use.
     void SetObjects(const image::Image* image, std::string path, int x, int y);
     void SetGui(const image::Image* image, std::string path, int x, int y);
+    // What the drawing events' target is cleared to at the start of every
+    // frame (opaque black, as the engine clears it), and whether the room's
+    // background, objects and GUI are drawn at all: agsfx bake draws the
+    // plug-in's part alone, over black and over white.
+    void SetClearColour(std::uint32_t argb) { clearColour_ = argb; }
+    void SetPluginOnly(bool pluginOnly) { pluginOnly_ = pluginOnly; }
 
     void BeginFrame(int frame);
     std::optional<int> DeliverRoomEntry();
@@ -204,6 +210,8 @@ private:
     std::int64_t pluginNanoseconds_ = 0;
     LayerImage objects_;
     LayerImage gui_;
+    std::uint32_t clearColour_ = 0xFF000000u;
+    bool pluginOnly_ = false;
 
     layout::FrameLayout layout_;
     layout::RenderMode sceneMode_ = layout::RenderMode::Native;

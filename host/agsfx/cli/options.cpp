@@ -35,6 +35,13 @@ const char* const kUsage =
     "      are the same for any N;\n"
     "      --watch plays it again whenever the scene or a file it loaded is saved (Ctrl-C ends)\n"
     "      --timeout SECONDS stops a run that takes longer, naming the scene line and frame\n"
+    "  agsfx bake SCENE.lua [--frames A:B] [--crop X,Y,W,H] [--every K] [--out DIR] [--sheet-cells N]\n"
+    "                       [--fps F] [--strict] [--quiet] [--timeout SECONDS] [--threads N] [--plugin PATH]\n"
+    "      the plug-in's drawing alone, without the room, as sprites for the game: DIR/frame_NNNN.png in\n"
+    "      straight alpha (default DIR: out/<scene name>_baked), DIR/sheet.png of them and\n"
+    "      DIR/<scene name>_baked.asc, an AGS Script that plays the sheet; in the game's native pixels;\n"
+    "      --crop X,Y,W,H picks the rectangle (default: the smallest one holding everything drawn),\n"
+    "      --sheet-cells N keeps at most N evenly spaced frames on the sheet (default: all)\n"
     "  agsfx play SCENE.lua [--size WxH] [--fps F] [--zoom K] [--frames N] [--exit] [--render-to MODE]\n"
     "                       [--plugin PATH]\n"
     "      shows the scene in a window at its frame rate and plays it again on every save\n"
@@ -146,6 +153,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     }
     std::string command = argv[1];
     if (command == "run") options.command = Command::Run;
+    else if (command == "bake") options.command = Command::Bake;
     else if (command == "play") options.command = Command::Play;
     else if (command == "header") options.command = Command::Header;
     else if (command == "about") options.command = Command::About;
@@ -158,7 +166,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         return false;
     }
 
-    bool run = options.command == Command::Run;
+    // bake takes run's options that say which frames and how they are cut.
+    bool bake = options.command == Command::Bake;
+    bool run = options.command == Command::Run || bake;
     bool play = options.command == Command::Play;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
@@ -186,6 +196,12 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
                    arg != "--zoom" && arg != "--exit" && arg != "--render-to") {
             error = "'" + arg + "' is not an option of play (--size, --fps, --zoom, --frames, --exit, --render-to, "
                     "--plugin)";
+            return false;
+        } else if (bake && !arg.empty() && arg[0] == '-' && arg != "--frames" && arg != "--crop" && arg != "--every" &&
+                   arg != "--out" && arg != "--sheet-cells" && arg != "--fps" && arg != "--strict" && arg != "--quiet" &&
+                   arg != "--timeout" && arg != "--threads") {
+            error = "'" + arg + "' is not an option of bake (--frames, --crop, --every, --out, --sheet-cells, --fps, "
+                    "--strict, --quiet, --timeout, --threads, --plugin)";
             return false;
         } else if (arg == "--exit" && play) {
             options.exitAtEnd = true;

@@ -18,7 +18,7 @@ struct Crop {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-enum class Command { Run, Header, About, Functions, Help, Play, PlayHelp };
+enum class Command { Run, Header, About, Functions, Help, Play, PlayHelp, Bake };
 
 struct Options {
     Command command = Command::Help;
@@ -38,7 +38,7 @@ struct Options {
     std::string anim;               // --anim FILE.webp
     std::optional<Crop> crop;
     std::optional<int> zoom;        // --zoom K; for play, the window's start zoom
-    int sheetCells = 12;
+    std::optional<int> sheetCells;  // --sheet-cells N; run's sheet has 12 without it, bake's every frame
     bool stats = false;             // --stats: where the run's time went
     bool strict = false;  // --strict: any warning makes the run fail (exit 1)
     bool quiet = false;   // --quiet: no warnings printed
@@ -48,6 +48,7 @@ struct Options {
     bool watch = false;  // --watch: play again whenever the scene or a file it loaded changes
     double timeout = 0;  // --timeout SECONDS; 0 for none
     bool exitAtEnd = false;  // play --exit: close the window after the last frame
+    std::string commandLine;  // the command as typed, for what bake writes
 };
 
 

@@ -18,10 +18,10 @@ FrameWriter::~FrameWriter() {
     for (std::thread& worker : workers_) worker.join();
 }
 
-void FrameWriter::Write(std::string path, pgfx::image::Image image) {
+void FrameWriter::Write(std::string path, pgfx::image::Image image, bool alpha) {
     std::unique_lock<std::mutex> hold(lock_);
     changed_.wait(hold, [this] { return queue_.size() < limit_; });
-    queue_.push_back({std::move(path), std::move(image)});
+    queue_.push_back({std::move(path), std::move(image), alpha});
     changed_.notify_all();
 }
 
@@ -45,7 +45,8 @@ void FrameWriter::Work() {
         hold.unlock();
         std::string why;
         std::int64_t start = ThreadCpuNanoseconds();
-        bool written = WriteOpaquePng(job.path, job.image.argb.data(), job.image.width, job.image.height, &why);
+        const auto write = job.alpha ? WriteAlphaPng : WriteOpaquePng;
+        bool written = write(job.path, job.image.argb.data(), job.image.width, job.image.height, &why);
         std::int64_t spent = ThreadCpuNanoseconds() - start;
         hold.lock();
         --busy_;

@@ -22,9 +22,10 @@ public:
     FrameWriter(const FrameWriter&) = delete;
     FrameWriter& operator=(const FrameWriter&) = delete;
 
-    // Queues one file, written opaque (the image's alpha is never seen on
-    // screen); waits while the queue is full, so memory stays bounded.
-    void Write(std::string path, pgfx::image::Image image);
+    // Queues one file, written opaque (a frame's alpha is never seen on
+    // screen), or with `alpha` as RGBA; waits while the queue is full, so
+    // memory stays bounded.
+    void Write(std::string path, pgfx::image::Image image, bool alpha = false);
     // Waits for every queued file. False with the first failure's message.
     bool Finish(std::string* error);
     // Processor time the workers spent encoding and writing, in nanoseconds.
@@ -34,6 +35,7 @@ private:
     struct Job {
         std::string path;
         pgfx::image::Image image;
+        bool alpha = false;
     };
     void Work();
 

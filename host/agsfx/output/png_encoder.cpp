@@ -102,22 +102,39 @@ void Append(void* context, void* data, int size) {
 
 }  // namespace
 
-bool EncodeOpaquePng(const std::uint32_t* argb, int width, int height, std::vector<std::uint8_t>& png,
-                     std::string* error) {
+namespace {
+
+// RGB, or RGBA with the word's alpha, in PNG's byte order.
+bool Encode(const std::uint32_t* argb, int width, int height, bool alpha, std::vector<std::uint8_t>& png,
+            std::string* error) {
     if (!argb || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
         return Fail(error, "the image has no pixels or is too large");
-    std::vector<std::uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    std::uint8_t* out = rgb.data();
-    for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i, out += 3) {
+    const int channels = alpha ? 4 : 3;
+    std::vector<std::uint8_t> bytes(static_cast<size_t>(width) * height * channels);
+    std::uint8_t* out = bytes.data();
+    for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i, out += channels) {
         std::uint32_t c = argb[i];
         out[0] = static_cast<std::uint8_t>(c >> 16);
         out[1] = static_cast<std::uint8_t>(c >> 8);
         out[2] = static_cast<std::uint8_t>(c);
+        if (alpha) out[3] = static_cast<std::uint8_t>(c >> 24);
     }
     png.clear();
-    if (!stbi_write_png_to_func(Append, &png, width, height, 3, rgb.data(), width * 3))
+    if (!stbi_write_png_to_func(Append, &png, width, height, channels, bytes.data(), width * channels))
         return Fail(error, "PNG encoding failed");
     return true;
+}
+
+}  // namespace
+
+bool EncodeOpaquePng(const std::uint32_t* argb, int width, int height, std::vector<std::uint8_t>& png,
+                     std::string* error) {
+    return Encode(argb, width, height, false, png, error);
+}
+
+bool EncodeAlphaPng(const std::uint32_t* argb, int width, int height, std::vector<std::uint8_t>& png,
+                    std::string* error) {
+    return Encode(argb, width, height, true, png, error);
 }
 
 bool WriteFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
@@ -144,6 +161,13 @@ bool WriteOpaquePng(const std::string& path, const std::uint32_t* argb, int widt
     std::vector<std::uint8_t> png;
     std::string why;
     if (!EncodeOpaquePng(argb, width, height, png, &why)) return Fail(error, "cannot encode " + path + ": " + why);
+    return WriteFileWhole(path, png, error);
+}
+
+bool WriteAlphaPng(const std::string& path, const std::uint32_t* argb, int width, int height, std::string* error) {
+    std::vector<std::uint8_t> png;
+    std::string why;
+    if (!EncodeAlphaPng(argb, width, height, png, &why)) return Fail(error, "cannot encode " + path + ": " + why);
     return WriteFileWhole(path, png, error);
 }
 

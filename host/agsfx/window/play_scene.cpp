@@ -37,20 +37,8 @@ std::unique_ptr<LiveScene> LiveScene::Start(const Options& options, const std::s
     OverrideSceneSettings(options, settings, script.diagnostics());
     if (!pgfx::host::PrepareDevice(session, settings, error)) return nullptr;
     session.SetObserver(live.get());
-    session.Startup();
-    if (!session.engine().abortMessages().empty())
-        return Fail(error, "the plug-in aborted the game: " + session.engine().abortMessages().front()), nullptr;
-    script.BindRegisteredFunctions();
+    if (!pgfx::host::StartPlugin(session, script, error)) return nullptr;
     live->inspect_ = reinterpret_cast<int (*)(PgfxInspection*, std::uint32_t)>(session.plugin().Symbol("PGFX_Inspect"));
-
-    std::vector<std::string> missing = pgfx::host::MissingPreloadFiles(".");
-    if (!missing.empty()) {
-        std::string list;
-        for (const std::string& file : missing) list += (list.empty() ? "" : ", ") + file;
-        script.diagnostics().Warn("built-in textures", "missing next to the scene: " + list +
-                                                           ". Without all six built-in textures the plug-in draws no "
-                                                           "particles and nothing in channels 0 to 2.");
-    }
 
     // As a headless run: game_start once, before frame 0.
     session.SetFrameRate(settings.fps);
