@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bake_frames.h"
+#include "agsfx/output/bake_frames.h"
 #include "common/agsfx_runner.h"
 #include "common/test_folders.h"
 #include "docs/tool_runner.h"

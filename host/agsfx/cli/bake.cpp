@@ -1,8 +1,11 @@
 #include "agsfx/cli/bake.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <system_error>
 #include <vector>
 
