@@ -234,13 +234,18 @@ int HostBackground(lua_State* L, SceneScript& self, std::string& error) {
     return 0;
 }
 
+// A layer that holds this many images has likely been added to every frame
+// without being cleared; said once, since the frame would keep slowing down.
+constexpr size_t kManyLayerImages = 256;
+
 // host.objects(image, x, y) and host.gui(image, x, y): the stand-ins for the
-// engine's own layers, images in native pixels; nil for none.
+// engine's own layers, images in native pixels; each call adds one, drawn
+// after those added before it; nil clears the layer.
 int HostLayer(lua_State* L, SceneScript& self, std::string& error, bool gui) {
     const char* name = gui ? "host.gui" : "host.objects";
     if (lua_gettop(L) == 1 && lua_isnil(L, 1)) {
-        if (gui) self.session().SetGui(nullptr, "", 0, 0);
-        else self.session().SetObjects(nullptr, "", 0, 0);
+        if (gui) self.session().ClearGui();
+        else self.session().ClearObjects();
         return 0;
     }
     if (lua_gettop(L) != 3 || lua_type(L, 1) != LUA_TSTRING) {
@@ -254,8 +259,13 @@ int HostLayer(lua_State* L, SceneScript& self, std::string& error, bool gui) {
     std::string path = lua_tostring(L, 1);
     const image::Image* image = self.LoadBackground(path, error, gui ? "GUI image" : "objects image");
     if (!image) return -1;
-    if (gui) self.session().SetGui(image, path, x, y);
-    else self.session().SetObjects(image, path, x, y);
+    if (gui) self.session().AddGui(image, path, x, y);
+    else self.session().AddObject(image, path, x, y);
+    const size_t count = gui ? self.session().guiCount() : self.session().objectCount();
+    if (count == kManyLayerImages + 1)
+        self.diagnostics().Warn(name, std::string(name) + " now holds " + std::to_string(count) +
+                                          " images: each call adds one, and they stay until " + name +
+                                          "(nil). To move an image, clear the layer and add it again each frame");
     return 0;
 }
 int HostObjects(lua_State* L, SceneScript& self, std::string& error) { return HostLayer(L, self, error, false); }

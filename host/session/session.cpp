@@ -187,11 +187,23 @@ void Session::SetBackground(const image::Image* image, std::string path) {
     backgroundPath_ = std::move(path);
 }
 
-void Session::SetObjects(const image::Image* image, std::string path, int x, int y) {
-    objects_ = {image, std::move(path), x, y};
+void Session::AddObject(const image::Image* image, std::string path, int x, int y) {
+    if (image) objects_.push_back({image, std::move(path), x, y});
 }
 
-void Session::SetGui(const image::Image* image, std::string path, int x, int y) { gui_ = {image, std::move(path), x, y}; }
+void Session::AddGui(const image::Image* image, std::string path, int x, int y) {
+    if (image) gui_.push_back({image, std::move(path), x, y});
+}
+
+void Session::SetObjects(const image::Image* image, std::string path, int x, int y) {
+    ClearObjects();
+    AddObject(image, std::move(path), x, y);
+}
+
+void Session::SetGui(const image::Image* image, std::string path, int x, int y) {
+    ClearGui();
+    AddGui(image, std::move(path), x, y);
+}
 
 IDirect3DTexture9* Session::TextureOf(const image::Image* image) {
     for (auto& [known, texture] : textures_)
@@ -249,9 +261,11 @@ void Session::DrawFrame() {
         host_->BeginScene();
     }
     SendEvent(ags::AGSE_PRESCREENDRAW, reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(device_)));
-    if (device_ && !pluginOnly_) DrawLayer(layout::Layer::Objects, objects_);
+    if (device_ && !pluginOnly_)
+        for (const LayerImage& object : objects_) DrawLayer(layout::Layer::Objects, object);
     SendEvent(ags::AGSE_PREGUIDRAW, 0);
-    if (device_ && !pluginOnly_) DrawLayer(layout::Layer::Gui, gui_);
+    if (device_ && !pluginOnly_)
+        for (const LayerImage& gui : gui_) DrawLayer(layout::Layer::Gui, gui);
     SendEvent(ags::AGSE_POSTSCREENDRAW, 0);
     if (device_ && engineFrame_) engineDrawing_.StretchNativeTarget();
     if (device_) host_->EndScene();

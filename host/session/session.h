@@ -141,10 +141,19 @@ public:
     // corner at minus the viewport; null for none. The image must outlive
     // its use; `path` is what the observer is told.
     void SetBackground(const image::Image* image, std::string path);
-    // Stand-ins for the engine's room objects (drawn after AGSE_PRESCREENDRAW,
-    // scrolled with the room) and GUI (after AGSE_PREGUIDRAW, not scrolled),
-    // images in native pixels with their top-left corner at native (x, y);
-    // null for none. The image must outlive its use.
+    // Stand-ins for the engine's room objects and characters (drawn after
+    // AGSE_PRESCREENDRAW, scrolled with the room) and GUIs (after
+    // AGSE_PREGUIDRAW, not scrolled): images in native pixels with their
+    // top-left corner at native (x, y), each layer a list drawn in the order
+    // the images were added, every frame until the layer is cleared, as the
+    // engine draws its sorted characters and its GUIs. The images must
+    // outlive their use. Set* is Clear* and, for an image, Add*.
+    void AddObject(const image::Image* image, std::string path, int x, int y);
+    void AddGui(const image::Image* image, std::string path, int x, int y);
+    void ClearObjects() { objects_.clear(); }
+    void ClearGui() { gui_.clear(); }
+    size_t objectCount() const { return objects_.size(); }
+    size_t guiCount() const { return gui_.size(); }
     void SetObjects(const image::Image* image, std::string path, int x, int y);
     void SetGui(const image::Image* image, std::string path, int x, int y);
     // What the drawing events' target is cleared to at the start of every
@@ -208,8 +217,8 @@ private:
     bool measurePlugin_ = false;
     int pluginDepth_ = 0;
     std::int64_t pluginNanoseconds_ = 0;
-    LayerImage objects_;
-    LayerImage gui_;
+    std::vector<LayerImage> objects_;
+    std::vector<LayerImage> gui_;
     std::uint32_t clearColour_ = 0xFF000000u;
     bool pluginOnly_ = false;
 

@@ -42,10 +42,10 @@ TEST(AgsfxCommands, FunctionsListsTheRegistrationsInOrderWithTheirDeclarations) 
     EXPECT_EQ(i, 78u);
 }
 
-TEST(AgsfxCommands, AboutPrintsTheAboutBoxCaptionAndText) {
+TEST(AgsfxCommands, AboutPrintsTheAboutBoxCaptionAndTextAndTheVersion) {
     Outcome r = RunAgsfx({"about"}, ScratchFolderForTest().path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "caption: About\ntext: Pellborn's VELT Graphics Library\n");
+    EXPECT_EQ(r.out, "caption: About\ntext: Pellborn's VELT Graphics Library\nversion: " PGFX_VERSION "\n");
     EXPECT_EQ(r.err, "");
 }
 

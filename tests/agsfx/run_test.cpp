@@ -9,6 +9,7 @@
 
 #include "common/agsfx_runner.h"
 #include "common/test_folders.h"
+#include "common/tga_writer.h"
 #include "image/image.h"
 
 namespace {
@@ -277,6 +278,46 @@ TEST(AgsfxRun, MissingBuiltInTexturesAreNamedBeforeTheFirstFrame) {
             EXPECT_NE(r.err.find("warning: missing next to the scene: " + c.listed + "."), std::string::npos) << r.err;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Several images in each of the engine's layers: drawn in the order the
+// calls added them (the later one over the earlier where they overlap),
+// objects scrolled with the room and GUIs not, every frame until cleared.
+TEST(AgsfxRun, ObjectsAndGuiLayersHoldEveryImageAddedInCallOrderUntilCleared) {
+    const ScratchFolder folder = ScratchFolderForTest();
+    CopyBuiltInTextures(folder);
+    ASSERT_TRUE(WriteTga(folder / "red.tga", 4, 4, std::vector<std::uint32_t>(16, 0xFFFF0000u)));
+    ASSERT_TRUE(WriteTga(folder / "green.tga", 4, 4, std::vector<std::uint32_t>(16, 0xFF00FF00u)));
+    ASSERT_TRUE(WriteTga(folder / "blue.tga", 4, 4, std::vector<std::uint32_t>(16, 0xFF0000FFu)));
+    WriteFile(folder / "scene.lua",
+              "scene = { size = {32, 32}, native = {32, 32}, frames = 3 }\n"
+              "function game_start()\n"
+              "  VELT_GRAPHICS_Initialise(32, 32)\n"
+              "  host.objects('red.tga', 0, 0) host.objects('green.tga', 2, 2) host.objects('red.tga', 10, 0)\n"
+              "  host.gui('blue.tga', 20, 20) host.gui('red.tga', 22, 22)\n"
+              "  host.viewport(1, 0)\n"
+              "end\n"
+              "function repeatedly_execute()\n"
+              "  if host.frame == 2 then host.objects(nil) host.gui(nil) end\n"
+              "end\n");
+    std::vector<pgfx::image::Image> frames = PlayScene(folder, 3, {}, Warnings::Fail);
+    ASSERT_EQ(frames.size(), 3u);
+    auto at = [&](int frame, int x, int y) { return frames[frame].argb[y * 32 + x] & 0xFFFFFFu; };
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        // Objects scroll one pixel left with the viewport.
+        EXPECT_EQ(at(frame, 0, 0), 0xFF0000u) << "the first object";
+        EXPECT_EQ(at(frame, 2, 2), 0x00FF00u) << "the second object, over the first";
+        EXPECT_EQ(at(frame, 9, 0), 0xFF0000u) << "the first image again, elsewhere";
+        EXPECT_EQ(at(frame, 21, 21), 0x0000FFu) << "the first GUI";
+        EXPECT_EQ(at(frame, 22, 22), 0xFF0000u) << "the second GUI, over the first, not scrolled";
+    }
+    for (int x = 0; x < 32; ++x)
+        for (int y = 0; y < 32; ++y) ASSERT_EQ(at(2, x, y), 0u) << "cleared, yet drawn at " << x << "," << y;
 }
 
 }  // namespace
