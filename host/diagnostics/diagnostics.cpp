@@ -15,12 +15,13 @@ namespace pgfx::host {
 
 namespace {
 
-constexpr std::int32_t kNoSprite = static_cast<std::int32_t>(0xDEADF00Du);
-constexpr std::uint32_t kSpriteSlots = 1024;
-constexpr std::uint32_t kTextureSlots = 4096;
+// The plug-in's limits, as its inspection header gives them.
+constexpr std::int32_t kNoSprite = PGFX_INSPECTION_NO_SPRITE;
+constexpr std::uint32_t kSpriteSlots = PGFX_INSPECTION_SPRITE_SLOTS;
+constexpr std::uint32_t kTextureSlots = PGFX_INSPECTION_TEXTURE_SLOTS;
 constexpr int kLastChannel = PGFX_INSPECTION_CHANNELS - 1;
-constexpr int kFadeChannel = 8;
-constexpr std::uint32_t kQuadsPerChannel = 50;
+constexpr int kFadeChannel = PGFX_INSPECTION_FADE_CHANNEL;
+constexpr std::uint32_t kQuadsPerChannel = PGFX_INSPECTION_QUADS_PER_CHANNEL;
 
 // What a parameter means, from its name in the script header.
 enum class Role { None, Emitter, Sprite, Texture, Channel, Blend, Colour };
@@ -36,6 +37,17 @@ Role RoleOf(const std::string& name) {
         return Role::Colour;
     return Role::None;
 }
+
+// VELT_SPRITE_Create's failure result as a script sees it, "0xDEADF00D" and "-559026163".
+std::string NoSpriteHex() {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(kNoSprite));
+    return text;
+}
+std::string NoSpriteDecimal() { return std::to_string(kNoSprite); }
+
+const std::string kFadeChannelText = "channel " + std::to_string(kFadeChannel);
+const std::string kChannelRangeText = "0 to " + std::to_string(kLastChannel);
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -235,13 +247,13 @@ void Diagnostics::CheckLastFrame() {
         if (droppedByFades > 0)
             Report(fadeSite_, fadeFunction_, "fade dropped",
                    fadeFunction_ + ": " + Plural(droppedByFades, "fade quad was", "fade quads were") +
-                       " dropped at frame " + std::to_string(frame_) + ": channel 8 already held " +
+                       " dropped at frame " + std::to_string(frame_) + ": " + kFadeChannelText + " already held " +
                        std::to_string(kQuadsPerChannel) +
-                       " quads (sprites in channel 8 leave the fades no room)");
+                       " quads (sprites in " + kFadeChannelText + " leave the fades no room)");
     } else if (drawn > lastFadeChannelQuads_ || droppedByFades > 0) {
         if (++pilingFrames_ >= 2)
             Report(fadeSite_, fadeFunction_, "fade piling",
-                   fadeFunction_ + ": fade quads pile up in channel 8 frame after frame (" +
+                   fadeFunction_ + ": fade quads pile up in " + kFadeChannelText + " frame after frame (" +
                        Plural(drawn, "quad", "quads") + " drawn at frame " + std::to_string(frame_) +
                        (droppedByFades ? ", " + std::to_string(droppedByFades) + " dropped" : std::string()) +
                        "), so the fade goes dark and stays dark: the scene neither adds a sprite to the draw list "
@@ -304,7 +316,7 @@ void Diagnostics::CheckArguments(const CallSite& site, const ScriptDeclaration& 
             case Role::Channel:
                 if (value < 0 || value > kLastChannel)
                     Report(site, function.name, "channel",
-                           call + ": channel " + std::to_string(value) + " is outside 0 to 8: " +
+                           call + ": channel " + std::to_string(value) + " is outside " + kChannelRangeText + ": " +
                                (StartsWith(function.name, "VELT_SPRITE_") ? "the sprite's quads will be dropped"
                                                                           : "the emitter will never be drawn"));
                 break;
@@ -382,7 +394,8 @@ std::string Diagnostics::WhyEmitterGone(std::int32_t handle, const PgfxHandleSta
                                         : "0 is the failure result of VELT_PARTICLE_EMITTER_Create and _Clone (" +
                                               failedEmitterAt_ + ")";
     }
-    if (handle == kNoSprite) return "-559026163 (0xDEADF00D) is VELT_SPRITE_Create's failure result, not an emitter";
+    if (handle == kNoSprite)
+        return NoSpriteDecimal() + " (" + NoSpriteHex() + ") is VELT_SPRITE_Create's failure result, not an emitter";
     if (state.Released) {
         const PgfxEmitterRelease& release = state.Release;
         const std::string when = FrameOfTick(release.Tick);
@@ -423,11 +436,13 @@ std::string Diagnostics::WhyEmitterGone(std::int32_t handle, const PgfxHandleSta
 
 std::string Diagnostics::WhySpriteGone(std::int32_t handle) {
     if (handle == kNoSprite)
-        return "-559026163 (0xDEADF00D) is VELT_SPRITE_Create's failure result, given when all 1024 sprites are in use" +
+        return NoSpriteDecimal() + " (" + NoSpriteHex() + ") is VELT_SPRITE_Create's failure result, given when all " +
+               std::to_string(kSpriteSlots) + " sprites are in use" +
                (failedSpriteAt_.empty() ? std::string() : " (" + failedSpriteAt_ + ")");
     auto found = spriteGone_.find(handle);
     if (found != spriteGone_.end()) return found->second;
-    if (static_cast<std::uint32_t>(handle) >= kSpriteSlots) return "sprite handles are 0 to 1023";
+    if (static_cast<std::uint32_t>(handle) >= kSpriteSlots)
+        return "sprite handles are 0 to " + std::to_string(kSpriteSlots - 1);
     return "no sprite was made in this slot (sprite handles come from VELT_SPRITE_Create)";
 }
 
@@ -447,7 +462,8 @@ std::string Diagnostics::WhyTextureWillNotLoad(const std::string& name, bool dev
     std::string why = WhyFileWillNotLoad(name, undecodable);
     if (!why.empty()) return why;
     if (before.LiveTextures >= kTextureSlots)
-        return "all 4096 texture slots are in use: release textures no longer needed with VELT_TEXTURE_Release";
+        return "all " + std::to_string(kTextureSlots) +
+               " texture slots are in use: release textures no longer needed with VELT_TEXTURE_Release";
     return "the device could not make the texture";
 }
 
@@ -520,8 +536,9 @@ void Diagnostics::CheckResult(const CallSite& site, const ScriptDeclaration& fun
         if (result.integer == kNoSprite) {
             failedSpriteAt_ = "the VELT_SPRITE_Create at " + site.Text() + " returned it";
             Report(site, name, "failure",
-                   call + " returned 0xDEADF00D (-559026163): all 1024 sprites are in use. Release the ones no "
-                          "longer drawn with VELT_SPRITE_Release, or all of them with VELT_SPRITE_ResetForNewRoom");
+                   call + " returned " + NoSpriteHex() + " (" + NoSpriteDecimal() + "): all " + std::to_string(kSpriteSlots) +
+                       " sprites are in use. Release the ones no longer drawn with VELT_SPRITE_Release, or all of "
+                       "them with VELT_SPRITE_ResetForNewRoom");
             return;
         }
         liveSprites_.insert(result.integer);
@@ -557,7 +574,8 @@ void Diagnostics::CheckResult(const CallSite& site, const ScriptDeclaration& fun
         haveBefore_) {
         bool undecodable = false;
         std::string why = deviceBefore ? WhyFileWillNotLoad(arguments[8].text, undecodable) : kDeviceNotThere;
-        if (why.empty() && before_.LiveTextures >= kTextureSlots) why = "all 4096 texture slots are in use";
+        if (why.empty() && before_.LiveTextures >= kTextureSlots)
+            why = "all " + std::to_string(kTextureSlots) + " texture slots are in use";
         if (!why.empty())
             Report(site, name, undecodable ? "texture does not decode" : "failure",
                    call + ": the layers' texture will not load, so they are drawn untextured: " + why);

@@ -5,6 +5,7 @@
 
 #ifdef PGFX_INSPECTION_EXPORTED
 
+#include "fades/fades.h"
 #include "particles/emitters.h"
 #include "plugin/plugin_state.h"
 #include "render/renderer.h"
@@ -14,6 +15,14 @@
 #include "textures/texture_cache.h"
 
 namespace pgfx {
+
+// The limits the record tells hosts are the plug-in's own.
+static_assert(PGFX_INSPECTION_CHANNELS == kChannelCount);
+static_assert(PGFX_INSPECTION_QUADS_PER_CHANNEL == kSlotsPerChannel);
+static_assert(PGFX_INSPECTION_SPRITE_SLOTS == kSpriteSlots);
+static_assert(PGFX_INSPECTION_TEXTURE_SLOTS == kTextureSlots);
+static_assert(PGFX_INSPECTION_FADE_CHANNEL == kFadeChannel);
+static_assert(PGFX_INSPECTION_NO_SPRITE == kNoSprite);
 
 namespace {
 

@@ -19,6 +19,17 @@ extern "C" {
 #define PGFX_INSPECTION_CHANNELS 9
 #define PGFX_INSPECTION_RELEASE_LOG 4096
 
+// The plug-in's limits that the counts below run up to, for hosts that explain
+// a full table or channel: the sprite and texture slots, the single quads a
+// channel takes in a frame, the channel the fades draw in, and the handle
+// VELT_SPRITE_Create returns when every sprite slot is taken. The plug-in
+// checks at build time that they are its own.
+#define PGFX_INSPECTION_SPRITE_SLOTS 1024
+#define PGFX_INSPECTION_TEXTURE_SLOTS 4096
+#define PGFX_INSPECTION_QUADS_PER_CHANNEL 50
+#define PGFX_INSPECTION_FADE_CHANNEL 8
+#define PGFX_INSPECTION_NO_SPRITE (static_cast<std::int32_t>(0xDEADF00Du))
+
 // Why an emitter went away.
 enum PgfxReleaseReason : std::int32_t {
     PGFX_RELEASED_BY_SCRIPT = 1,          // VELT_PARTICLE_EMITTER_Release
@@ -53,8 +64,8 @@ struct PgfxInspection {
     std::uint32_t LiveTextures;       // texture cache slots in use
     std::uint32_t NextEmitterHandle;  // handles below it have been given out (0: all used)
     // Per channel, in the last frame (up to its post-screen draw): quads drawn
-    // (single quads and particles) and quads dropped because the channel's 50
-    // places were full. The "this frame" counts run from the end of the last
+    // (single quads and particles) and quads dropped because the channel's
+    // PGFX_INSPECTION_QUADS_PER_CHANNEL places were full. The "this frame" counts run from the end of the last
     // frame up to now.
     std::uint32_t QuadsDrawn[PGFX_INSPECTION_CHANNELS];
     std::uint32_t QuadsDropped[PGFX_INSPECTION_CHANNELS];
