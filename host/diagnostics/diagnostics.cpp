@@ -128,7 +128,7 @@ std::string WhyFileWillNotLoad(const std::string& name, bool& undecodable) {
     std::string why;
     if (!pgfx::image::LoadAndDecode(path, decoded, &why)) {
         undecodable = true;
-        return "the file " + AbsolutePath(path) + " exists but does not decode as a BMP, JPG, TGA or PNG image" +
+        return "the file " + AbsolutePath(path) + " exists but does not decode as a BMP, JPG, TGA, PNG or DDS image" +
                (why.empty() ? std::string() : ": " + why);
     }
     return "";

@@ -17,7 +17,7 @@ struct Image {
     std::uint32_t at(int x, int y) const { return argb[static_cast<size_t>(y) * width + x]; }
 };
 
-// Loads a PNG, BMP, JPG or TGA file. On failure returns false and says why in
+// Loads a PNG, BMP, JPG, TGA or DDS file (the formats image_decode.h reads). On failure returns false and says why in
 // *error (when given). Never crashes on any file.
 bool LoadImageFile(const std::string& path, Image& out, std::string* error = nullptr);
 

@@ -40,7 +40,7 @@ struct DecodedImage {
 // unreadable file, a directory, an empty file or one above kMaxImageFileBytes.
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string* error);
 
-// Decodes PNG, BMP, JPG, TGA or uncompressed DDS data held in memory.
+// Decodes PNG, BMP, JPG, TGA or DDS (RGB texels or DXT blocks) data held in memory.
 bool DecodeImage(const std::uint8_t* data, std::size_t size, DecodedImage& out, std::string* error);
 
 // ReadFileBytes then DecodeImage.

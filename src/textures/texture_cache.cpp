@@ -93,9 +93,12 @@ bool SlotNameEquals(std::uint32_t slot, const char* name, std::size_t length, st
     return std::memcmp(text, name, length) == 0;
 }
 
-// A free slot is named with ten values of the shared generator printed back
-// to back, so it never carries the name of a loaded file. The values are
-// drawn first, in order: argument evaluation order is unspecified.
+// A slot that becomes free is named with ten values of the shared generator
+// printed back to back. Lookups skip free slots, so the name is never
+// compared; the draws are what counts: the emitters and the layered fade take
+// their random numbers from the same generator, so each emptied slot moves on
+// the numbers every later particle gets. The values are drawn first, in
+// order: argument evaluation order is unspecified.
 void GiveRandomName(std::uint32_t slot) {
     int r[10];
     for (int& value : r) value = NextRandom();
