@@ -8,8 +8,8 @@
 #include "base/paths.h"
 #include "d3dx/windows_path.h"
 #include "image/image_decode.h"
-#include "scene/scene_player.h"
 #include "session/session.h"
+#include "textures/builtin_textures.h"
 
 namespace pgfx::host {
 
@@ -139,6 +139,19 @@ const char* kDeviceNotThere =
     "from repeatedly_execute once host.frame is 1 or more";
 
 }  // namespace
+
+std::vector<std::string> MissingPreloadFiles() {
+    std::vector<std::string> missing;
+    for (const char* file : kPreloadTextureFiles) {
+        std::error_code ignored;
+        if (std::filesystem::exists(pgfx::d3dx::ResolveWindowsPath(file), ignored)) continue;
+        std::string relative = file;
+        for (char& c : relative)
+            if (c == '\\') c = '/';
+        missing.push_back(relative);
+    }
+    return missing;
+}
 
 std::string CallSite::Text() const { return line > 0 ? file + ":" + std::to_string(line) : file; }
 
@@ -419,7 +432,7 @@ std::string Diagnostics::WhyEmitterGone(std::int32_t handle, const PgfxHandleSta
                        "VELT_PARTICLE_EMITTER_SetLife, or keep it with VELT_PARTICLE_EMITTER_SetNoTimeOut";
             case PGFX_RELEASED_MISSING_TEXTURE: {
                 std::string missing;
-                for (const std::string& file : MissingPreloadFiles("."))
+                for (const std::string& file : MissingPreloadFiles())
                     missing += (missing.empty() ? "" : ", ") + file;
                 return "it was released " + when + " because a built-in texture is missing" +
                        (missing.empty() ? std::string() : " (" + missing + ")") +

@@ -27,6 +27,11 @@ namespace pgfx::host {
 
 class Session;
 
+// The six files the plug-in preloads, as relative paths with forward
+// slashes, that cannot be found in the current folder (the scene's) by the
+// plug-in's rule for Windows names (any letter case on Linux).
+std::vector<std::string> MissingPreloadFiles();
+
 // Where in the scene a call was made.
 struct CallSite {
     std::string file;  // as Lua names the chunk: the scene's name as given

@@ -31,9 +31,4 @@ bool StartPlugin(Session& session, SceneScript& script, std::string* error);
 bool PlayScene(Session& session, SceneScript& script, const SceneSettings& settings, const FrameDrawn& frameDrawn,
                std::string* error);
 
-// The six files the plug-in preloads, as relative paths with forward
-// slashes, that cannot be found under `folder` (matching names without
-// regard to case, as the texture loader does).
-std::vector<std::string> MissingPreloadFiles(const std::string& folder);
-
 }  // namespace pgfx::host
