@@ -33,6 +33,7 @@
 #include "agsfx/output/recorder.h"
 #include "replay/replay.h"
 #include "agsfx/cli/run_stats.h"
+#include "agsfx/os/clocks.h"
 #include "scene/scene_player.h"
 #include "scene/scene_script.h"
 #include "session/session.h"

@@ -1,26 +1,14 @@
 #include "agsfx/cli/run_stats.h"
 
-#include <time.h>
-
 #include <algorithm>
 
 namespace agsfx {
 
 namespace {
 
-std::int64_t Clock(clockid_t id) {
-    timespec now{};
-    clock_gettime(id, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 double Seconds(std::int64_t ns) { return static_cast<double>(ns) / 1e9; }
 
 }  // namespace
-
-std::int64_t ThreadCpuNanoseconds() { return Clock(CLOCK_THREAD_CPUTIME_ID); }
-std::int64_t ProcessCpuNanoseconds() { return Clock(CLOCK_PROCESS_CPUTIME_ID); }
-std::int64_t WallNanoseconds() { return Clock(CLOCK_MONOTONIC); }
 
 void RunStats::Print(std::FILE* out) const {
     // Whatever ran on threads other than the scene's and the writers' is the

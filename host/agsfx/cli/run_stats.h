@@ -2,19 +2,13 @@
 // plug-in and the device (script calls, drawing events, clearing and the
 // background, and any threads the device runs), and the output (reading
 // frames back, shaping them for the sheet and animation, encoding and
-// writing files). Times are processor time, so that a run pinned to one
-// core splits its wall time and threads running at once add up.
+// writing files), as processor time measured by agsfx/os/clocks.h.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
 namespace agsfx {
-
-// Processor time of the calling thread, and of the whole process, in ns.
-std::int64_t ThreadCpuNanoseconds();
-std::int64_t ProcessCpuNanoseconds();
-std::int64_t WallNanoseconds();
 
 struct RunStats {
     int frames = 0;                  // frames played

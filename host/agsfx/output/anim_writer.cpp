@@ -7,7 +7,7 @@
 #include <webp/mux.h>
 
 #include "agsfx/output/png_encoder.h"
-#include "agsfx/cli/run_stats.h"
+#include "agsfx/os/clocks.h"
 
 namespace agsfx {
 

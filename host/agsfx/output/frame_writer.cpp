@@ -1,7 +1,7 @@
 #include "agsfx/output/frame_writer.h"
 
 #include "agsfx/output/png_encoder.h"
-#include "agsfx/cli/run_stats.h"
+#include "agsfx/os/clocks.h"
 
 namespace agsfx {
 
