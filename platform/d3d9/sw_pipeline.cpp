@@ -203,6 +203,20 @@ Pipeline ResolvePipeline(const DeviceStates& states, const SwTexture* texture) {
     }
     DWORD op = render[D3DRS_BLENDOP];
     p.blendOp = op >= 1 && op <= 5 ? std::uint8_t(op) : std::uint8_t(D3DBLENDOP_ADD);
+    p.separateAlpha = render[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
+    if (p.separateAlpha) {
+        p.srcBlendAlpha = SourceBlend(render[D3DRS_SRCBLENDALPHA]);
+        p.dstBlendAlpha = DestBlend(render[D3DRS_DESTBLENDALPHA]);
+        if (p.srcBlendAlpha == D3DBLEND_BOTHSRCALPHA) {
+            p.srcBlendAlpha = D3DBLEND_SRCALPHA;
+            p.dstBlendAlpha = D3DBLEND_INVSRCALPHA;
+        } else if (p.srcBlendAlpha == D3DBLEND_BOTHINVSRCALPHA) {
+            p.srcBlendAlpha = D3DBLEND_INVSRCALPHA;
+            p.dstBlendAlpha = D3DBLEND_SRCALPHA;
+        }
+        DWORD alphaOp = render[D3DRS_BLENDOPALPHA];
+        p.blendOpAlpha = alphaOp >= 1 && alphaOp <= 5 ? std::uint8_t(alphaOp) : std::uint8_t(D3DBLENDOP_ADD);
+    }
 
     p.alphaTest = render[D3DRS_ALPHATESTENABLE] != 0;
     DWORD func = render[D3DRS_ALPHAFUNC];

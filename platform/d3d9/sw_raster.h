@@ -71,6 +71,12 @@ struct Pipeline {
     std::uint8_t srcBlend = 2;  // D3DBLEND values
     std::uint8_t dstBlend = 1;
     std::uint8_t blendOp = 1;   // D3DBLENDOP values (1 add .. 5 max)
+    // D3DRS_SEPARATEALPHABLENDENABLE: a target's alpha blended with factors
+    // and an operation of its own.
+    bool separateAlpha = false;
+    std::uint8_t srcBlendAlpha = 2;
+    std::uint8_t dstBlendAlpha = 1;
+    std::uint8_t blendOpAlpha = 1;
 
     bool alphaTest = false;
     std::uint8_t alphaFunc = 8;  // D3DCMPFUNC values

@@ -152,11 +152,11 @@ inline std::uint32_t BlendFactor(std::uint8_t factor, std::uint32_t sc, std::uin
     }
 }
 
-inline std::uint32_t BlendChannel(const Pipeline& p, std::uint32_t s, std::uint32_t sa, std::uint32_t d,
-                                  std::uint32_t da, bool alphaChannel) {
-    std::uint32_t x = Mul255(s, BlendFactor(p.srcBlend, s, sa, d, da, alphaChannel));
-    std::uint32_t y = Mul255(d, BlendFactor(p.dstBlend, s, sa, d, da, alphaChannel));
-    switch (p.blendOp) {
+inline std::uint32_t BlendChannel(std::uint8_t srcBlend, std::uint8_t dstBlend, std::uint8_t blendOp, std::uint32_t s,
+                                  std::uint32_t sa, std::uint32_t d, std::uint32_t da, bool alphaChannel) {
+    std::uint32_t x = Mul255(s, BlendFactor(srcBlend, s, sa, d, da, alphaChannel));
+    std::uint32_t y = Mul255(d, BlendFactor(dstBlend, s, sa, d, da, alphaChannel));
+    switch (blendOp) {
         case 2: return x > y ? x - y : 0;           // SUBTRACT
         case 3: return y > x ? y - x : 0;           // REVSUBTRACT
         case 4: return std::min(s, d);              // MIN
@@ -166,14 +166,18 @@ inline std::uint32_t BlendChannel(const Pipeline& p, std::uint32_t s, std::uint3
 }
 
 // The value stored for a source colour over the destination. An X8R8G8B8
-// target keeps alpha 255 (and its destination alpha reads as 255).
+// target keeps alpha 255 (and its destination alpha reads as 255). With
+// separate alpha blending the alpha channel has factors and an operation of
+// its own.
 inline std::uint32_t BlendPixel(const Pipeline& p, std::uint32_t src, std::uint32_t dst, bool hasAlpha) {
     if (!p.blend) return hasAlpha ? src : (src | 0xFF000000u);
     std::uint32_t sa = src >> 24, da = hasAlpha ? dst >> 24 : 255;
-    std::uint32_t a = hasAlpha ? BlendChannel(p, sa, sa, da, da, true) : 255;
-    std::uint32_t r = BlendChannel(p, (src >> 16) & 0xFF, sa, (dst >> 16) & 0xFF, da, false);
-    std::uint32_t g = BlendChannel(p, (src >> 8) & 0xFF, sa, (dst >> 8) & 0xFF, da, false);
-    std::uint32_t b = BlendChannel(p, src & 0xFF, sa, dst & 0xFF, da, false);
+    std::uint32_t a = 255;
+    if (hasAlpha && p.separateAlpha) a = BlendChannel(p.srcBlendAlpha, p.dstBlendAlpha, p.blendOpAlpha, sa, sa, da, da, true);
+    else if (hasAlpha) a = BlendChannel(p.srcBlend, p.dstBlend, p.blendOp, sa, sa, da, da, true);
+    std::uint32_t r = BlendChannel(p.srcBlend, p.dstBlend, p.blendOp, (src >> 16) & 0xFF, sa, (dst >> 16) & 0xFF, da, false);
+    std::uint32_t g = BlendChannel(p.srcBlend, p.dstBlend, p.blendOp, (src >> 8) & 0xFF, sa, (dst >> 8) & 0xFF, da, false);
+    std::uint32_t b = BlendChannel(p.srcBlend, p.dstBlend, p.blendOp, src & 0xFF, sa, dst & 0xFF, da, false);
     return Pack(a, r, g, b);
 }
 

@@ -320,6 +320,7 @@ BlendFn PickAlpha(bool hasAlpha) {
 template <Test T>
 BlendFn PickMode(const Pipeline& p, bool hasAlpha) {
     if (!p.blend) return PickAlpha<T, Mode::Replace>(hasAlpha);
+    if (hasAlpha && p.separateAlpha) return PickAlpha<T, Mode::Any>(hasAlpha);
     if (p.blendOp == D3DBLENDOP_ADD) {
         if (p.srcBlend == D3DBLEND_SRCALPHA && p.dstBlend == D3DBLEND_INVSRCALPHA)
             return PickAlpha<T, Mode::AlphaBlend>(hasAlpha);
@@ -393,7 +394,7 @@ FusedFn FusedFor(bool hasAlpha) {
 template <Test T>
 FusedFn FusedForMode(const Pipeline& p, bool hasAlpha) {
     if (!p.blend) return FusedFor<T, Mode::Replace>(hasAlpha);
-    if (p.blendOp != D3DBLENDOP_ADD) return nullptr;
+    if (p.blendOp != D3DBLENDOP_ADD || (hasAlpha && p.separateAlpha)) return nullptr;
     if (p.srcBlend == D3DBLEND_SRCALPHA && p.dstBlend == D3DBLEND_INVSRCALPHA)
         return FusedFor<T, Mode::AlphaBlend>(hasAlpha);
     if (p.srcBlend == D3DBLEND_SRCALPHA && p.dstBlend == D3DBLEND_ONE) return FusedFor<T, Mode::Additive>(hasAlpha);
@@ -436,7 +437,7 @@ bool PickBilinearKernels(const Pipeline& p, bool hasAlpha, CombineFn combine, Bi
     else return false;
     KernelBlend blend;
     if (!p.blend) blend = KernelBlend::Replace;
-    else if (p.blendOp != D3DBLENDOP_ADD) return false;
+    else if (p.blendOp != D3DBLENDOP_ADD || (hasAlpha && p.separateAlpha)) return false;
     else if (p.srcBlend == D3DBLEND_SRCALPHA && p.dstBlend == D3DBLEND_INVSRCALPHA) blend = KernelBlend::AlphaBlend;
     else if (p.srcBlend == D3DBLEND_SRCALPHA && p.dstBlend == D3DBLEND_ONE) blend = KernelBlend::Additive;
     else if (p.srcBlend == D3DBLEND_ZERO && p.dstBlend == D3DBLEND_INVSRCCOLOR) blend = KernelBlend::Darken;

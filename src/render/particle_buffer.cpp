@@ -79,9 +79,7 @@ void DrawParticleBuffer(ParticleBuffer* buffer) {
     device->SetPixelShader(nullptr);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     SetPassStageStates(device);
-    const BlendFactors blend = BlendFactorsFor(buffer->BlendMode);
-    device->SetRenderState(D3DRS_SRCBLEND, blend.source);
-    device->SetRenderState(D3DRS_DESTBLEND, blend.destination);
+    SetPassBlend(device, buffer->BlendMode);
     device->SetTexture(0, buffer->Texture ? DeviceTextureOf(buffer->Texture) : nullptr);
     device->SetIndices(gRenderer.IndexBuffer);
     device->SetStreamSource(0, buffer->VertexBuffer, 0, sizeof(QuadVertex));

@@ -100,6 +100,48 @@ BlendFactors BlendFactorsFor(std::int32_t blendMode) {
     }
 }
 
+namespace {
+
+// The separate-alpha states, in the order they are saved and put back.
+constexpr D3DRENDERSTATETYPE kSeparateAlphaStates[4] = {D3DRS_SEPARATEALPHABLENDENABLE, D3DRS_SRCBLENDALPHA,
+                                                        D3DRS_DESTBLENDALPHA, D3DRS_BLENDOPALPHA};
+
+void RestoreSeparateAlpha(IDirect3DDevice9* device) {
+    if (!gRenderer.SeparateAlphaOurs) return;
+    for (int i = 0; i < 4; ++i) device->SetRenderState(kSeparateAlphaStates[i], gRenderer.SavedSeparateAlpha[i]);
+    gRenderer.SeparateAlphaOurs = 0;
+}
+
+}  // namespace
+
+// Darkening (ZERO, INVSRCCOLOR) would also scale the target's alpha by one
+// minus the quad's alpha, which is 1: on a target with alpha (4.0's native
+// target) the darkened pixels would keep alpha 0, and the engine's stretch
+// of that target, alpha test on, would drop them and show black. So while a
+// darkening quad draws, alpha is blended on its own as ZERO, ONE: it stays
+// as it was. Alpha and additive quads blend alpha as before, with whatever
+// separate-alpha states the engine left, which are read once per pass and
+// put back; a pass without darkening touches none of them.
+void SetPassBlend(IDirect3DDevice9* device, std::int32_t blendMode) {
+    const BlendFactors blend = BlendFactorsFor(blendMode);
+    device->SetRenderState(D3DRS_SRCBLEND, blend.source);
+    device->SetRenderState(D3DRS_DESTBLEND, blend.destination);
+    if (blendMode != kBlendDarken) {
+        RestoreSeparateAlpha(device);
+        return;
+    }
+    if (gRenderer.SeparateAlphaOurs) return;
+    if (!gRenderer.SeparateAlphaSaved) {
+        for (int i = 0; i < 4; ++i) device->GetRenderState(kSeparateAlphaStates[i], &gRenderer.SavedSeparateAlpha[i]);
+        gRenderer.SeparateAlphaSaved = 1;
+    }
+    device->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLENDALPHA, D3DBLEND_ZERO);
+    device->SetRenderState(D3DRS_DESTBLENDALPHA, D3DBLEND_ONE);
+    device->SetRenderState(D3DRS_BLENDOPALPHA, D3DBLENDOP_ADD);
+    gRenderer.SeparateAlphaOurs = 1;
+}
+
 void SetPassStageStates(IDirect3DDevice9* device) {
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
@@ -110,8 +152,9 @@ void SetPassStageStates(IDirect3DDevice9* device) {
 }
 
 // Draws the channel's single quads in the order they were added, then its
-// particle buffers, newest first. Only the FVF and the two blend factors are
-// given back to the host; the other states keep what the pass set last.
+// particle buffers, newest first. Only the FVF, the two blend factors and
+// (after darkening) the separate-alpha states are given back to the host;
+// the other states keep what the pass set last.
 // That is all today's engine needs: its renderer sets its vertex format
 // once, and its blend factors only after each sprite, so those two it would
 // inherit; everything else the pass touches it sets again for each sprite
@@ -137,9 +180,7 @@ void DrawChannel(std::uint32_t channel) {
     NoteQuadsDrawn(channel, batch.QuadCount);
     for (std::uint32_t s = 0; s < batch.QuadCount; ++s) {
         const QuadSlot& slot = batch.Slots[s];
-        const BlendFactors blend = BlendFactorsFor(slot.BlendMode);
-        device->SetRenderState(D3DRS_SRCBLEND, blend.source);
-        device->SetRenderState(D3DRS_DESTBLEND, blend.destination);
+        SetPassBlend(device, slot.BlendMode);
         device->SetTexture(0, DeviceTextureOf(slot.Texture));
         device->SetStreamSource(0, slot.VertexBuffer, 0, sizeof(QuadVertex));
         device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
@@ -147,6 +188,8 @@ void DrawChannel(std::uint32_t channel) {
 
     DrawChannelParticleBuffers(channel);
 
+    RestoreSeparateAlpha(device);
+    gRenderer.SeparateAlphaSaved = 0;
     device->SetFVF(gRenderer.SavedFVF);
     device->SetRenderState(D3DRS_SRCBLEND, gRenderer.SavedSrcBlend);
     device->SetRenderState(D3DRS_DESTBLEND, gRenderer.SavedDestBlend);

@@ -58,6 +58,11 @@ struct Renderer {
     DWORD SavedFVF = 0;
     DWORD SavedSrcBlend = 0;
     DWORD SavedDestBlend = 0;
+    // The device's separate-alpha states as the pass found them, read at the
+    // pass's first darkening quad; and whether ours are set at the moment.
+    std::int32_t SeparateAlphaSaved = 0;
+    std::int32_t SeparateAlphaOurs = 0;
+    DWORD SavedSeparateAlpha[4] = {};
     std::int32_t FilterMode = 1;  // the mode applied last; 0 = point sampling
 };
 
@@ -77,6 +82,11 @@ struct BlendFactors {
     DWORD destination;
 };
 BlendFactors BlendFactorsFor(std::int32_t blendMode);
+// Sets the blend of one quad or particle buffer inside a pass: its two
+// factors, and for darkening an alpha channel that keeps the target's alpha
+// (the pass gives the device's own separate-alpha states back for the
+// other modes and at its end).
+void SetPassBlend(IDirect3DDevice9* device, std::int32_t blendMode);
 // The six stage-0 states of a pass: colour = texture x diffuse,
 // alpha = 2 x texture alpha x diffuse alpha.
 void SetPassStageStates(IDirect3DDevice9* device);

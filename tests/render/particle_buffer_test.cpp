@@ -2,6 +2,8 @@
 // coordinates, and the draw calls of a buffer inside its channel's pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -145,7 +147,13 @@ TEST_F(ParticleBuffers, BlendModeAndTextureChooseTheDrawStates) {
         ASSERT_GE(log.size(), 12u);
         EXPECT_EQ(log[9], c.source);
         EXPECT_EQ(log[10], c.destination);
-        EXPECT_EQ(log[11], c.texture_line);
+        // Darkening's own alpha blend, or the host's given back, comes between.
+        const auto texture = std::find_if(log.begin(), log.end(),
+                                          [](const std::string& line) { return line.rfind("SetTexture 0", 0) == 0; });
+        ASSERT_NE(texture, log.end());
+        EXPECT_EQ(*texture, c.texture_line);
+        const bool ownAlpha = std::find(log.begin(), log.end(), "SetRenderState 206 1") != log.end();
+        EXPECT_EQ(ownAlpha, c.blendMode == 2);
     }
 }
 

@@ -135,7 +135,15 @@ TEST_F(Renderer, ChannelPassSetsItsStatesDrawsEachQuadAndRestoresTheHostBlend) {
     for (const Log& part : {draw(0, 5, 2, textureRef), draw(1, 12, 6, "null"), draw(2, 1, 4, "null")}) {
         expected.insert(expected.end(), part.begin(), part.end());
     }
-    expected.insert(expected.end(), {"SetFVF 322", "SetRenderState 19 5", "SetRenderState 20 1"});
+    // The darkening quad (the third) blends alpha on its own, and the host's
+    // separate-alpha states (the device's defaults here) are given back.
+    const Log darkening = {"GetRenderState 206",   "GetRenderState 207",   "GetRenderState 208",
+                           "GetRenderState 209",   "SetRenderState 206 1", "SetRenderState 207 1",
+                           "SetRenderState 208 2", "SetRenderState 209 1"};
+    expected.insert(expected.end() - 3, darkening.begin(), darkening.end());
+    expected.insert(expected.end(), {"SetRenderState 206 0", "SetRenderState 207 2", "SetRenderState 208 1",
+                                     "SetRenderState 209 1", "SetFVF 322", "SetRenderState 19 5",
+                                     "SetRenderState 20 1"});
     EXPECT_EQ(log, expected);
 
     DWORD value = 0;
@@ -143,6 +151,66 @@ TEST_F(Renderer, ChannelPassSetsItsStatesDrawsEachQuadAndRestoresTheHostBlend) {
     EXPECT_EQ(value, static_cast<DWORD>(TRUE));
     // Drawing does not empty the batch.
     EXPECT_EQ(CountIn(4), 3u);
+}
+
+// Darkening multiplies the colour beneath and leaves the target's alpha as it
+// was, so that a target with alpha keeps the darkened pixels; alpha blending
+// and additive quads blend alpha as they always did, with the separate-alpha
+// states the host left, which the pass gives back.
+TEST_F(Renderer, DarkeningKeepsTheTargetsAlphaAndThePassGivesSeparateAlphaBack) {
+    struct HostAlpha {
+        const char* what;
+        DWORD enable, source, destination;
+    } const hosts[] = {
+        {"alpha blended with the colour factors", FALSE, D3DBLEND_ONE, D3DBLEND_ZERO},
+        {"alpha blended SRCALPHA, INVSRCALPHA", TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+    };
+    for (const HostAlpha& host : hosts) {
+        ClearChannels();
+        device->FillBackBuffer(0x80FFFFFFu);  // white, half alpha
+        auto at = [](std::int32_t mode, float x, std::uint32_t colour) {
+            SpriteRecord r = Quad(0, mode, 0);
+            r.X = x;
+            r.Colour[0] = colour;
+            return r;
+        };
+        BuildQuad(at(kBlendDarken, 0.0f, 0xFF808080u));
+        BuildQuad(at(kBlendAlpha, 8.0f, 0x80000000u));
+        BuildQuad(at(kBlendAdditive, 16.0f, 0x40FF0000u));
+        device->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, host.enable);
+        device->SetRenderState(D3DRS_SRCBLENDALPHA, host.source);
+        device->SetRenderState(D3DRS_DESTBLENDALPHA, host.destination);
+        device->SetRenderState(D3DRS_BLENDOPALPHA, D3DBLENDOP_ADD);
+        DrawChannel(0);
+
+        const std::uint32_t dark = device->Pixel(1, 1);
+        EXPECT_EQ(dark >> 24, 0x80u) << host.what << ": darkening keeps the alpha";
+        EXPECT_EQ(dark & 0xFFFFFFu, 0x7F7F7Fu) << host.what;
+        // Untextured, so the quads' alphas are their colours' (0.5 and 0.25),
+        // over alpha 0.5.
+        const std::uint32_t blended = device->Pixel(9, 1) >> 24;
+        const std::uint32_t added = device->Pixel(17, 1) >> 24;
+        EXPECT_EQ(blended, 0x80u) << host.what;  // 0.5 * 0.5 + 0.5 * 0.5 either way
+        if (host.enable) {
+            EXPECT_EQ(added, 0x70u) << host.what;  // SRCALPHA, INVSRCALPHA: 0.25 * 0.25 + 0.5 * 0.75
+        } else {
+            EXPECT_EQ(added, 0x90u) << host.what;  // SRCALPHA, ONE: 0.25 * 0.25 + 0.5
+        }
+        for (auto [state, value] : {std::pair{D3DRS_SEPARATEALPHABLENDENABLE, host.enable},
+                                    std::pair{D3DRS_SRCBLENDALPHA, host.source},
+                                    std::pair{D3DRS_DESTBLENDALPHA, host.destination}}) {
+            DWORD after = 0;
+            device->GetRenderState(state, &after);
+            EXPECT_EQ(after, value) << host.what << ": state " << state;
+        }
+    }
+    // A pass without darkening leaves the separate-alpha states alone.
+    ClearChannels();
+    BuildQuad(Quad(0, kBlendAdditive, 0));
+    for (const std::string& line : LogOf([] { DrawChannel(0); })) {
+        EXPECT_EQ(line.rfind("GetRenderState 206", 0), std::string::npos) << line;
+        EXPECT_EQ(line.rfind("SetRenderState 206", 0), std::string::npos) << line;
+    }
 }
 
 TEST_F(Renderer, BlendTableMapsUnknownModesToAlphaBlending) {
