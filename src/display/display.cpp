@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "render/renderer.h"
+
 namespace pgfx {
 
 DisplayGeometry gDisplay;
@@ -80,21 +82,19 @@ std::uint32_t NonNegative(std::int32_t value) { return value > 0 ? static_cast<s
 
 }  // namespace
 
-void SetupDisplayGeometry(IDirect3DDevice9* device) {
+namespace {
+
+// The picture's fields of `geometry` for the device as it is bound now, with
+// the given native size; the rest of the record is left alone. False, with
+// nothing changed, when the device cannot give its back buffer.
+bool MeasurePicture(IDirect3DDevice9* device, std::int32_t nativeWidth, std::int32_t nativeHeight,
+                    DisplayGeometry& geometry) {
+    DisplayGeometry& g = geometry;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    if (!QueryBackBufferSize(device, width, height)) {
-        // Without a back buffer to measure, draw 1:1 in native pixels and
-        // assume no letterbox band.
-        gDisplay.BackBufferWidth = NonNegative(gDisplay.NativeWidth);
-        gDisplay.BackBufferHeight = NonNegative(gDisplay.NativeHeight);
-        gDisplay.LetterboxOffset = 0.0f;
-        gDisplay.ScaleX = 1.0f;
-        gDisplay.ScaleY = 1.0f;
-        return;
-    }
-    gDisplay.PictureLeft = 0.0f;
-    gDisplay.FromViewport = 0;
+    if (!QueryBackBufferSize(device, width, height)) return false;
+    g.PictureLeft = 0.0f;
+    g.FromViewport = 0;
     bool backBuffer = true;
     D3DVIEWPORT9 viewport{0, 0, width, height, 0.0f, 1.0f};
     if (!QueryBoundTarget(device, backBuffer, viewport)) {
@@ -106,36 +106,44 @@ void SetupDisplayGeometry(IDirect3DDevice9* device) {
     if (!wholeBackBuffer) {
         // The picture is the viewport: its size gives the scales, its corner
         // takes the place of the letterbox band on both axes.
-        gDisplay.FromViewport = 1;
-        gDisplay.PictureWidth = viewport.Width;
-        gDisplay.PictureHeight = viewport.Height;
-        gDisplay.PictureLeft = static_cast<float>(viewport.X);
-        gDisplay.LetterboxOffset = static_cast<float>(viewport.Y);
-        gDisplay.BackBufferWidth = viewport.X + viewport.Width;
-        gDisplay.BackBufferHeight = viewport.Y + viewport.Height;
-        gDisplay.ScaleX = AxisScale(viewport.Width, gDisplay.NativeWidth);
-        gDisplay.ScaleY = AxisScale(viewport.Height, gDisplay.NativeHeight);
-        return;
+        g.FromViewport = 1;
+        g.PictureWidth = viewport.Width;
+        g.PictureHeight = viewport.Height;
+        g.PictureLeft = static_cast<float>(viewport.X);
+        g.LetterboxOffset = static_cast<float>(viewport.Y);
+        g.BackBufferWidth = viewport.X + viewport.Width;
+        g.BackBufferHeight = viewport.Y + viewport.Height;
+        g.ScaleX = AxisScale(viewport.Width, nativeWidth);
+        g.ScaleY = AxisScale(viewport.Height, nativeHeight);
+        return true;
     }
 
-    gDisplay.BackBufferWidth = width;
-    gDisplay.BackBufferHeight = height;
-    gDisplay.LetterboxOffset = 0.0f;
-    gDisplay.ScaleX = AxisScale(gDisplay.BackBufferWidth, gDisplay.NativeWidth);
+    g.BackBufferWidth = width;
+    g.BackBufferHeight = height;
+    g.LetterboxOffset = 0.0f;
+    g.ScaleX = AxisScale(g.BackBufferWidth, nativeWidth);
     // The band is for a picture that falls short of the 480 lines at the
     // width's scale (320x200, 640x400); one that fills them (640x480,
     // 320x240) keeps them all.
-    const bool fillsHeight = gDisplay.NativeHeight > 0 &&
-                             static_cast<double>(gDisplay.NativeHeight) * static_cast<double>(gDisplay.ScaleX) >=
-                                 static_cast<double>(kLetterboxedHeight);
+    const bool fillsHeight = nativeHeight > 0 && static_cast<double>(nativeHeight) * static_cast<double>(g.ScaleX) >=
+                                                     static_cast<double>(kLetterboxedHeight);
     if (height == kLetterboxedHeight && !fillsHeight) {
-        gDisplay.LetterboxOffset = kLetterboxLines;
-        gDisplay.BackBufferHeight = kLetterboxPictureHeight;
+        g.LetterboxOffset = kLetterboxLines;
+        g.BackBufferHeight = kLetterboxPictureHeight;
     }
-    gDisplay.ScaleY = AxisScale(gDisplay.BackBufferHeight, gDisplay.NativeHeight);
+    g.ScaleY = AxisScale(g.BackBufferHeight, nativeHeight);
+    return true;
 }
 
-void SetupEmitterView() {
+bool SamePicture(const DisplayGeometry& a, const DisplayGeometry& b) {
+    return a.BackBufferWidth == b.BackBufferWidth && a.BackBufferHeight == b.BackBufferHeight &&
+           a.ScaleX == b.ScaleX && a.ScaleY == b.ScaleY && a.LetterboxOffset == b.LetterboxOffset &&
+           a.PictureLeft == b.PictureLeft && a.FromViewport == b.FromViewport &&
+           a.PictureWidth == b.PictureWidth && a.PictureHeight == b.PictureHeight;
+}
+
+// The emitters' scale and cull rectangle for the picture as it is now.
+void SetEmitterScaleAndCull() {
     SetEmitterScale(gDisplay.ScaleX, gDisplay.ScaleY);
 
     const double margin = static_cast<double>(kCullMargin);
@@ -151,10 +159,48 @@ void SetupEmitterView() {
         SetCullRect(static_cast<float>(-margin * w), static_cast<float>(-margin * h),
                     static_cast<float>(w + margin * w), static_cast<float>(h + margin * h));
     }
+}
 
+}  // namespace
+
+void SetupDisplayGeometry(IDirect3DDevice9* device) {
+    // The scales stay those of the native size given so far, also when a
+    // script gives another later.
+    gDisplay.MeasuredNativeWidth = gDisplay.NativeWidth;
+    gDisplay.MeasuredNativeHeight = gDisplay.NativeHeight;
+    if (!MeasurePicture(device, gDisplay.NativeWidth, gDisplay.NativeHeight, gDisplay)) {
+        // Without a back buffer to measure, draw 1:1 in native pixels and
+        // assume no letterbox band.
+        gDisplay.BackBufferWidth = NonNegative(gDisplay.NativeWidth);
+        gDisplay.BackBufferHeight = NonNegative(gDisplay.NativeHeight);
+        gDisplay.LetterboxOffset = 0.0f;
+        gDisplay.ScaleX = 1.0f;
+        gDisplay.ScaleY = 1.0f;
+    }
+    gRenderer.Picture = CurrentPictureMap();
+}
+
+void SetupEmitterView() {
+    SetEmitterScaleAndCull();
     // At this point the viewport enters once; every later frame counts it
     // twice.
     FollowViewport(1.0);
+}
+
+bool RefreshDisplayGeometry(IDirect3DDevice9* device, PictureMap& before) {
+    before = CurrentPictureMap();
+    DisplayGeometry measured = gDisplay;
+    // A device that cannot be measured now keeps the picture it had.
+    if (!MeasurePicture(device, gDisplay.MeasuredNativeWidth, gDisplay.MeasuredNativeHeight, measured)) return false;
+    if (SamePicture(measured, gDisplay)) return false;
+    gDisplay = measured;
+    gRenderer.Picture = CurrentPictureMap();
+    SetEmitterScaleAndCull();
+    return true;
+}
+
+PictureMap CurrentPictureMap() {
+    return PictureMap{gDisplay.PictureLeft, gDisplay.LetterboxOffset, gDisplay.ScaleX, gDisplay.ScaleY};
 }
 
 void FollowViewport(double times) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "pgfx_platform.h"
+#include "render/placement.h"
 
 namespace pgfx {
 
@@ -32,6 +33,10 @@ struct DisplayGeometry {
     std::int32_t FromViewport = 0;       // the picture is the viewport of the bound target
     std::uint32_t PictureWidth = 0;      // the viewport's size, when FromViewport
     std::uint32_t PictureHeight = 0;
+    // The native size the scales were worked out for: the one given when
+    // the device arrived, kept when a script gives another later.
+    std::int32_t MeasuredNativeWidth = 0;
+    std::int32_t MeasuredNativeHeight = 0;
     // The emitters' view: their own scale pair, the cull rectangle (back-buffer
     // pixels) and the scroll offsets (native units added before scaling).
     float EmitterScaleX = 1.0f;
@@ -65,10 +70,23 @@ extern FrameClock gClock;
 extern std::int32_t gLastRoomSeen;        // 99999 at load
 extern std::int32_t gLastRoomSeenSecond;  // 99999 at load
 
+// The picture as it is placed now (render/placement.h).
+PictureMap CurrentPictureMap();
+
 // Device initialisation, step 1: back-buffer size, the 480-line rule, scales.
 void SetupDisplayGeometry(IDirect3DDevice9* device);
 // Device initialisation, step 5: emitter scale, cull rectangle, scroll offsets.
 void SetupEmitterView();
+
+// Measures the picture again, as at device initialisation, for the native
+// size of then. The engine resets its device on a window resize, a switch to
+// or from full screen or a change of vsync, and the back buffer and the game's
+// frame in it may then differ; it does not tell plug-ins, so the frame step
+// asks at every frame (a few calls on the device: see bench/). When the
+// picture moved, the geometry, the emitters' scale and their cull rectangle
+// follow it and true is returned; `before` is the map of the picture as it
+// was.
+bool RefreshDisplayGeometry(IDirect3DDevice9* device, PictureMap& before);
 
 // Follows the viewport into the emitters' scroll offsets, the viewport
 // counted `times` over (once at device initialisation, twice every frame

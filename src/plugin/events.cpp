@@ -86,6 +86,11 @@ bool RunFrameStep() {
         ReleaseAllEmitters();
         return false;
     }
+    // The engine may have reset its device since the last frame (a resize,
+    // full screen): the picture is measured again before anything is placed
+    // in it, and the sprites' stored values follow it.
+    PictureMap before;
+    if (RefreshDisplayGeometry(gPlugin.Device, before)) RescaleSprites(before, CurrentPictureMap());
     UpdateEmitters(AdvanceFrame());
     return true;
 }

@@ -27,7 +27,7 @@ ParticleBuffer* CreateParticleBuffer(std::uint32_t capacity) {
         vertexBuffer->Release();
         return nullptr;
     }
-    *buffer = ParticleBuffer{vertexBuffer, 0, 0, 0, capacity, 0};
+    *buffer = ParticleBuffer{vertexBuffer, 0, 0, 0, capacity, 0, nullptr};
     return buffer;
 }
 
@@ -65,13 +65,52 @@ void ReleaseParticleBuffer(ParticleBuffer* buffer) {
     if (!buffer) return;
     if (buffer->VertexBuffer) buffer->VertexBuffer->Release();
     buffer->VertexBuffer = nullptr;
+    if (buffer->PlacedVertexBuffer) buffer->PlacedVertexBuffer->Release();
+    buffer->PlacedVertexBuffer = nullptr;
     if (gRenderer.ParticleBuffers) ListRemove(gRenderer.ParticleBuffers, buffer);
 }
 
-void DrawParticleBuffer(ParticleBuffer* buffer) {
+bool WritePlacedQuads(IDirect3DVertexBuffer9* source, IDirect3DVertexBuffer9* target, std::uint32_t quads,
+                      const PixelMap& map) {
+    const UINT bytes = quads * kQuadBytes;
+    const VertexBufferLock from(source, 0, bytes, D3DLOCK_READONLY);
+    const VertexBufferLock to(target, 0, bytes, 0);
+    if (!from.Data() || !to.Data()) return false;
+    const auto* in = static_cast<const QuadVertex*>(from.Data());
+    auto* out = static_cast<QuadVertex*>(to.Data());
+    for (std::uint32_t v = 0; v < 4 * quads; ++v) {
+        out[v] = in[v];
+        map.Apply(out[v].x, out[v].y);
+    }
+    return true;
+}
+
+namespace {
+
+// The buffer's quads moved by `placement`, in its placed-vertex buffer
+// (made the first time); null when that cannot be had.
+IDirect3DVertexBuffer9* PlacedQuadsOf(ParticleBuffer* buffer, std::uint32_t quads, const PixelMap& placement) {
+    if (!buffer->PlacedVertexBuffer) {
+        IDirect3DVertexBuffer9* placed = nullptr;
+        if (FAILED(gRenderer.Device->CreateVertexBuffer(buffer->Capacity * kQuadBytes, D3DUSAGE_WRITEONLY, kQuadFVF,
+                                                        D3DPOOL_MANAGED, &placed, nullptr)))
+            return nullptr;
+        buffer->PlacedVertexBuffer = placed;
+    }
+    if (!WritePlacedQuads(buffer->VertexBuffer, buffer->PlacedVertexBuffer, quads, placement)) return nullptr;
+    return buffer->PlacedVertexBuffer;
+}
+
+}  // namespace
+
+void DrawParticleBuffer(ParticleBuffer* buffer, const PixelMap& placement) {
     if (!gRenderer.Initialised || !gRenderer.Device || !buffer || !buffer->VertexBuffer) return;
     const std::uint32_t quads = std::min(buffer->QuadCount, buffer->Capacity);
     if (quads == 0) return;
+    // Quads that cannot be moved where they belong are not drawn elsewhere.
+    IDirect3DVertexBuffer9* vertices =
+        placement.IsIdentity() ? buffer->VertexBuffer : PlacedQuadsOf(buffer, quads, placement);
+    if (!vertices) return;
     NoteQuadsDrawn(buffer->Channel, quads);
 
     IDirect3DDevice9* device = gRenderer.Device;
@@ -82,7 +121,7 @@ void DrawParticleBuffer(ParticleBuffer* buffer) {
     SetPassBlend(device, buffer->BlendMode);
     device->SetTexture(0, buffer->Texture ? DeviceTextureOf(buffer->Texture) : nullptr);
     device->SetIndices(gRenderer.IndexBuffer);
-    device->SetStreamSource(0, buffer->VertexBuffer, 0, sizeof(QuadVertex));
+    device->SetStreamSource(0, vertices, 0, sizeof(QuadVertex));
     // One draw for up to 16384 quads; beyond that, chunks that each start the
     // index pattern again from their own base vertex.
     for (std::uint32_t first = 0; first < quads; first += kQuadsPerParticleDraw) {

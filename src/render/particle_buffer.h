@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "pgfx_platform.h"
+#include "render/placement.h"
 #include "textures/texture_cache.h"
 
 namespace pgfx {
@@ -16,6 +17,9 @@ struct ParticleBuffer {
     std::uint32_t QuadCount;  // live quads from the start of the buffer
     std::uint32_t Capacity;
     std::uint32_t Channel;
+    // Its quads moved elsewhere (see placement.h): made when first needed,
+    // Capacity quads, managed; null until then.
+    IDirect3DVertexBuffer9* PlacedVertexBuffer;
 };
 
 // The shared index buffer's 16-bit vertex numbers reach 16384 distinct quads,
@@ -36,7 +40,14 @@ void SetParticleBufferChannel(ParticleBuffer* buffer, std::uint32_t channel);
 void SetParticleBufferTexture(ParticleBuffer* buffer, TextureHandle texture);
 void SetParticleBufferBlendMode(ParticleBuffer* buffer, std::int32_t blendMode);
 void ReleaseParticleBuffer(ParticleBuffer* buffer);
-// Called only by DrawChannel, inside its saved device state.
-void DrawParticleBuffer(ParticleBuffer* buffer);
+// Called only by DrawChannel, inside its saved device state; `placement`
+// moves the quads (the identity draws the buffer itself).
+void DrawParticleBuffer(ParticleBuffer* buffer, const PixelMap& placement = PixelMap{});
+
+// Copies the first `quads` quads of `source` into `target` with their
+// positions moved by `map`; false (and nothing drawn from `target`) when a
+// lock fails. Both buffers hold QuadVertex records.
+bool WritePlacedQuads(IDirect3DVertexBuffer9* source, IDirect3DVertexBuffer9* target, std::uint32_t quads,
+                      const PixelMap& map);
 
 }  // namespace pgfx

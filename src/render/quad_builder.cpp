@@ -7,6 +7,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "render/buffer_lock.h"
@@ -205,7 +206,9 @@ void BuildQuad(const SpriteRecord& record) {
     // A slot whose buffer is missing or will not lock is skipped, uncounted.
     VertexBufferLock lock(slot.VertexBuffer, 0, 0, D3DLOCK_DISCARD);
     if (lock.Data() == nullptr) return;
-    auto* vertex = static_cast<QuadVertex*>(lock.Data());
+    // Written here, then copied whole into the write-only buffer; the slot
+    // keeps them for drawing the quad elsewhere.
+    QuadVertex vertex[4];
     for (int k = 0; k < 4; ++k) {
         vertex[k].x = record.X + corner[k].dx;
         vertex[k].y = record.Y + corner[k].dy;
@@ -238,7 +241,10 @@ void BuildQuad(const SpriteRecord& record) {
         for (int k = 0; k < 4; ++k) vertex[k].diffuse = record.Colour[kCornerColour[k]];
     }
 
+    std::memcpy(lock.Data(), vertex, sizeof vertex);
+    std::memcpy(slot.Built, vertex, sizeof vertex);
     lock.Unlock();
+    slot.BuiltFor = gRenderer.Picture;
     slot.BlendMode = record.BlendMode;
     slot.Texture = record.Texture;
     ++channel.QuadCount;

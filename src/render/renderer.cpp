@@ -30,14 +30,45 @@ void WriteQuadIndices(IDirect3DIndexBuffer9* buffer) {
     }
 }
 
-void DrawChannelParticleBuffers(std::uint32_t channel) {
+void DrawChannelParticleBuffers(std::uint32_t channel, const PixelMap& placement) {
     LinkedList* list = gRenderer.ParticleBuffers;
     if (list == nullptr) return;
     ListFirst(list);
     while (auto* buffer = static_cast<ParticleBuffer*>(ListCurrent(list))) {
-        if (buffer->Channel == channel) DrawParticleBuffer(buffer);
+        if (buffer->Channel == channel) DrawParticleBuffer(buffer, placement);
         ListNext(list);
     }
+}
+
+// Where the slot's quad is drawn from where it was built: moved with the
+// picture if it has moved since, then by the pass's placement.
+PixelMap SlotMap(const QuadSlot& slot, const PictureMap& now, const PixelMap& placement) {
+    return MapBetween(slot.BuiltFor, now).Then(placement);
+}
+
+// The quads of the batch that are drawn elsewhere than built, moved into
+// the placed-quad buffer at their own slot's place; false when that buffer
+// cannot be had, and those quads are then not drawn.
+bool WritePlacedSlots(const QuadChannel& batch, const PictureMap& now, const PixelMap& placement) {
+    if (!gRenderer.PlacedQuads &&
+        FAILED(gRenderer.Device->CreateVertexBuffer(gRenderer.SlotsPerChannel * kQuadBytes, D3DUSAGE_WRITEONLY,
+                                                    kQuadFVF, D3DPOOL_MANAGED, &gRenderer.PlacedQuads, nullptr))) {
+        gRenderer.PlacedQuads = nullptr;
+        return false;
+    }
+    const VertexBufferLock lock(gRenderer.PlacedQuads, 0, batch.QuadCount * kQuadBytes, 0);
+    if (!lock.Data()) return false;
+    auto* out = static_cast<QuadVertex*>(lock.Data());
+    for (std::uint32_t s = 0; s < batch.QuadCount; ++s) {
+        const QuadSlot& slot = batch.Slots[s];
+        const PixelMap map = SlotMap(slot, now, placement);
+        if (map.IsIdentity()) continue;
+        for (int k = 0; k < 4; ++k) {
+            out[4 * s + k] = slot.Built[k];
+            map.Apply(out[4 * s + k].x, out[4 * s + k].y);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -162,9 +193,15 @@ void SetPassStageStates(IDirect3DDevice9* device) {
 // sampler's filters), leaves as the pass leaves it (blending on, clamped
 // addressing, no mip filter), or never uses (the index buffer, stages 1 to 7).
 // The engine saves and restores nothing around a plug-in.
-void DrawChannel(std::uint32_t channel) {
+void DrawChannel(std::uint32_t channel, const PixelMap& placement) {
     if (!gRenderer.Initialised || channel >= gRenderer.ChannelCount) return;
     IDirect3DDevice9* device = gRenderer.Device;
+    const QuadChannel& batch = gRenderer.Channels[channel];
+    const PictureMap now = gRenderer.Picture;
+    bool anyMoved = false;
+    for (std::uint32_t s = 0; s < batch.QuadCount && !anyMoved; ++s)
+        anyMoved = !SlotMap(batch.Slots[s], now, placement).IsIdentity();
+    const bool placed = anyMoved && WritePlacedSlots(batch, now, placement);
 
     device->GetFVF(&gRenderer.SavedFVF);
     device->GetRenderState(D3DRS_SRCBLEND, &gRenderer.SavedSrcBlend);
@@ -176,17 +213,23 @@ void DrawChannel(std::uint32_t channel) {
     device->SetFVF(kQuadFVF);
     device->SetPixelShader(nullptr);
 
-    const QuadChannel& batch = gRenderer.Channels[channel];
     NoteQuadsDrawn(channel, batch.QuadCount);
     for (std::uint32_t s = 0; s < batch.QuadCount; ++s) {
         const QuadSlot& slot = batch.Slots[s];
+        const bool moved = anyMoved && !SlotMap(slot, now, placement).IsIdentity();
+        if (moved && !placed) continue;  // not drawn where it does not belong
         SetPassBlend(device, slot.BlendMode);
         device->SetTexture(0, DeviceTextureOf(slot.Texture));
-        device->SetStreamSource(0, slot.VertexBuffer, 0, sizeof(QuadVertex));
-        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
+        if (moved) {
+            device->SetStreamSource(0, gRenderer.PlacedQuads, 0, sizeof(QuadVertex));
+            device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, static_cast<INT>(4 * s), 0, 4, 0, 2);
+        } else {
+            device->SetStreamSource(0, slot.VertexBuffer, 0, sizeof(QuadVertex));
+            device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
+        }
     }
 
-    DrawChannelParticleBuffers(channel);
+    DrawChannelParticleBuffers(channel, placement);
 
     RestoreSeparateAlpha(device);
     gRenderer.SeparateAlphaSaved = 0;
@@ -215,6 +258,8 @@ void ResetRenderer() {
         while (auto* buffer = static_cast<ParticleBuffer*>(ListCurrent(list))) {
             if (buffer->VertexBuffer != nullptr) buffer->VertexBuffer->Release();
             buffer->VertexBuffer = nullptr;
+            if (buffer->PlacedVertexBuffer != nullptr) buffer->PlacedVertexBuffer->Release();
+            buffer->PlacedVertexBuffer = nullptr;
             ListNext(list);
         }
         ListDestroy(list);
@@ -228,6 +273,7 @@ void ResetRenderer() {
     }
     delete[] gRenderer.Channels;
     if (gRenderer.IndexBuffer != nullptr) gRenderer.IndexBuffer->Release();
+    if (gRenderer.PlacedQuads != nullptr) gRenderer.PlacedQuads->Release();
     gRenderer = Renderer{};
     gAnisotropicFilterFlag = 1;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "pgfx_platform.h"
+#include "render/placement.h"
 #include "textures/texture_cache.h"
 
 namespace pgfx {
@@ -40,6 +41,10 @@ struct QuadSlot {
     IDirect3DVertexBuffer9* VertexBuffer = nullptr;  // one quad
     TextureHandle Texture = 0;
     std::int32_t BlendMode = kBlendAlpha;
+    // The picture the quad was built for, and its vertices as written to the
+    // buffer, for drawing it elsewhere (see placement.h).
+    PictureMap BuiltFor;
+    QuadVertex Built[4] = {};
 };
 
 struct QuadChannel {
@@ -54,7 +59,14 @@ struct Renderer {
     std::uint32_t SlotsPerChannel = 0;
     QuadChannel* Channels = nullptr;
     IDirect3DIndexBuffer9* IndexBuffer = nullptr;
+    // One channel's quads moved elsewhere: made when first needed, managed
+    // (so that it survives the engine's device resets, which it does not
+    // announce), refilled for each pass that moves quads.
+    IDirect3DVertexBuffer9* PlacedQuads = nullptr;
     LinkedList* ParticleBuffers = nullptr;  // ParticleBuffer records, newest first
+    // The picture as the display geometry places it now; quads remember the
+    // one they were built for.
+    PictureMap Picture;
     DWORD SavedFVF = 0;
     DWORD SavedSrcBlend = 0;
     DWORD SavedDestBlend = 0;
@@ -74,7 +86,10 @@ constexpr std::uint32_t kSlotsPerChannel = 50;
 
 void InitialiseRenderer(IDirect3DDevice9* device, std::uint32_t channelCount, std::uint32_t slotsPerChannel);
 void ClearChannels();
-void DrawChannel(std::uint32_t channel);
+// Draws the channel; `placement` moves everything it draws (the identity:
+// where it was built). A quad built for a picture that has moved since is
+// drawn where that picture now is.
+void DrawChannel(std::uint32_t channel, const PixelMap& placement = PixelMap{});
 void ApplyFilterMode(std::int32_t mode);
 
 struct BlendFactors {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "display/display.h"
 #include "render/quad_builder.h"
 
 namespace pgfx {
@@ -27,6 +28,11 @@ void ResetSpriteTable();
 // The lowest free slot, its record reset to the whole texture upright, or
 // kNoSprite when all 1024 are in use.
 std::int32_t CreateSprite();
+
+// Moves every live sprite's position, size and pivot, set for a picture
+// placed as `from`, to the same native values for one placed as `to` (the
+// picture moved: see RefreshDisplayGeometry).
+void RescaleSprites(const PictureMap& from, const PictureMap& to);
 
 // The record of a live sprite, or null: a handle is valid when, taken as an
 // unsigned number, it is below 1024 and its slot is in use.

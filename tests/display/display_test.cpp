@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -207,6 +208,36 @@ TEST_F(DisplayTest, InitialiseLaterChangesTheNativeSizeButNotTheScale) {
     EXPECT_EQ(gDisplay.NativeHeight, 400);
     EXPECT_EQ(gDisplay.ScaleX, 2.0f);
     EXPECT_EQ(gDisplay.ScaleY, 2.0f);
+}
+
+// The engine resets its device on a resize or a switch to full screen and
+// does not say so: the frame step measures the picture again, and the
+// geometry, the emitters' scale and their cull rectangle follow a change.
+TEST_F(DisplayTest, ThePictureIsMeasuredAgainAndFollowedWhenItMoves) {
+    BackBufferDevice device(640, 480);
+    InitialiseOn(device, 320, 200);
+    pgfx::PictureMap before;
+    const pgfx::DisplayGeometry unchanged = gDisplay;
+    EXPECT_FALSE(pgfx::RefreshDisplayGeometry(&device, before)) << "nothing moved";
+    EXPECT_EQ(std::memcmp(&gDisplay, &unchanged, sizeof gDisplay), 0);
+
+    device.surface.width = 800;
+    device.surface.height = 600;
+    pgfx::script::VELT_GRAPHICS_Initialise(640, 400);  // later native sizes leave the scale alone
+    ASSERT_TRUE(pgfx::RefreshDisplayGeometry(&device, before));
+    EXPECT_EQ(before, (pgfx::PictureMap{0.0f, 40.0f, 2.0f, 2.0f}));
+    EXPECT_EQ(pgfx::CurrentPictureMap(), (pgfx::PictureMap{0.0f, 0.0f, 2.5f, 3.0f}));
+    EXPECT_EQ(gDisplay.BackBufferHeight, 600u);
+    EXPECT_EQ(gDisplay.EmitterScaleX, 2.5f);
+    EXPECT_EQ(gDisplay.EmitterScaleY, 3.0f);
+    EXPECT_FLOAT_EQ(gDisplay.CullLeft, -160.0f);
+    EXPECT_FLOAT_EQ(gDisplay.CullBottom, 720.0f);
+    EXPECT_EQ(device.surface.references, 0);
+
+    // A device that cannot be measured for a moment keeps the picture.
+    pgfx::testing::BackBufferDevice failing(1024, 768, BackBufferFault::GetBackBufferFails);
+    EXPECT_FALSE(pgfx::RefreshDisplayGeometry(&failing, before));
+    EXPECT_EQ(gDisplay.ScaleX, 2.5f);
 }
 
 TEST_F(DisplayTest, InitialiseResetsTheTimeScalarThatAnyValueMaySet) {

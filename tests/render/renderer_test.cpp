@@ -213,6 +213,55 @@ TEST_F(Renderer, DarkeningKeepsTheTargetsAlphaAndThePassGivesSeparateAlphaBack) 
     }
 }
 
+// Quads are drawn where the picture is when they are drawn: a quad built
+// before the picture moved is moved with it, and a pass's placement moves
+// everything the channel draws, particle buffers too.
+TEST_F(Renderer, QuadsAreDrawnWhereThePictureAndThePlacementPutThem) {
+    const auto lit = [&](int x, int y) { return (device->Pixel(x, y) & 0xFFFFFFu) != 0; };
+    SpriteRecord quad = Quad(0, kBlendAlpha, 0);
+    quad.X = quad.Y = 10.0f;  // a 4x4 quad at (10, 10), built for the picture 1:1
+    BuildQuad(quad);
+    ParticleBuffer* particles = CreateParticleBuffer(1);
+    SetParticleBufferChannel(particles, 0);
+    {
+        IDirect3DVertexBuffer9* vb = particles->VertexBuffer;
+        void* data = nullptr;
+        ASSERT_EQ(vb->Lock(0, 0, &data, 0), D3D_OK);
+        auto* v = static_cast<QuadVertex*>(data);
+        const float xs[4] = {40, 44, 40, 44}, ys[4] = {10, 10, 14, 14};
+        for (int k = 0; k < 4; ++k) v[k] = QuadVertex{xs[k], ys[k], 0, 1, 0xFFFFFFFFu, 0, 0};
+        vb->Unlock();
+        particles->QuadCount = 1;
+    }
+
+    device->FillBackBuffer(0xFF000000u);
+    DrawChannel(0);
+    EXPECT_TRUE(lit(11, 11));
+    EXPECT_TRUE(lit(41, 11));
+
+    // The picture now starts at (100, 50) at twice the scale.
+    gRenderer.Picture = PictureMap{100.0f, 50.0f, 2.0f, 2.0f};
+    device->FillBackBuffer(0xFF000000u);
+    DrawChannel(0);
+    EXPECT_FALSE(lit(11, 11));
+    EXPECT_TRUE(lit(121, 71)) << "the quad moved with the picture";
+    EXPECT_TRUE(lit(127, 77)) << "and grew with it";
+    EXPECT_TRUE(lit(41, 11)) << "particle quads are built for the picture of their frame";
+
+    // A placement moves both, 30 pixels right and 5 down.
+    PixelMap placement;
+    placement.x0 = 30.0;
+    placement.y0 = 5.0;
+    device->FillBackBuffer(0xFF000000u);
+    DrawChannel(0, placement);
+    EXPECT_FALSE(lit(121, 71));
+    EXPECT_TRUE(lit(151, 76));
+    EXPECT_FALSE(lit(41, 11));
+    EXPECT_TRUE(lit(71, 16));
+    // The quads' own buffers keep the place they were built for.
+    EXPECT_EQ(Vertices(0, 0)[0].x, 10.0f);
+}
+
 TEST_F(Renderer, BlendTableMapsUnknownModesToAlphaBlending) {
     struct Case {
         std::int32_t mode;

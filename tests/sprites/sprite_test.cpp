@@ -237,3 +237,39 @@ TEST_F(Sprites, SpriteWithAReleasedTextureDrawsUntextured) {
 }
 
 }  // namespace
+
+namespace {
+
+// When the picture moves (the engine reset its device), the values sprites
+// hold are moved with it: they equal those set for the new picture.
+TEST_F(Sprites, StoredValuesFollowThePictureWhenItMoves) {
+    const auto set = [](std::int32_t h) {
+        VELT_SPRITE_SetPosition(h, F(10), F(20));
+        VELT_SPRITE_SetWidth(h, F(16));
+        VELT_SPRITE_SetHeight(h, F(6));
+        VELT_SPRITE_SetPivot(h, F(8), F(4));
+    };
+    gDisplay.ScaleX = gDisplay.ScaleY = 2.0f;
+    gDisplay.LetterboxOffset = 40.0f;
+    const std::int32_t before = Visible(0);
+    set(before);
+    const PictureMap old = CurrentPictureMap();
+    gDisplay.ScaleX = 2.5f;
+    gDisplay.ScaleY = 3.0f;
+    gDisplay.LetterboxOffset = 0.0f;
+    gDisplay.PictureLeft = 96.0f;
+    RescaleSprites(old, CurrentPictureMap());
+    const std::int32_t after = Visible(0);
+    set(after);
+    const SpriteRecord& moved = gSprites[before].Record;
+    const SpriteRecord& fresh = gSprites[after].Record;
+    EXPECT_FLOAT_EQ(moved.X, fresh.X);
+    EXPECT_FLOAT_EQ(moved.Y, fresh.Y);
+    EXPECT_FLOAT_EQ(moved.Width, fresh.Width);
+    EXPECT_FLOAT_EQ(moved.Height, fresh.Height);
+    EXPECT_FLOAT_EQ(moved.PivotX, fresh.PivotX);
+    EXPECT_FLOAT_EQ(moved.PivotY, fresh.PivotY);
+    EXPECT_EQ(moved.X, 121.0f);
+}
+
+}  // namespace
