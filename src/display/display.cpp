@@ -205,8 +205,10 @@ PictureMap CurrentPictureMap() {
 
 void FollowViewport(double times) {
     // The engine's functions are called Y first, then X.
-    const double vy = ReadViewportY();
-    const double vx = ReadViewportX();
+    gDisplay.ViewportReadY = ReadViewportY();
+    gDisplay.ViewportReadX = ReadViewportX();
+    const double vy = gDisplay.ViewportReadY;
+    const double vx = gDisplay.ViewportReadX;
     const double letterbox = static_cast<double>(gDisplay.LetterboxOffset) / static_cast<double>(gDisplay.ScaleY);
     SetScrollOffset(static_cast<float>(ScrollX(times * vx)), static_cast<float>(letterbox - times * vy));
 }

@@ -47,6 +47,9 @@ struct DisplayGeometry {
     float CullBottom = 0.0f;
     float ScrollOffsetX = 0.0f;
     float ScrollOffsetY = 0.0f;
+    // The host's viewport as read when the scroll offsets were last set.
+    std::int32_t ViewportReadX = 0;
+    std::int32_t ViewportReadY = 0;
 };
 
 struct FrameClock {

@@ -20,12 +20,28 @@ namespace ags {
 // answer of the Direct3D 9 driver.
 constexpr int kDriverIdVersion = 19;
 constexpr const char* kDirect3D9DriverId = "D3D9";
+// The first interface version that answers GetRenderStageDesc; the caller
+// sets the description's Version to the version it was written for.
+constexpr int kRenderStageVersion = 25;
 
 // Events the plug-in asks for, with the numbers the engine uses.
 constexpr int AGSE_POSTSCREENDRAW = 4;
 constexpr int AGSE_PRESCREENDRAW = 8;
 constexpr int AGSE_PREGUIDRAW = 64;
 constexpr int AGSE_ENTERROOM = 256;
+
+// The engine's description of the batch being drawn: its world, view and
+// projection matrices, 16 floats each, as the driver keeps them (Direct3D 9:
+// row-major, for row vectors). The software renderer gives zeroes.
+struct AGSRenderMatrixes {
+    float WorldMatrix[16];
+    float ViewMatrix[16];
+    float ProjMatrix[16];
+};
+struct AGSRenderStageDesc {
+    std::int32_t Version;
+    AGSRenderMatrixes Matrixes;
+};
 
 }  // namespace ags
 
@@ -134,6 +150,18 @@ public:
     // own table answers the plug-in; this body only serves hosts of ours
     // built from this declaration, which all draw with Direct3D 9.
     AGSIFUNC(const char*) GetGraphicsDriverID() { return ags::kDirect3D9DriverId; } // 86 Windows, 82 elsewhere
+    // Interface versions 22 and 23; never called.
+    AGSIFUNC(int) IsRunningUnderDebugger() { return 0; }
+    AGSIFUNC(void) BreakIntoDebugger() {}
+    AGSIFUNC(void) GetPathToFileInCompiledFolder(const char*, char*) {}
+#ifdef _WIN32
+    AGSIFUNC(void*) GetDirectInputKeyboard() { return nullptr; }
+    AGSIFUNC(void*) GetDirectInputMouse() { return nullptr; }
+#endif
+    AGSIFUNC(void*) ReplaceFontRenderer(std::int32_t, void*) { return nullptr; }
+    // Interface version 25 and later: fills the description of the batch
+    // being drawn, when its Version is 25 or more. Bodies as above.
+    AGSIFUNC(void) GetRenderStageDesc(ags::AGSRenderStageDesc*) {}                  // 93 Windows, 87 elsewhere
 
 protected:
     ~IAGSEngine() = default;

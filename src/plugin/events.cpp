@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "display/display.h"
+#include "display/room_placement.h"
 #include "fades/fades.h"
 #include "particles/emitters.h"
 #include "plugin/ags_interface.h"
@@ -36,6 +37,25 @@ void RunPreload() {
     gPlugin.PreloadDone = 1;
 }
 
+// Where this viewport's room channels are drawn: from the engine's own
+// matrices of the batch being drawn, where it gives them (interface 25 and
+// later, with Direct3D 9), and the target's viewport; as built otherwise.
+PixelMap RoomPassPlacement() {
+    IAGSEngine* engine = gPlugin.Engine;
+    if (engine == nullptr || engine->version < ags::kRenderStageVersion || !EngineDrawsWithDirect3D9()) return {};
+    ags::AGSRenderStageDesc desc{};
+    desc.Version = ags::kRenderStageVersion;
+    engine->GetRenderStageDesc(&desc);
+    D3DVIEWPORT9 viewport{};
+    if (FAILED(gPlugin.Device->GetViewport(&viewport))) return {};
+    const StageMatrices matrices{desc.Matrixes.WorldMatrix, desc.Matrixes.ViewMatrix, desc.Matrixes.ProjMatrix};
+    PixelMap placement;
+    if (!RoomPlacement(matrices, viewport, CurrentPictureMap(), gDisplay.ViewportReadX, gDisplay.ViewportReadY,
+                       placement))
+        return {};
+    return placement;
+}
+
 void OnPreScreenDraw(std::intptr_t data, bool beginsFrame) {
     if (!gPlugin.Device) {
         // The engine hands its device over with this event; anything that
@@ -53,7 +73,7 @@ void OnPreScreenDraw(std::intptr_t data, bool beginsFrame) {
     // Applied even with drawing off, so that the device's sampler states
     // follow the script's choice either way.
     ApplyFilterMode(gAnisotropicFilterFlag);
-    ChannelPass(0);
+    ChannelPass(0, RoomPassPlacement());
 }
 
 }  // namespace
@@ -95,10 +115,10 @@ bool RunFrameStep() {
     return true;
 }
 
-void ChannelPass(std::uint32_t first) {
+void ChannelPass(std::uint32_t first, const PixelMap& placement) {
     if (!gPlugin.DrawingEnabled) return;
     ApplyFilterMode(gAnisotropicFilterFlag);
-    for (std::uint32_t channel = first; channel < first + 3; ++channel) DrawChannel(channel);
+    for (std::uint32_t channel = first; channel < first + 3; ++channel) DrawChannel(channel, placement);
 }
 
 void ResetFrameEvents() {

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+#include "render/placement.h"
+
 namespace pgfx {
 
 struct FrameEvents {
@@ -45,8 +47,9 @@ bool NoteDrawingEvent(int event);
 // passes draw.
 bool RunFrameStep();
 
-// Draws channels first, first + 1 and first + 2 when drawing is switched on.
-void ChannelPass(std::uint32_t first);
+// Draws channels first, first + 1 and first + 2 when drawing is switched
+// on, moved by `placement` (render/placement.h).
+void ChannelPass(std::uint32_t first, const PixelMap& placement = PixelMap{});
 
 // Back to the state at load (tests that start over).
 void ResetFrameEvents();

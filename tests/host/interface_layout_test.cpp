@@ -27,13 +27,17 @@ const std::vector<std::string> kEngineMethods = {
     "ViewportToRoom", "GetNumObjects", "GetObject", "GetSpriteGraphic", "CreateBlankBitmap", "FreeBitmap",
     "GetRoomMask", "GetViewFrame", "GetWalkbehindBaseline", "GetScriptFunctionAddress"};
 
-// After it, placeholders up to GetGraphicsDriverID: slot 86 on 32-bit
-// Windows, 82 elsewhere.
+// After it, placeholders up to GetGraphicsDriverID (slot 86 on 32-bit
+// Windows, 82 elsewhere), then the published methods up to
+// GetRenderStageDesc (93 and 87).
 std::vector<std::string> EngineMethodsToDriverId() {
     std::vector<std::string> methods = kEngineMethods;
     for (int slot = 41; slot <= 81; ++slot) methods.push_back("Unused" + std::to_string(slot));
     methods.push_back("W:UnusedWindows");
-    methods.push_back("GetGraphicsDriverID");
+    for (const char* name : {"GetGraphicsDriverID", "IsRunningUnderDebugger", "BreakIntoDebugger",
+                             "GetPathToFileInCompiledFolder", "W:GetDirectInputKeyboard", "W:GetDirectInputMouse",
+                             "ReplaceFontRenderer", "GetRenderStageDesc"})
+        methods.push_back(name);
     return methods;
 }
 
@@ -104,7 +108,8 @@ TEST(InterfaceLayout, SlotsOfTheMethodsThePluginCalls) {
                  {"RegisterScriptFunction", 2, 2},
                  {"RequestEventHook", 7, 4},
                  {"GetScriptFunctionAddress", 43, 40},
-                 {"GetGraphicsDriverID", 86, 82}};
+                 {"GetGraphicsDriverID", 86, 82},
+                 {"GetRenderStageDesc", 93, 87}};
     for (const auto& c : cases) {
         EXPECT_EQ(Slot(engine, c.name, true), c.windows) << c.name;
         EXPECT_EQ(Slot(engine, c.name, false), c.elsewhere) << c.name;

@@ -299,6 +299,49 @@ TEST_F(EventsTest, PreScreenDrawsOfOneFrameStepOnceAndEachDrawsTheRoomChannels) 
     EXPECT_EQ(gClock.FrameSeconds, 0.0f) << "a frame in the same millisecond is still a frame";
 }
 
+// Each viewport's room channels are drawn where the engine's matrices of
+// that batch put them: here a plain camera, then one whose picture sits 100
+// pixels to the right.
+TEST_F(EventsTest, EachViewportDrawsTheRoomChannelsWhereItsBatchPutsThem) {
+    const D3DVIEWPORT9 native{0, 0, 320, 200, 0, 1};  // the picture: 320x200, 1:1
+    device->SetViewport(&native);
+    StartRunning();
+    EndFrame();
+    const std::int32_t sprite = VELT_SPRITE_Create();
+    for (auto set : {&VELT_SPRITE_SetWidth, &VELT_SPRITE_SetHeight}) set(sprite, pgfx::BitsFromFloat(8.0f));
+    VELT_SPRITE_SetPosition(sprite, pgfx::BitsFromFloat(10.0f), pgfx::BitsFromFloat(10.0f));
+    VELT_SPRITE_SetColour_1(sprite, 255, 255, 255, 255);
+    VELT_SPRITE_SetChannelID(sprite, 1);
+    VELT_SPRITE_AddToDrawList(sprite);
+
+    float* world = engine.stage;
+    float* projection = engine.stage + 32;
+    for (int i = 0; i < 4; ++i) world[i * 5] = engine.stage[16 + i * 5] = 1.0f;  // identity world and view
+    projection[0] = 2.0f / 320, projection[5] = 2.0f / 200, projection[15] = 1.0f;
+    engine.fillsStage = true;
+    const std::size_t askedBefore = engine.CallsTo(pgfx::testing::kGetRenderStageDescSlot).size();
+    device->FillBackBuffer(0xFF000000u);
+    Event(kPreScreen, DeviceData());
+    world[12] = 100.0f;  // the second viewport's batch: its picture 100 native pixels right
+    Event(kPreScreen, DeviceData());
+    EXPECT_NE(device->Pixel(12, 12) & 0xFFFFFF, 0u);
+    EXPECT_NE(device->Pixel(112, 12) & 0xFFFFFF, 0u);
+    EXPECT_EQ(device->Pixel(60, 12) & 0xFFFFFF, 0u);
+    const auto asked = engine.CallsTo(pgfx::testing::kGetRenderStageDescSlot);
+    ASSERT_EQ(asked.size(), askedBefore + 2);
+    EXPECT_EQ(asked.back().value, 25) << "the description's Version is set before the call";
+}
+
+// Engines before interface 25 have no GetRenderStageDesc: its slot is some
+// other method there, or past the end of the table.
+TEST_F(EventsTest, OlderEnginesAreNotAskedForTheirBatchMatrices) {
+    engine.version = 24;
+    StartRunning();
+    EndFrame();
+    Event(kPreScreen, DeviceData());
+    EXPECT_TRUE(engine.CallsTo(pgfx::testing::kGetRenderStageDescSlot).empty());
+}
+
 // Each of the three other events ends a frame's room passes, also when the
 // handshake drops it.
 TEST_F(EventsTest, AnyOtherEventEndsTheRoomPassesEvenWhenDropped) {

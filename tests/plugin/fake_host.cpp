@@ -1,5 +1,6 @@
 #include "plugin/fake_host.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <typeinfo>
@@ -29,6 +30,12 @@ std::intptr_t EngineCall(FakeEngine* engine, int slot, std::intptr_t a, std::int
     case kRequestEventHookSlot:
         call.value = static_cast<std::int32_t>(a);  // only the low 32 bits carry the int
         break;
+    case kGetRenderStageDescSlot: {
+        auto* desc = reinterpret_cast<ags::AGSRenderStageDesc*>(a);
+        call.value = desc->Version;
+        if (engine->fillsStage) std::copy(std::begin(engine->stage), std::end(engine->stage), desc->Matrixes.WorldMatrix);
+        break;
+    }
     default:
         break;
     }

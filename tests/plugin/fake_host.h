@@ -29,6 +29,7 @@ constexpr int kRegisterScriptFunctionSlot = 2;
 constexpr int kRequestEventHookSlot = 4;
 constexpr int kGetScriptFunctionAddressSlot = 40;
 constexpr int kGetGraphicsDriverIDSlot = 82;
+constexpr int kGetRenderStageDescSlot = 87;
 constexpr int kRegisterScriptHeaderSlot = 2;
 constexpr int kUnregisterScriptHeaderSlot = 3;
 
@@ -45,6 +46,10 @@ struct FakeEngine {
     std::vector<HostCall> calls;
     std::map<std::string, void*> scriptFunctions;  // answers of GetScriptFunctionAddress
     const char* driverId = "D3D9";                 // the answer of GetGraphicsDriverID
+    // What GetRenderStageDesc fills in (world, view, projection), when set;
+    // the Version each call came with is recorded as the call's value.
+    bool fillsStage = false;
+    float stage[48] = {};
 };
 
 struct FakeEditor {
