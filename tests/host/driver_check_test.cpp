@@ -1,12 +1,16 @@
 // The plug-in takes the device only from Direct3D 9. Engines of interface 19
 // and later say which driver runs; another driver's event data (a Direct3D
-// 11 device, say) is never read. Here that data is a page that faults when
-// touched, so any use of it ends the test.
+// 11 device, say) is never taken. Here that data is a page that faults when
+// touched, so any use of it ends the test, and then a device object, which
+// only the driver's name tells from Direct3D 9's.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <string>
+
+#include "d3d9/software_device.h"
 #include "session/session.h"
 
 namespace {
@@ -36,29 +40,40 @@ void Frame(Session& session, std::intptr_t data) {
 
 bool HasDevice(Session& session) { return session.Call("VELT_PARTICLE_EMITTER_Create", {ScriptValue::Int(10)}).integer != 0; }
 
-TEST(DriverCheck, OtherDriversDataIsNeverTouchedAndDirect3D9IsTakenAfterwards) {
+// Interface 19, the first that names its driver, and a later one.
+class DriverCheck : public ::testing::TestWithParam<int> {};
+
+TEST_P(DriverCheck, OtherDriversDataIsNeverTouchedAndDirect3D9IsTakenAfterwards) {
     const long pageSize = sysconf(_SC_PAGESIZE);
     void* page = mmap(nullptr, static_cast<size_t>(pageSize), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(page, MAP_FAILED);
-    auto session = OpenSession(26);
+    auto session = OpenSession(GetParam());
     ASSERT_TRUE(session);
     session->Startup();
     session->Call("VELT_GRAPHICS_Initialise", {ScriptValue::Int(64), ScriptValue::Int(48)});
+    // Another driver's device is an object much like ours: only the name tells them apart.
+    pgfx::sw::SoftwareDevice* other = pgfx::sw::SoftwareDevice::Create(64, 48);
+    ASSERT_NE(other, nullptr);
     for (const char* driver : {"OGL", "D3D11", "Software", "d3d9", ""}) {
         SCOPED_TRACE(driver);
         session->engine().SetGraphicsDriverID(driver);  // "" answers null
         Frame(*session, reinterpret_cast<std::intptr_t>(page));
         Frame(*session, reinterpret_cast<std::intptr_t>(page));
+        Frame(*session, reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(other)));
         EXPECT_FALSE(HasDevice(*session));
     }
     // The same run under Direct3D 9 gets going with its device.
     session->engine().SetGraphicsDriverID("D3D9");
     Frame(*session, reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(session->device())));
     EXPECT_TRUE(HasDevice(*session));
+    other->Release();
     munmap(page, static_cast<size_t>(pageSize));
 }
 
-TEST(DriverCheck, EnginesBeforeInterface19AreNotAsked) {
+INSTANTIATE_TEST_SUITE_P(Interfaces, DriverCheck, ::testing::Values(19, 26),
+                         [](const ::testing::TestParamInfo<int>& info) { return "interface_" + std::to_string(info.param); });
+
+TEST(DriverCheckOlderEngines, EnginesBeforeInterface19AreNotAsked) {
     auto session = OpenSession(18);
     ASSERT_TRUE(session);
     session->engine().SetGraphicsDriverID("OGL");  // never asked

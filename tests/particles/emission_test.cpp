@@ -140,7 +140,8 @@ TEST_F(Emission, CullingByShapeAndTheSpawnAreaItLeaves) {
         {"point below", kEmitterPoint, {100, 240.5f}, {0, 0}, false, {100, 240.5f, 0, 0}},
         {"line out to the right", kEmitterLine, {150, 100}, {2000, 100}, true, {150, 100, 374, 100}},
         {"line wholly above", kEmitterLine, {0, -50}, {100, -45}, false, {0, -50, 100, -45}},
-        {"rectangle over the left edge", kEmitterRectangle, {-500, 10}, {50, 1000}, true, {-74, 10, 50, 240}},
+        {"rectangle over the left and bottom edges", kEmitterRectangle, {-500, 10}, {50, 1000}, true, {-74, 10, 50, 240}},
+        {"rectangle over the top and right edges", kEmitterRectangle, {300, -500}, {1000, 100}, true, {300, -40, 374, 100}},
         {"rectangle to the right", kEmitterRectangle, {400, 0}, {500, 50}, false, {400, 0, 500, 50}},
         {"other shape far away", 5, {-90000, -90000}, {0, 0}, true, {-90000, -90000, 0, 0}},
     };

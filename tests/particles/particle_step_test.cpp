@@ -2,6 +2,7 @@
 // writes) and Evolve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -503,9 +504,15 @@ TEST_F(ParticleMotion, EvolveSpreadsItsEmissionsOverTheSteps) {
     VELT_PARTICLE_EMITTER_SetParticleLife(h, Bits(10.0f));
     VELT_PARTICLE_EMITTER_SetEmittionRate(h, Bits(10.0f));
     // Five emissions over five steps: a carry of exactly 1 waits for the
-    // next step, so the six steps emit twice, three times.
+    // next step, so the six steps emit twice, three times: in the second,
+    // fourth and sixth step, which have aged them by 0.5, 0.3 and 0.1 s.
     VELT_PARTICLE_EMITTER_Evolve(h, Bits(0.5f));
-    EXPECT_EQ(E(h).LiveCount, 6u);
+    ASSERT_EQ(E(h).LiveCount, 6u);
+    std::vector<float> ages;
+    for (std::uint32_t slot = 0; slot < 6; ++slot) ages.push_back(10.0f - Read(h, slot).TimeLeft);
+    std::sort(ages.begin(), ages.end());
+    const float expected[] = {0.1f, 0.1f, 0.3f, 0.3f, 0.5f, 0.5f};
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(ages[i], expected[i], 1e-4f) << "particle " << i;
     EXPECT_EQ(E(h).EmissionCount, 0u);
     EXPECT_EQ(E(h).EmissionTime, 0.0f);
     EXPECT_EQ(E(h).Running, 0);

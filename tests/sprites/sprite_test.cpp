@@ -99,23 +99,24 @@ TEST_F(Sprites, InvalidHandlesChangeNothing) {
 }
 
 TEST_F(Sprites, PositionsAndSizesAreStoredInBackBufferPixels) {
+    // Unequal scales, so that each value shows which scale it took.
     gDisplay.ScaleX = 2.0f;
-    gDisplay.ScaleY = 2.0f;
+    gDisplay.ScaleY = 3.0f;
     gDisplay.LetterboxOffset = 40.0f;
     const std::int32_t h = VELT_SPRITE_Create();
     VELT_SPRITE_SetPosition(h, F(100), F(50));
-    VELT_SPRITE_SetPivot(h, F(10), F(10));
+    VELT_SPRITE_SetPivot(h, F(10), F(7));
     VELT_SPRITE_SetWidth(h, F(32));
     VELT_SPRITE_SetHeight(h, F(12.5f));
     VELT_SPRITE_SetAngle(h, F(90));
     VELT_SPRITE_SetClipRectangle(h, F(1), F(2), F(3), F(4));
     const SpriteRecord& r = gSprites[h].Record;
     EXPECT_EQ(r.X, 200.0f);
-    EXPECT_EQ(r.Y, 140.0f);
+    EXPECT_EQ(r.Y, 190.0f);
     EXPECT_EQ(r.PivotX, 20.0f);
-    EXPECT_EQ(r.PivotY, 20.0f);
+    EXPECT_EQ(r.PivotY, 21.0f);
     EXPECT_EQ(r.Width, 64.0f);
-    EXPECT_EQ(r.Height, 25.0f);
+    EXPECT_EQ(r.Height, 37.5f);
     EXPECT_EQ(r.Angle, 90.0f);
     // Unscaled, in the order x, x2, y, y2.
     EXPECT_EQ(r.ClipX, 1.0f);
