@@ -1,8 +1,8 @@
-// Evolve's bound: a time up to the emitter's horizon (its longest particle
-// life, kept between 60 s and 600 s) runs exactly as it always did, step by
-// step; a longer time skips its start, so that it ends as the horizon alone
-// would have, whatever it is asked, and never runs more than the horizon's
-// steps.
+// Evolve against its rule: a time up to the emitter's horizon (its longest
+// particle life, kept between 60 s and 600 s) runs step by step, its
+// emissions spread over the steps; a longer time skips its start, so that
+// it ends as the horizon alone would have, whatever it is asked, and never
+// runs more than the horizon's steps.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -19,30 +19,37 @@ namespace {
 
 using namespace pgfx::script;
 
-// Evolve as it was before it had a horizon: whole steps of 0.1 s while time
-// is left, the emissions of the whole time spread over the steps. The
-// oracle for times within the horizon.
-void EvolveStepByStep(ParticleEmitter* emitter, float seconds) {
-    auto count = [](float value) -> std::uint32_t {
-        if (!(value >= 0.0f)) return 0;
-        if (value >= 4294967296.0f) return 0xFFFFFFFFu;
-        return static_cast<std::uint32_t>(value);
-    };
-    float timeLeft = seconds;
-    const std::uint32_t steps = count(timeLeft / 0.1f);
-    const std::uint32_t total = count(emitter->EmittionRate * timeLeft);
-    const float share = steps != 0 ? static_cast<float>(total) / static_cast<float>(steps) : 0.0f;
+// Evolve's rule for a time within the horizon, as the manual and the design
+// state it, written as a schedule: how many emissions each 0.1 s step makes.
+// The time counts down by 0.1 in single precision while it is above 0, one
+// step each time (so 0.5 s takes six steps, the last on a small rest). The
+// emissions due over the whole time, trunc(rate x time), are spread evenly
+// over its whole steps, trunc(time / 0.1): each step adds that share to a
+// carry, and a carry strictly above 1 is emitted, its whole part at once.
+// For ordinary times and rates only: a positive finite time, a rate of 0
+// or more whose count fits.
+std::vector<std::uint32_t> EmissionsPerStep(float rate, float seconds) {
+    const float step = 0.1f;
+    const auto wholeSteps = static_cast<std::uint32_t>(seconds / step);
+    const auto due = static_cast<std::uint32_t>(rate * seconds);
+    const float share = wholeSteps == 0 ? 0.0f : static_cast<float>(due) / static_cast<float>(wholeSteps);
+    std::vector<std::uint32_t> schedule;
     float carry = 0.0f;
-    while (timeLeft > 0.0f) {
-        const float next = timeLeft - 0.1f;
-        if (next == timeLeft) break;
-        timeLeft = next;
+    for (float left = seconds; left > 0.0f; left -= step) {
         carry += share;
-        std::uint32_t emissions = 0;
-        if (carry > 1.0f) {
-            emissions = count(carry);
-            carry -= static_cast<float>(emissions);
-        }
+        const std::uint32_t now = carry > 1.0f ? static_cast<std::uint32_t>(carry) : 0u;
+        carry -= static_cast<float>(now);
+        schedule.push_back(now);
+    }
+    return schedule;
+}
+
+// Evolve within the horizon, from its schedule: each step makes its
+// emissions, frees the particles that have died, then moves them all on by
+// 0.1 s (velocity, force and turn only: no sizes, colours or quads).
+void EvolveStepByStep(ParticleEmitter* emitter, float seconds) {
+    if (!(seconds > 0.0f)) return;
+    for (const std::uint32_t emissions : EmissionsPerStep(emitter->EmittionRate, seconds)) {
         EmitRepeatedly(emitter, emissions);
         RemoveDeadParticles(emitter);
         AdvanceParticles(emitter, 0.1f);
@@ -82,6 +89,28 @@ protected:
     }
 };
 
+// The schedule itself, worked out from the rule apart from any code of the
+// plug-in: by hand, and the rounded shares step by step in single precision.
+TEST_F(EvolveHorizonTest, TheScheduleSpreadsTheDueEmissionsOverTheSteps) {
+    struct Case {
+        float rate, seconds;
+        std::vector<std::uint32_t> schedule;
+    };
+    const Case cases[] = {
+        // A share of 1: a carry of exactly 1 waits for the next step.
+        {10.0f, 0.5f, {0, 2, 0, 2, 0, 2}},
+        {5.0f, 1.0f, {0, 0, 1, 0, 1, 0, 1, 0, 1, 0}},  // 4 emissions of the 5 due
+        {40.0f, 0.5f, {4, 4, 4, 4, 4, 4}},               // 24: the sixth step has a share too
+        // Shares that single precision rounds: 0.3 comes to 1 only just above it.
+        {3.0f, 1.0f, {0, 0, 0, 1, 0, 0, 1, 0, 0, 1}},
+        {25.0f, 0.3f, {2, 2, 2, 3}},
+        {10.0f, 0.05f, {0}},  // no whole step: nothing emitted, one step taken
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EmissionsPerStep(c.rate, c.seconds), c.schedule) << c.rate << " a second for " << c.seconds << " s";
+    }
+}
+
 TEST_F(EvolveHorizonTest, HorizonIsTheLongestParticleLifeKeptBetweenOneAndTenMinutes) {
     struct Case {
         float life, deviation, horizon;
@@ -103,16 +132,22 @@ TEST_F(EvolveHorizonTest, TimesUpToTheHorizonRunStepByStepAsBefore) {
     struct Case {
         std::int32_t capacity;
         float life, deviation, seconds;
+        float rate = 40.0f;
     };
     const Case cases[] = {
         {200, 2.0f, 1.0f, 0.5f},   {200, 2.0f, 1.0f, 59.9f}, {200, 2.0f, 1.0f, 60.0f},
         {50, 2.0f, 1.0f, 60.0f},   {400, 90.0f, 30.0f, 120.0f}, {100, 1000.0f, 0.0f, 600.0f},
+        // Shares of exactly 1 and 0.5, where the carry lands on 1.
+        {200, 2.0f, 1.0f, 0.5f, 10.0f}, {200, 2.0f, 1.0f, 1.0f, 5.0f}, {200, 2.0f, 1.0f, 30.0f, 10.0f},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "life " << c.life << ", Evolve(" << c.seconds << ")");
+        SCOPED_TRACE(::testing::Message() << "life " << c.life << ", rate " << c.rate << ", Evolve(" << c.seconds << ")");
         const std::int32_t ours = Smoke(c.capacity, c.life, c.deviation);
         const std::int32_t reference = Smoke(c.capacity, c.life, c.deviation);
-        for (std::int32_t h : {ours, reference}) Place(h, 1.5f, {120.0f, 120.0f});
+        for (std::int32_t h : {ours, reference}) {
+            VELT_PARTICLE_EMITTER_SetEmittionRate(h, Bits(c.rate));
+            Place(h, 1.5f, {120.0f, 120.0f});
+        }
 
         ResetRandom(77);
         VELT_PARTICLE_EMITTER_Evolve(ours, Bits(c.seconds));
