@@ -32,6 +32,10 @@ void ExpectMatchesGolden(const image::Image& actual, const std::string& golden, 
     std::string error;
     const char* update = std::getenv("PGFX_UPDATE_GOLDEN");
     if (update != nullptr && std::string_view(update) != "" && std::string_view(update) != "0") {
+        // Rewriting makes the comparison pass whatever was drawn: never in CI.
+        const char* ci = std::getenv("CI");
+        ASSERT_FALSE(ci != nullptr && std::string_view(ci) == "true")
+            << "PGFX_UPDATE_GOLDEN is set under CI=true, which refuses to rewrite " << golden;
         fs::create_directories(path.parent_path());
         ASSERT_TRUE(image::WritePng(path.string(), actual, &error)) << error;
         return;
