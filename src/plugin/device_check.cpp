@@ -28,6 +28,10 @@ namespace {
 // called through it.
 constexpr std::size_t kDeviceMethods = 119;
 
+// Neither Windows nor Linux maps the first 64 KiB of an address space: small
+// numbers are refused without a look-up.
+constexpr std::uintptr_t kLowestMapped = 0x10000;
+
 std::intptr_t gLastRefused = 0;
 
 #ifdef _WIN32
@@ -73,7 +77,9 @@ bool MappedWith(std::uintptr_t address, std::size_t bytes, char permission) {
     const std::uintptr_t end = address + bytes;
     if (end < address) return false;
     std::FILE* maps = std::fopen("/proc/self/maps", "r");
-    if (!maps) return false;
+    // Without the map (no /proc) nothing can be looked up; the engines of
+    // these systems pass no Direct3D device at all, only hosts of ours do.
+    if (!maps) return true;
     char line[512];
     std::uintptr_t covered = address;
     while (covered < end && std::fgets(line, sizeof line, maps)) {
@@ -118,11 +124,11 @@ bool EngineDrawsWithDirect3D9() {
 
 bool LooksLikeDeviceObject(std::intptr_t data) {
     const auto object = static_cast<std::uintptr_t>(data);
-    if (object == 0 || object % alignof(void*) != 0) return false;
+    if (object < kLowestMapped || object % alignof(void*) != 0) return false;
     if (!Readable(object, sizeof(void*))) return false;
     std::uintptr_t table = 0;
     std::memcpy(&table, reinterpret_cast<const void*>(object), sizeof table);
-    if (table == 0 || table % alignof(void*) != 0) return false;
+    if (table < kLowestMapped || table % alignof(void*) != 0) return false;
     if (!InModule(table, kDeviceMethods * sizeof(void*))) return false;
     std::uintptr_t firstMethod = 0;
     std::memcpy(&firstMethod, reinterpret_cast<const void*>(table), sizeof firstMethod);

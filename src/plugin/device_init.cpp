@@ -27,4 +27,12 @@ void InitialiseDevice() {
     gPlugin.DeviceInitialised = 1;
 }
 
+void MoveToDevice(IDirect3DDevice9* device) {
+    gPlugin.Device = device;
+    MoveTextureCacheToDevice(device);
+    MoveRendererToDevice(device);
+    PictureMap before;
+    if (RefreshDisplayGeometry(device, before)) RescaleSprites(before, CurrentPictureMap());
+}
+
 }  // namespace pgfx

@@ -56,6 +56,14 @@ PixelMap RoomPassPlacement() {
     return placement;
 }
 
+// A device handed over after the first one replaces it, once it has passed
+// the same checks; data that is no device (0 from the other events of older
+// hosts, a truncated pointer) changes nothing.
+void FollowDevice(std::intptr_t data) {
+    if (data == 0 || data == reinterpret_cast<std::intptr_t>(gPlugin.Device) || !EventDataIsDevice(data)) return;
+    MoveToDevice(reinterpret_cast<IDirect3DDevice9*>(data));
+}
+
 void OnPreScreenDraw(std::intptr_t data, bool beginsFrame) {
     if (!gPlugin.Device) {
         // The engine hands its device over with this event; anything that
@@ -68,6 +76,7 @@ void OnPreScreenDraw(std::intptr_t data, bool beginsFrame) {
         gFrameEvents.RoomPassesDraw = 0;
         return;
     }
+    if (gPlugin.DeviceInitialised) FollowDevice(data);
     if (beginsFrame) gFrameEvents.RoomPassesDraw = RunFrameStep() ? 1 : 0;
     if (!gFrameEvents.RoomPassesDraw) return;
     // Applied even with drawing off, so that the device's sampler states
@@ -141,6 +150,7 @@ extern "C" PGFX_EXPORT int AGS_EngineOnEvent(int event, std::intptr_t data) {
         return 0;
     }
     if (!gPlugin.DeviceInitialised) return 0;
+    if (event == ags::AGSE_PREGUIDRAW || event == ags::AGSE_POSTSCREENDRAW) FollowDevice(data);
     switch (event) {
     case ags::AGSE_ENTERROOM:
         UpdateEmitters(AdvanceFrame());

@@ -30,4 +30,11 @@ extern PluginState gPlugin;
 // Runs the device initialisation sequence on gPlugin.Device.
 void InitialiseDevice();
 
+// The host handed over another device after the first: everything made on
+// the old one is given back and made again on `device`, which becomes
+// gPlugin.Device (textures loaded again from their files, buffers made
+// again, the picture measured on it); every handle scripts hold stays good.
+// Nothing is called through the old device: it may be gone already.
+void MoveToDevice(IDirect3DDevice9* device);
+
 }  // namespace pgfx

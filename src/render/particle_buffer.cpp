@@ -103,6 +103,21 @@ IDirect3DVertexBuffer9* PlacedQuadsOf(ParticleBuffer* buffer, std::uint32_t quad
 
 }  // namespace
 
+void RemakeParticleBuffer(ParticleBuffer* buffer) {
+    if (!buffer) return;
+    if (buffer->VertexBuffer) buffer->VertexBuffer->Release();
+    if (buffer->PlacedVertexBuffer) buffer->PlacedVertexBuffer->Release();
+    buffer->VertexBuffer = nullptr;
+    buffer->PlacedVertexBuffer = nullptr;
+    buffer->QuadCount = 0;
+    IDirect3DVertexBuffer9* vertexBuffer = nullptr;
+    if (gRenderer.Device && SUCCEEDED(gRenderer.Device->CreateVertexBuffer(buffer->Capacity * kQuadBytes,
+                                                                           D3DUSAGE_WRITEONLY, kQuadFVF,
+                                                                           D3DPOOL_MANAGED, &vertexBuffer, nullptr)))
+        buffer->VertexBuffer = vertexBuffer;
+    FillParticleTexCoords(buffer);
+}
+
 void DrawParticleBuffer(ParticleBuffer* buffer, const PixelMap& placement) {
     if (!gRenderer.Initialised || !gRenderer.Device || !buffer || !buffer->VertexBuffer) return;
     const std::uint32_t quads = std::min(buffer->QuadCount, buffer->Capacity);

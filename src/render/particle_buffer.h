@@ -40,6 +40,9 @@ void SetParticleBufferChannel(ParticleBuffer* buffer, std::uint32_t channel);
 void SetParticleBufferTexture(ParticleBuffer* buffer, TextureHandle texture);
 void SetParticleBufferBlendMode(ParticleBuffer* buffer, std::int32_t blendMode);
 void ReleaseParticleBuffer(ParticleBuffer* buffer);
+// Releases the buffer's vertex buffers and makes its vertex buffer again on
+// the renderer's device, with its texture coordinates and no quads.
+void RemakeParticleBuffer(ParticleBuffer* buffer);
 // Called only by DrawChannel, inside its saved device state; `placement`
 // moves the quads (the identity draws the buffer itself).
 void DrawParticleBuffer(ParticleBuffer* buffer, const PixelMap& placement = PixelMap{});

@@ -2,6 +2,8 @@
 // of a channel and the sampler states of the filter modes.
 #include "render/renderer.h"
 
+#include <cstring>
+
 #include "render/buffer_lock.h"
 #include "render/particle_buffer.h"
 #include "support/inspection_hooks.h"
@@ -250,6 +252,46 @@ void ApplyFilterMode(std::int32_t mode) {
         device->SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
         device->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     }
+}
+
+void MoveRendererToDevice(IDirect3DDevice9* device) {
+    if (!gRenderer.Initialised || device == nullptr) return;
+    if (gRenderer.IndexBuffer != nullptr) gRenderer.IndexBuffer->Release();
+    if (gRenderer.PlacedQuads != nullptr) gRenderer.PlacedQuads->Release();
+    gRenderer.IndexBuffer = nullptr;
+    gRenderer.PlacedQuads = nullptr;
+    gRenderer.Device = device;
+
+    IDirect3DIndexBuffer9* indices = nullptr;
+    if (SUCCEEDED(device->CreateIndexBuffer(kIndexBufferBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                            &indices, nullptr)) &&
+        indices != nullptr) {
+        WriteQuadIndices(indices);
+        gRenderer.IndexBuffer = indices;
+    }
+    for (std::uint32_t c = 0; c < gRenderer.ChannelCount; ++c) {
+        QuadChannel& channel = gRenderer.Channels[c];
+        for (std::uint32_t s = 0; s < gRenderer.SlotsPerChannel; ++s) {
+            QuadSlot& slot = channel.Slots[s];
+            if (slot.VertexBuffer != nullptr) slot.VertexBuffer->Release();
+            slot.VertexBuffer = nullptr;
+            IDirect3DVertexBuffer9* vertices = nullptr;
+            if (FAILED(device->CreateVertexBuffer(kQuadBytes, D3DUSAGE_WRITEONLY, kQuadFVF, D3DPOOL_MANAGED, &vertices,
+                                                  nullptr)))
+                continue;
+            slot.VertexBuffer = vertices;
+            const VertexBufferLock lock(vertices, 0, 0, 0);
+            if (lock.Data() != nullptr) std::memcpy(lock.Data(), slot.Built, sizeof slot.Built);
+        }
+    }
+    if (LinkedList* list = gRenderer.ParticleBuffers) {
+        ListFirst(list);
+        while (auto* buffer = static_cast<ParticleBuffer*>(ListCurrent(list))) {
+            RemakeParticleBuffer(buffer);
+            ListNext(list);
+        }
+    }
+    ApplyFilterMode(gRenderer.FilterMode);
 }
 
 void ResetRenderer() {

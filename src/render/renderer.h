@@ -106,6 +106,12 @@ void SetPassBlend(IDirect3DDevice9* device, std::int32_t blendMode);
 // alpha = 2 x texture alpha x diffuse alpha.
 void SetPassStageStates(IDirect3DDevice9* device);
 
+// Takes the renderer to another device: the buffers made on the old one are
+// released (through themselves: nothing is called through the old device)
+// and made again on `device`, the channels' quads written again as they
+// were built, the particle buffers empty until the emitters' next step.
+void MoveRendererToDevice(IDirect3DDevice9* device);
+
 // Back to the state at load: uninitialised, FilterMode 1, the filter flag 1.
 // Releases the slot vertex buffers, the index buffer and the vertex buffers
 // of the particle buffers still listed, and destroys the list, so whatever

@@ -249,6 +249,22 @@ IDirect3DTexture9* DeviceTextureOf(TextureHandle handle) {
     return slot >= 0 ? gCache.Entries[slot].DeviceTexture : nullptr;
 }
 
+void MoveTextureCacheToDevice(IDirect3DDevice9* device) {
+    if (!gCache.Enabled || device == nullptr) return;
+    ReleasePendingTextures();
+    gCache.Device = device;
+    for (std::uint32_t slot = 0; slot < kTextureSlots; ++slot) {
+        if (!SlotInUse(slot)) continue;
+        TextureEntry& entry = gCache.Entries[slot];
+        if (entry.DeviceTexture != nullptr) entry.DeviceTexture->Release();
+        entry.DeviceTexture = nullptr;
+        const SlotName& name = gCache.Names[slot];
+        const char* file = gCache.Keys[slot].NameLength < kShortNameBytes ? name.Short : name.Long.c_str();
+        TextureEntry again;
+        if (CreateEntry(file, again)) entry = again;
+    }
+}
+
 void ReleasePendingTextures() {
     for (std::uint32_t i = 0; i < gCache.PendingCount; ++i) {
         gCache.Pending[i]->Release();

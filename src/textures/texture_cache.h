@@ -43,6 +43,12 @@ const TextureEntry& GetTextureEntry(TextureHandle handle);
 // The device texture to bind for a handle, or null.
 IDirect3DTexture9* DeviceTextureOf(TextureHandle handle);
 
+// Takes the cache to another device: every device texture of the old one,
+// loaded or parked, is released, and each texture loaded now is loaded again
+// from its file on `device`, keeping its handle and its references. A file that no longer loads leaves its entry without a device
+// texture (drawn untextured) until the game releases it.
+void MoveTextureCacheToDevice(IDirect3DDevice9* device);
+
 // Releases the device textures parked by last releases and empties the list.
 void ReleasePendingTextures();
 std::uint32_t PendingTextureCount();

@@ -69,6 +69,7 @@ protected:
         pgfx::ResetSpriteTable();
         pgfx::testing::ResetFrameState();
         if (device) device->Release();
+        if (other) other->Release();
         fs::current_path(previousDirectory);
         fs::remove_all(gameDirectory);
     }
@@ -130,6 +131,7 @@ protected:
 
     pgfx::testing::FakeEngine engine;
     pgfx::sw::SoftwareDevice* device = nullptr;
+    pgfx::sw::SoftwareDevice* other = nullptr;  // a second device, for hosts that replace theirs
     fs::path previousDirectory;
     fs::path gameDirectory;
 };
@@ -167,12 +169,6 @@ TEST_F(EventsTest, TheFirstNonNullDeviceIsCapturedAndThatEventDrawsNothing) {
     EXPECT_EQ(gClock.HasTicked, 0) << "no frame is advanced";
     EXPECT_EQ(Draws(), 0);
 
-    // Later devices are not noticed.
-    pgfx::sw::SoftwareDevice* other = pgfx::sw::SoftwareDevice::Create(800, 600);
-    Event(kPreScreen, reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(other)));
-    EXPECT_EQ(gPlugin.Device, device);
-    EXPECT_EQ(pgfx::gDisplay.ScaleX, 2.0f);
-    other->Release();
 }
 
 TEST_F(EventsTest, ThePreloadRunsOnceAtTheNextPreScreenDraw) {
@@ -367,6 +363,53 @@ TEST_F(EventsTest, TheCapturingFrameDrawsInNoViewport) {
     EXPECT_EQ(gPlugin.PreloadDone, 0);
     EXPECT_EQ(gClock.HasTicked, 0);
     EXPECT_EQ(Draws(), 0);
+}
+
+// A host that replaces its device hands the new one over with a drawing
+// event: everything the plug-in made on the old one is given back and made
+// again on the new one, the handles scripts hold stay good, and nothing is
+// called through the old device (the host may have let it go already).
+TEST_F(EventsTest, ANewDeviceTakesEverythingOverAndTheOldOneIsNotCalled) {
+    StartRunning();
+    EndFrame();
+    WriteTga(gameDirectory / "extra.tga");
+    const std::int32_t texture = VELT_TEXTURE_Load("extra.tga");
+    const std::int32_t emitter = VELT_PARTICLE_EMITTER_Create(10);
+    ASSERT_NE(texture, 0);
+    ASSERT_NE(emitter, 0);
+    VELT_PARTICLE_EMITTER_SetLife(emitter, pgfx::BitsFromFloat(5.0f));
+    const std::int32_t sprite = VELT_SPRITE_Create();
+    for (auto set : {&VELT_SPRITE_SetWidth, &VELT_SPRITE_SetHeight}) set(sprite, pgfx::BitsFromFloat(8.0f));
+    VELT_SPRITE_SetPosition(sprite, pgfx::BitsFromFloat(0.0f), pgfx::BitsFromFloat(0.0f));  // 40 lines down
+    VELT_SPRITE_SetColour_1(sprite, 255, 255, 255, 255);
+    VELT_SPRITE_SetChannelID(sprite, 4);
+    VELT_SPRITE_AddToDrawList(sprite);
+    device->FillBackBuffer(0xFF000000u);
+    Event(kPreScreen, DeviceData());
+    EndFrame();
+    ASSERT_NE(device->Pixel(2, 42) & 0xFFFFFF, 0u) << "drawn on the first device";
+
+    other = pgfx::sw::SoftwareDevice::Create(800, 600);
+    other->FillBackBuffer(0xFF000000u);
+    const auto otherData = reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(other));
+    device->ClearCallLog();
+    for (int event : {kPreScreen, kPreGui, kPostScreen}) Event(event, otherData);
+
+    for (const std::string& line : device->CallLog()) {
+        EXPECT_EQ(line.front(), '@') << "a call through the old device: " << line;
+        EXPECT_NE(line.find(".Release"), std::string::npos) << "only what was made on it is given back: " << line;
+    }
+    EXPECT_GT(device->CallLog().size(), 0u);
+    EXPECT_EQ(gPlugin.Device, other);
+    IDirect3DTexture9* remade = pgfx::DeviceTextureOf(texture);
+    ASSERT_NE(remade, nullptr) << "the texture handle still names a texture, loaded again";
+    IDirect3DDevice9* owner = nullptr;
+    ASSERT_EQ(remade->GetDevice(&owner), D3D_OK);
+    EXPECT_EQ(owner, static_cast<IDirect3DDevice9*>(other));
+    owner->Release();
+    EXPECT_NE(pgfx::FindEmitter(emitter), nullptr);
+    EXPECT_EQ(pgfx::gDisplay.ScaleX, 2.5f) << "the picture measured on the new device";
+    EXPECT_NE(other->Pixel(2, 2) & 0xFFFFFF, 0u) << "last frame's sprite drawn on the new device";
 }
 
 TEST_F(EventsTest, EnterRoomAdvancesTheFrameOnceTheDeviceIsUp) {
