@@ -1,16 +1,16 @@
 // pgfx_ags_check: reads AGS Script files (.asc, .ash) and the `ags` code
-// blocks of Markdown files, and reports every call of a VELT_ function that
-// the AGS script compiler would refuse or that would fail at run time:
-//   - a function the plug-in does not register (a typing error or an old name);
-//   - a wrong number of arguments;
-//   - a whole-number literal where the declaration says float (AGS Script
-//     does not turn 40 into 40.0: write 40.0), a literal with a decimal
-//     point where it says int, or a number where it says String.
-// The declarations are the plug-in's own script header, read from the
-// registration table this tool is linked with.
+// blocks of Markdown files, and reports what the AGS script compiler would
+// refuse and what compiles but makes the plug-in do nothing (ags_checker.h
+// lists the rules). The plug-in's functions are read from the registration
+// table this tool is linked with, so the checker cannot drift from it.
 //
-//   pgfx_ags_check PATH...    files, or folders searched for .asc, .ash, .md
-// Exit status 0 when every call is right, 1 when any is not, 2 for a bad
+//   pgfx_ags_check PATH...     files, or folders searched for .asc, .ash, .md
+//   pgfx_ags_check --lua FILE.asc
+//   pgfx_ags_check --lua --heading HEADING FILE.md
+//                              prints the script (or the ags block under the
+//                              heading) as Lua for agsfx: ags_lua.h; the
+//                              manual's recipes are played so
+// Exit status 0 when everything is right, 1 when anything is not, 2 for a bad
 // command line or a path that cannot be read.
 #include <CLI/CLI.hpp>
 
@@ -19,7 +19,8 @@
 #include <iostream>
 #include <map>
 
-#include "ags_check/ags_lexer.h"
+#include "ags_check/ags_checker.h"
+#include "ags_check/ags_lua.h"
 #include "plugin/script_table.h"
 #include "base/read_file.h"
 #include "engine/script_declarations.h"
@@ -29,51 +30,30 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pgfx;
 
-using Declarations = std::map<std::string, host::ScriptDeclaration, std::less<>>;
-
 std::string Plural(size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
-int CheckCode(const std::string& path, int firstLine, const std::string& code, const Declarations& declarations) {
-    int problems = 0;
-    const std::string blanked = ags::BlankCommentsAndLiterals(code);
-    for (const ags::Call& call : ags::FindCalls(blanked, "VELT_")) {
-        const std::string where = path + ":" + std::to_string(firstLine + call.line - 1) + ": ";
-        auto found = declarations.find(call.name);
-        if (found == declarations.end()) {
-            std::cout << where << call.name << " is not a function the plug-in registers\n";
-            ++problems;
-            continue;
-        }
-        if (!call.called) continue;
-        const host::ScriptDeclaration& d = found->second;
-        if (call.args.size() != d.parameters.size()) {
-            std::cout << where << call.name << " takes " << Plural(d.parameters.size(), "argument") << " ("
-                      << d.ParameterList() << "), given " << call.args.size() << "\n";
-            ++problems;
-            continue;
-        }
-        for (size_t i = 0; i < call.args.size(); ++i) {
-            const host::ScriptParameter& p = d.parameters[i];
-            const std::string& arg = call.args[i];
-            if (p.type == host::ScriptType::Float && ags::IsWholeNumberExpression(arg)) {
-                std::cout << where << call.name << ": argument " << i + 1 << " (" << p.name
-                          << ") is declared float, but " << arg
-                          << " is a whole number; write it with a decimal point\n";
-                ++problems;
-            } else if (p.type == host::ScriptType::String &&
-                       (ags::IsWholeNumberExpression(arg) || ags::IsFloatLiteral(arg))) {
-                std::cout << where << call.name << ": argument " << i + 1 << " (" << p.name
-                          << ") is declared String, but " << arg << " is a number\n";
-                ++problems;
-            } else if ((p.type == host::ScriptType::Int || p.type == host::ScriptType::Bool) &&
-                       ags::IsFloatLiteral(arg)) {
-                std::cout << where << call.name << ": argument " << i + 1 << " (" << p.name << ") is declared "
-                          << host::ScriptTypeName(p.type) << ", but " << arg << " is a float\n";
-                ++problems;
-            }
-        }
+bool PluginFunctions(std::map<std::string, ags::Signature>& out) {
+    std::vector<host::ScriptDeclaration> parsed;
+    std::string why;
+    if (!host::ParseScriptHeader(std::string_view(ScriptHeader(), ScriptHeaderLength()), parsed, &why)) {
+        std::cerr << "pgfx_ags_check: the plug-in's header does not parse: " << why << "\n";
+        return false;
     }
-    return problems;
+    for (const host::ScriptDeclaration& d : parsed) {
+        ags::Signature s;
+        s.name = d.name;
+        s.result = ags::TypeOfName(host::ScriptTypeName(d.result));
+        for (const host::ScriptParameter& p : d.parameters) {
+            ags::Parameter param;
+            param.type = ags::TypeOfName(host::ScriptTypeName(p.type));
+            param.name = p.name;
+            s.params.push_back(param);
+        }
+        s.required = s.params.size();
+        s.declaration = d.text;
+        out.emplace(d.name, std::move(s));
+    }
+    return true;
 }
 
 bool Wanted(const fs::path& p) {
@@ -81,27 +61,77 @@ bool Wanted(const fs::path& p) {
     return ext == ".asc" || ext == ".ash" || ext == ".md";
 }
 
+struct Source {
+    std::string path;
+    int firstLine;  // of the code within the file
+    ags::Unit unit;
+};
+
+int PrintLua(const std::string& path, const std::string& heading) {
+    std::string text, why;
+    if (!host::ReadWholeFile(path, text, why)) {
+        std::cerr << "pgfx_ags_check: " << path << ": " << why << "\n";
+        return 2;
+    }
+    ags::CodeBlock block{1, text};
+    std::string origin = path;
+    if (!heading.empty()) {
+        if (!ags::AgsBlockUnderHeading(text, heading, block)) {
+            std::cerr << "pgfx_ags_check: " << path << " has no ags block under the heading \"" << heading << "\"\n";
+            return 2;
+        }
+        origin += ", \"" + heading + "\"";
+    }
+    std::map<std::string, ags::Signature> plugin;
+    if (!PluginFunctions(plugin)) return 1;
+    ags::Checker checker(plugin);
+    ags::Unit unit = ags::ReadUnit(block.code, false);
+    const std::vector<ags::Finding> findings = checker.Check(unit);
+    if (!findings.empty()) {
+        for (const ags::Finding& f : findings)
+            std::cerr << path << ":" << block.firstLine + f.at.line - 1 << ":" << f.at.column << ": " << f.message
+                      << "\n";
+        return 1;
+    }
+    std::string lua;
+    if (!ags::TranslateToLua(unit, origin, lua, why)) {
+        std::cerr << "pgfx_ags_check: " << origin << ": " << why << "\n";
+        return 1;
+    }
+    std::cout << lua;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Checks the VELT_ calls of AGS Script files and of the ags code blocks of Markdown files"};
+    CLI::App app{"Checks AGS Script files and the ags code blocks of Markdown files"};
     std::vector<std::string> paths;
+    bool lua = false;
+    std::string heading;
     app.add_option("paths", paths, "files, or folders searched for .asc, .ash and .md files")->required();
+    app.add_flag("--lua", lua, "print the one file given (with --heading: its ags block under that heading) as Lua");
+    app.add_option("--heading", heading, "with --lua: the heading of the Markdown file's block to print");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;
     }
-
-    Declarations declarations;
-    std::vector<host::ScriptDeclaration> parsed;
-    std::string why;
-    if (!host::ParseScriptHeader(std::string_view(ScriptHeader(), ScriptHeaderLength()), parsed, &why)) {
-        std::cerr << "pgfx_ags_check: the plug-in's header does not parse: " << why << "\n";
-        return 1;
+    if (!heading.empty() && !lua) {
+        std::cerr << "pgfx_ags_check: --heading goes with --lua\n";
+        return 2;
     }
-    for (host::ScriptDeclaration& d : parsed) declarations.emplace(d.name, d);
+    if (lua) {
+        if (paths.size() != 1) {
+            std::cerr << "pgfx_ags_check: --lua takes exactly one file\n";
+            return 2;
+        }
+        return PrintLua(paths[0], heading);
+    }
+
+    std::map<std::string, ags::Signature> plugin;
+    if (!PluginFunctions(plugin)) return 1;
 
     std::vector<fs::path> files;
     for (const std::string& p : paths) {
@@ -118,29 +148,39 @@ int main(int argc, char** argv) {
     }
     std::sort(files.begin(), files.end());
 
-    int problems = 0;
-    size_t checkedCode = 0;
+    std::vector<Source> sources;
     for (const fs::path& file : files) {
-        std::string text;
+        std::string text, why;
         if (!host::ReadWholeFile(file.string(), text, why)) {
             std::cerr << "pgfx_ags_check: " << file.string() << ": " << why << "\n";
             return 2;
         }
         if (file.extension() == ".md") {
-            for (const ags::CodeBlock& block : ags::AgsBlocksOfMarkdown(text)) {
-                problems += CheckCode(file.string(), block.firstLine, block.code, declarations);
-                ++checkedCode;
-            }
+            for (const ags::CodeBlock& block : ags::AgsBlocksOfMarkdown(text))
+                sources.push_back({file.string(), block.firstLine, ags::ReadUnit(block.code, true)});
         } else {
-            problems += CheckCode(file.string(), 1, text, declarations);
-            ++checkedCode;
+            sources.push_back({file.string(), 1, ags::ReadUnit(text, false)});
+        }
+    }
+
+    // A room script may call what the global script's header imports.
+    ags::Checker checker(plugin);
+    for (const Source& s : sources)
+        if (s.path.size() < 3 || s.path.substr(s.path.size() - 3) != ".md") checker.Share(s.unit);
+
+    size_t problems = 0;
+    for (Source& s : sources) {
+        for (const ags::Finding& f : checker.Check(s.unit)) {
+            std::cout << s.path << ":" << s.firstLine + f.at.line - 1 << ":" << f.at.column << ": " << f.message
+                      << "\n";
+            ++problems;
         }
     }
     if (problems != 0) {
-        std::cout << "pgfx_ags_check: " << Plural(static_cast<size_t>(problems), "wrong call") << "\n";
+        std::cout << "pgfx_ags_check: " << Plural(problems, "problem") << "\n";
         return 1;
     }
-    std::cout << "pgfx_ags_check: " << Plural(files.size(), "file") << ", " << Plural(checkedCode, "script")
-              << " checked, every call is right\n";
+    std::cout << "pgfx_ags_check: " << Plural(files.size(), "file") << ", " << Plural(sources.size(), "script")
+              << " checked, no problems found\n";
     return 0;
 }
