@@ -312,7 +312,8 @@ int Run(const agsfx::Options& options) {
 
     // The plug-in ignores every frame until the game declares its size.
     diagnostics.Finish();
-    if (session->callCount() > 0 && !session->WasCalled("VELT_GRAPHICS_Initialise"))
+    if (session->callCount() > 0 && !session->WasCalled("VELT_GRAPHICS_Initialise") &&
+        !diagnostics.toldInitialiseMissing())
         diagnostics.Warn("VELT_GRAPHICS_Initialise", "the scene never called VELT_GRAPHICS_Initialise, so the "
                                                      "plug-in drew nothing (call it in game_start)");
     if (options.sheet) {

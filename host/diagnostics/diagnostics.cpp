@@ -135,8 +135,20 @@ std::string WhyFileWillNotLoad(const std::string& name, bool& undecodable) {
 }
 
 const char* kDeviceNotThere =
-    "the device is not there yet: it arrives with the first frame's pre-screen draw, so make textures and emitters "
-    "from repeatedly_execute once host.frame is 1 or more";
+    "the device is not there yet: it arrives with the first frame's pre-screen draw after VELT_GRAPHICS_Initialise, "
+    "so make textures and emitters from repeatedly_execute, trying again each frame until they are made";
+
+const char* kNoInitialise =
+    "VELT_GRAPHICS_Initialise has not been called: until the game gives its native size the plug-in ignores every "
+    "frame, so it never receives the device and every texture and emitter it is asked for is 0. Call "
+    "VELT_GRAPHICS_Initialise(width, height) with the game's native size in game_start";
+
+const char* kInGameStart =
+    "this is game_start, before the first frame, and the plug-in receives the device with the first frame's "
+    "pre-screen draw: make textures and emitters from repeatedly_execute, trying again each frame until they are "
+    "made";
+
+bool IsEmitterFunction(const std::string& name) { return StartsWith(name, "VELT_PARTICLE_EMITTER_"); }
 
 }  // namespace
 
@@ -218,7 +230,9 @@ void Diagnostics::NoteDevice(const PgfxInspection& report) {
     liveSprites_.clear();
 }
 
-std::string Diagnostics::Here() const { return frame_ >= 0 ? "at frame " + std::to_string(frame_) : "in game_start"; }
+std::string Diagnostics::Here() const {
+    return frame_ >= 0 && !inGameStart_ ? "at frame " + std::to_string(frame_) : "in game_start";
+}
 
 std::string Diagnostics::FrameOfTick(std::uint32_t tick) const {
     auto found = frameOfTick_.find(tick);
@@ -229,6 +243,7 @@ std::string Diagnostics::FrameOfTick(std::uint32_t tick) const {
 void Diagnostics::FrameStarting(int frame, std::uint32_t ticks) {
     if (frame == frame_) return;
     if (frame_ >= 0) CheckLastFrame();
+    CheckEmitters(false);
     frame_ = frame;
     frameOfTick_[ticks] = frame;
     channelsEmptiedThisFrame_ = false;
@@ -239,6 +254,155 @@ void Diagnostics::Finish() {
     if (finished_) return;
     finished_ = true;
     if (frame_ >= 0) CheckLastFrame();
+    CheckEmitters(true);
+    ReportHeldFailures();
+}
+
+bool Diagnostics::DeviceWasThere() const {
+    if (haveBefore_) return before_.DeviceReady != 0;
+    if (inGameStart_) return false;
+    return initialiseFrame_ > -2 && frame_ > initialiseFrame_;
+}
+
+std::string Diagnostics::WhyNoDevice() const {
+    if (initialiseFrame_ == -2) return kNoInitialise;
+    if (inGameStart_) return kInGameStart;
+    return kDeviceNotThere;
+}
+
+void Diagnostics::HoldFailure(const CallSite& site, const std::string& function, const std::string& text) {
+    const std::string key = site.Text() + "\n" + function;
+    if (entries_.count(key + "\nfailure")) {  // told already: counted like any repeat
+        Report(site, function, "failure", text);
+        return;
+    }
+    auto held = heldFailures_.find(key);
+    if (held == heldFailures_.end()) {
+        heldFailures_[key] = {site, function, text};
+        return;
+    }
+    // Tried again, and the device is still not there.
+    const PendingFailure first = held->second;
+    heldFailures_.erase(held);
+    if (first.text.find(kNoInitialise) != std::string::npos) toldInitialiseMissing_ = true;
+    Report(first.site, first.function, "failure", first.text);
+    Report(site, function, "failure", text);
+}
+
+void Diagnostics::ReportHeldFailures() {
+    std::map<std::string, PendingFailure> held;
+    held.swap(heldFailures_);
+    for (const auto& [key, failure] : held) {
+        if (failure.text.find(kNoInitialise) != std::string::npos) toldInitialiseMissing_ = true;
+        Report(failure.site, failure.function, "failure", failure.text);
+    }
+}
+
+void Diagnostics::NoteEmitterCall(const std::string& name, const std::vector<ScriptValue>& arguments,
+                                  const ScriptValue& result, const CallSite& site, const std::string& call) {
+    const std::int32_t handle = arguments.empty() ? 0 : arguments[0].integer;
+    if (name == "VELT_PARTICLE_EMITTER_Create" || name == "VELT_PARTICLE_EMITTER_Clone") {
+        if (result.integer == 0) return;
+        EmitterNotes notes;
+        if (name == "VELT_PARTICLE_EMITTER_Clone") {
+            auto source = emitters_.find(handle);
+            if (source != emitters_.end()) {
+                source->second.cloned = true;
+                notes = source->second;  // a copy has its source's settings
+                notes.cloned = false;
+                notes.started = false;
+                notes.toldLife = notes.toldColour = false;
+            } else {
+                // A source past its checks (it was started and emitted): its
+                // settings gave no cause for a warning, nor do its copy's.
+                notes.lifeAbove0 = true;
+                notes.alpha[0] = 255;
+            }
+        }
+        notes.site = site;
+        notes.function = name;
+        notes.call = call;
+        notes.frameMade = inGameStart_ ? -1 : frame_;
+        emitters_[result.integer] = notes;
+        return;
+    }
+    if (name == "VELT_PARTICLE_EMITTER_ReleaseAll") {
+        emitters_.clear();
+        return;
+    }
+    auto found = emitters_.find(handle);
+    if (found == emitters_.end()) return;
+    EmitterNotes& notes = found->second;
+    if (name == "VELT_PARTICLE_EMITTER_Release") {
+        emitters_.erase(found);
+    } else if (name == "VELT_PARTICLE_EMITTER_SetLife" && arguments.size() == 2) {
+        notes.lifeSet = true;
+        notes.lifeAbove0 = arguments[1].real > 0.0f;
+    } else if (name == "VELT_PARTICLE_EMITTER_SetNoTimeOut" && arguments.size() == 2) {
+        notes.noTimeOut = arguments[1].integer != 0;
+    } else if (name == "VELT_PARTICLE_EMITTER_Start") {
+        if (!notes.started) {
+            notes.startSite = site;
+            notes.startCall = call;
+            notes.startFrame = frame_;
+        }
+        notes.started = true;
+    } else if (arguments.size() == 5) {
+        const std::uint8_t alpha = static_cast<std::uint8_t>(arguments[4].integer & 0xFF);
+        if (name == "VELT_PARTICLE_EMITTER_SetStartColour") notes.alpha[0] = alpha;
+        if (name == "VELT_PARTICLE_EMITTER_SetStartColour_Deviation") notes.alpha[1] = alpha;
+        if (name == "VELT_PARTICLE_EMITTER_SetEndColour") notes.alpha[2] = alpha;
+        if (name == "VELT_PARTICLE_EMITTER_SetEndColour_Deviation") notes.alpha[3] = alpha;
+    }
+}
+
+// Checked once the frame an emitter was made in (or started in) has been
+// drawn, from what the scene told it: the plug-in's rules are plain enough
+// to follow from the calls, so this holds where the plug-in cannot be
+// inspected too. At the end of the run (`runOver`), emitters never started.
+void Diagnostics::CheckEmitters(bool runOver) {
+    for (auto it = emitters_.begin(); it != emitters_.end();) {
+        EmitterNotes& n = it->second;
+        if (!n.toldLife && n.frameMade <= frame_ && !n.lifeAbove0) {
+            n.toldLife = true;
+            const bool copy = n.function == "VELT_PARTICLE_EMITTER_Clone";
+            std::string why = n.lifeSet ? "its life was set to 0 or less"
+                                        : copy ? "it was never given a life, nor was its source"
+                                               : "it was never given a life (a new emitter's life is 0)";
+            if (n.noTimeOut)
+                why += "; VELT_PARTICLE_EMITTER_SetNoTimeOut only stops a life from running down, it gives none";
+            Report(n.site, n.function, "no life",
+                   n.call + " made an emitter that released itself at the end of " +
+                       (frame_ >= 0 ? "frame " + std::to_string(frame_) : std::string("the first frame")) +
+                       " before emitting a particle: " + why +
+                       ", and an emitter whose life is not above 0 goes once it has no particles. Give it a life "
+                       "in the frame it is made, VELT_PARTICLE_EMITTER_SetLife(e, 1.0)" +
+                       (n.noTimeOut ? "" : ", and keep it emitting with VELT_PARTICLE_EMITTER_SetNoTimeOut(e, 1)"));
+            it = emitters_.erase(it);
+            continue;
+        }
+        const bool visible = (n.alpha[0] | n.alpha[1] | n.alpha[2] | n.alpha[3]) != 0;
+        if (n.started && n.startFrame <= frame_ && !n.toldColour && !visible) {
+            n.toldColour = true;
+            Report(n.startSite, "VELT_PARTICLE_EMITTER_Start", "no colour",
+                   n.startCall + ": the emitter's particles are invisible: their colour is fully transparent from "
+                                 "start to end (an emitter's colours are 0, 0, 0, 0 until they are set). Give them "
+                                 "a colour with VELT_PARTICLE_EMITTER_SetStartColour and SetEndColour, A above 0");
+        }
+        if (runOver && !n.started && !n.cloned) {
+            Report(n.site, n.function, "never started",
+                   n.call + " made an emitter that was never started, so it emitted nothing: call "
+                            "VELT_PARTICLE_EMITTER_Start(e) once it is set up (a template that is only cloned "
+                            "needs no Start, but this one was never cloned either)");
+        }
+        // Started and past its checks: nothing more to say about it, so
+        // that scenes making emitters for ever keep no record of each.
+        if (n.started && n.startFrame <= frame_ && !n.cloned) {
+            it = emitters_.erase(it);
+            continue;
+        }
+        ++it;
+    }
 }
 
 // Fade quads that no one empties: the channels are emptied only by the first
@@ -365,8 +529,15 @@ void Diagnostics::CheckArguments(const CallSite& site, const ScriptDeclaration& 
 
 void Diagnostics::CheckHandles(const CallSite& site, const ScriptDeclaration& function,
                                const std::vector<ScriptValue>& arguments) {
-    if (!inspector_.available()) return;
     const std::string& name = function.name;
+    // A 0 that a held failure gave is used: that failure is the cause to tell first.
+    for (size_t i = 0; i < function.parameters.size(); ++i) {
+        const Role role = RoleOf(function.parameters[i].name);
+        if (arguments[i].type == ScriptType::Int && arguments[i].integer == 0 &&
+            (role == Role::Emitter || role == Role::Texture))
+            ReportHeldFailures();
+    }
+    if (!inspector_.available()) return;
     for (size_t i = 0; i < function.parameters.size(); ++i) {
         if (arguments[i].type != ScriptType::Int) continue;
         const std::int32_t handle = arguments[i].integer;
@@ -374,6 +545,7 @@ void Diagnostics::CheckHandles(const CallSite& site, const ScriptDeclaration& fu
         PgfxHandleState state{};
         if (role == Role::Emitter) {
             if (!inspector_.Handle(PGFX_HANDLE_EMITTER, handle, state) || state.Live) continue;
+            emitters_.erase(handle);  // what is done to it now changes nothing
             Report(site, name, "dead emitter",
                    CallText(function, arguments, forms_) + ": emitter handle " + std::to_string(handle) +
                        " names no live emitter: " + WhyEmitterGone(handle, state) +
@@ -470,7 +642,7 @@ std::string Diagnostics::WhyTextureGone(std::int32_t handle) {
 
 std::string Diagnostics::WhyTextureWillNotLoad(const std::string& name, bool deviceReady,
                                                const PgfxInspection& before) {
-    if (!deviceReady) return kDeviceNotThere;
+    if (!deviceReady) return WhyNoDevice();
     bool undecodable = false;
     std::string why = WhyFileWillNotLoad(name, undecodable);
     if (!why.empty()) return why;
@@ -491,21 +663,33 @@ void Diagnostics::CheckResult(const CallSite& site, const ScriptDeclaration& fun
     const std::string& name = function.name;
     const std::string call = CallText(function, arguments, forms_);
     const std::string at = "(" + site.Text() + ", " + Here() + ")";
-    const bool deviceBefore = haveBefore_ && before_.DeviceReady;
+    const bool deviceBefore = DeviceWasThere();
     auto handleArgument = [&]() { return arguments.empty() ? 0 : arguments[0].integer; };
+    if (IsEmitterFunction(name)) NoteEmitterCall(name, arguments, result, site, call);
+    const bool madeSomething = (name == "VELT_TEXTURE_Load" || name == "VELT_PARTICLE_EMITTER_Create" ||
+                                name == "VELT_PARTICLE_EMITTER_Clone") &&
+                               result.integer != 0;
+    if (madeSomething) heldFailures_.erase(site.Text() + "\n" + name);
 
-    if (name == "VELT_TEXTURE_Load") {
+    if (name == "VELT_GRAPHICS_Initialise") {
+        if (initialiseFrame_ == -2) initialiseFrame_ = inGameStart_ ? -1 : frame_;
+    } else if (name == "VELT_TEXTURE_Load") {
         if (result.integer != 0) {
             textureGone_.erase(result.integer);
             return;
         }
         failedTextureAt_ = "the VELT_TEXTURE_Load at " + site.Text() + " returned 0";
-        if (!haveBefore_) return;
+        if (!deviceBefore) {
+            HoldFailure(site, name, call + " returned 0: " + WhyNoDevice());
+            return;
+        }
+        // Where the plug-in cannot be inspected the host still sees the 0 and
+        // can look for the file itself.
         bool undecodable = false;
-        const std::string why = deviceBefore ? WhyFileWillNotLoad(arguments[0].text, undecodable) : "";
+        const std::string why = WhyFileWillNotLoad(arguments[0].text, undecodable);
         if (undecodable)
             Report(site, name, "texture does not decode", call + " returned 0: " + why);
-        else
+        else if (!why.empty() || haveBefore_)
             Report(site, name, "failure",
                    call + " returned 0: " + WhyTextureWillNotLoad(arguments[0].text, deviceBefore, before_));
     } else if (name == "VELT_TEXTURE_Release") {
@@ -521,18 +705,21 @@ void Diagnostics::CheckResult(const CallSite& site, const ScriptDeclaration& fun
         }
         failedEmitterAt_ = "the " + name.substr(std::string("VELT_PARTICLE_EMITTER_").size()) + " at " + site.Text() +
                            " returned 0";
-        if (!haveBefore_) return;
-        std::string why;
         if (!deviceBefore) {
-            why = kDeviceNotThere;
+            HoldFailure(site, name, call + " returned 0: " + WhyNoDevice());
+            return;
+        }
+        std::string why;
+        if (name == "VELT_PARTICLE_EMITTER_Create" && arguments[0].integer < 1) {
+            why = "MaxParticlesForThisEmitter is " + std::to_string(arguments[0].integer) +
+                  ": an emitter needs room for at least 1 particle";
+        } else if (!haveBefore_) {
+            return;
         } else if (name == "VELT_PARTICLE_EMITTER_Clone") {
             PgfxHandleState state{};
             // A source that names nothing was warned about before the call.
             if (inspector_.Handle(PGFX_HANDLE_EMITTER, handleArgument(), state) && !state.Live) return;
             why = "the copy's room for its particles could not be had";
-        } else if (arguments[0].integer < 1) {
-            why = "MaxParticlesForThisEmitter is " + std::to_string(arguments[0].integer) +
-                  ": an emitter needs room for at least 1 particle";
         } else if (before_.NextEmitterHandle == 0) {
             why = "every emitter handle has been given out";
         } else {
@@ -583,11 +770,10 @@ void Diagnostics::CheckResult(const CallSite& site, const ScriptDeclaration& fun
         fadeFunction_ = name;
         pilingFrames_ = 0;
     }
-    if (name == "VELT_GRAPHICS_FullScreenFadeOut_2" && arguments.size() == 9 && !arguments[8].text.empty() &&
-        haveBefore_) {
+    if (name == "VELT_GRAPHICS_FullScreenFadeOut_2" && arguments.size() == 9 && !arguments[8].text.empty()) {
         bool undecodable = false;
-        std::string why = deviceBefore ? WhyFileWillNotLoad(arguments[8].text, undecodable) : kDeviceNotThere;
-        if (why.empty() && before_.LiveTextures >= kTextureSlots)
+        std::string why = deviceBefore ? WhyFileWillNotLoad(arguments[8].text, undecodable) : WhyNoDevice();
+        if (why.empty() && haveBefore_ && before_.LiveTextures >= kTextureSlots)
             why = "all " + std::to_string(kTextureSlots) + " texture slots are in use";
         if (!why.empty())
             Report(site, name, undecodable ? "texture does not decode" : "failure",

@@ -69,11 +69,17 @@ public:
     void FrameStarting(int frame, std::uint32_t ticks);
     // After the last frame: that frame's checks.
     void Finish();
+    // game_start runs (before the first frame, though the tick count is frame 0's).
+    void InGameStart(bool running) { inGameStart_ = running; }
 
     // A warning of the host's own with no call site (missing built-in
     // textures, no VELT_GRAPHICS_Initialise), counted like the others;
     // `label` names it in the summary.
     void Warn(const std::string& label, const std::string& text);
+
+    // A warning has already said that VELT_GRAPHICS_Initialise was never
+    // called (as the cause of a failure).
+    bool toldInitialiseMissing() const { return toldInitialiseMissing_; }
 
     // Distinct warnings (one per call site and kind), and all their occurrences.
     int warningCount() const { return static_cast<int>(order_.size()); }
@@ -97,6 +103,42 @@ private:
     void CheckResult(const CallSite& site, const ScriptDeclaration& function, const std::vector<ScriptValue>& arguments,
                      const ScriptValue& result);
     void CheckLastFrame();
+    // What the host saw done to each emitter, checked once its first frame
+    // step is past: the mistakes that make one draw nothing without a word.
+    struct EmitterNotes {
+        CallSite site;          // the Create or Clone that made it
+        std::string function;
+        std::string call;
+        int frameMade = -1;
+        bool lifeSet = false;   // SetLife was called on it (or on its source)
+        bool lifeAbove0 = false;
+        bool noTimeOut = false;
+        bool cloned = false;    // it is the source of a clone: a template
+        bool started = false;
+        CallSite startSite;
+        std::string startCall;
+        int startFrame = -1;
+        std::uint8_t alpha[4] = {};  // start, start deviation, end, end deviation
+        bool toldLife = false;
+        bool toldColour = false;
+    };
+    void NoteEmitterCall(const std::string& name, const std::vector<ScriptValue>& arguments,
+                         const ScriptValue& result, const CallSite& site, const std::string& call);
+    void CheckEmitters(bool runOver);
+    // Whether the device was there for the current call: the plug-in's own
+    // record where it can be read, else the host's reckoning (it arrives
+    // with the first frame drawn after VELT_GRAPHICS_Initialise).
+    bool DeviceWasThere() const;
+    std::string WhyNoDevice() const;
+    // "Device not there yet" failures wait: the manual's way is to try each
+    // frame until the device is there, which is no mistake. One is reported
+    // when its call fails again, when the scene uses the 0 it got, or at the end.
+    struct PendingFailure {
+        CallSite site;
+        std::string function, text;
+    };
+    void HoldFailure(const CallSite& site, const std::string& function, const std::string& text);
+    void ReportHeldFailures();
     std::string WhyEmitterGone(std::int32_t handle, const PgfxHandleState& state);
     std::string WhySpriteGone(std::int32_t handle);
     std::string WhyTextureGone(std::int32_t handle);
@@ -137,6 +179,12 @@ private:
     std::uint32_t lastFadeChannelQuads_ = 0;
     int pilingFrames_ = 0;
     bool finished_ = false;
+
+    bool inGameStart_ = false;
+    int initialiseFrame_ = -2;  // the frame VELT_GRAPHICS_Initialise was called in (-1: game_start)
+    bool toldInitialiseMissing_ = false;
+    std::map<std::string, PendingFailure> heldFailures_;  // by site and function
+    std::map<std::int32_t, EmitterNotes> emitters_;
 };
 
 }  // namespace pgfx::host

@@ -491,7 +491,11 @@ bool SceneScript::RunCallback(const char* name, std::optional<int> argument, std
         lua_pushinteger(L, *argument);
         count = 1;
     }
-    if (lua_pcall(L, count, 0, 0) != LUA_OK) {
+    const bool gameStart = std::strcmp(name, "game_start") == 0;
+    if (gameStart) diagnostics_->InGameStart(true);
+    const bool ok = lua_pcall(L, count, 0, 0) == LUA_OK;
+    if (gameStart) diagnostics_->InGameStart(false);
+    if (!ok) {
         std::string message = ErrorText(L);
         if (error) *error = message;
         return false;

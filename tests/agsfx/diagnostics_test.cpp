@@ -40,6 +40,9 @@ struct Case {
     std::vector<std::string> expected;  // parts of its warning
     bool emptyChannels = true;          // line 4 calls VELT_InitForNewGameLoop
     const char* remove = "";            // a built-in texture left out
+    const char* everyFrame = "";        // each frame, line 7
+    bool initialise = true;             // game_start calls VELT_GRAPHICS_Initialise
+    size_t before = 0;                  // warnings of other call sites before it
 };
 
 // A folder with the built-in textures, an image of ours (mine.tga), a file
@@ -51,11 +54,11 @@ fs::path WriteScene(const ScratchFolder& folder, const Case& c) {
     WriteFile(folder / "bad.tga", "not an image");
     WriteFile(folder / "scene.lua",
               std::string("scene = { size = {32, 24}, frames = 6 }\n") +
-                  "function game_start() VELT_GRAPHICS_Initialise(32, 24) " + c.start + " end\n" +
-                  "function repeatedly_execute()\n" +
+                  "function game_start() " + (c.initialise ? "VELT_GRAPHICS_Initialise(32, 24) " : "") + c.start +
+                  " end\n" + "function repeatedly_execute()\n" +
                   (c.emptyChannels ? "  VELT_InitForNewGameLoop()\n" : "  -- nothing empties the channels\n") +
                   "  if host.frame == 2 then " + c.now + " end\n" +
-                  "  if host.frame == 3 then " + c.later + " end\n" + "end\n");
+                  "  if host.frame == 3 then " + c.later + " end\n" + "  " + c.everyFrame + "\n" + "end\n");
     return folder;
 }
 
@@ -66,9 +69,19 @@ TEST(AgsfxDiagnostics, EachSilentFailureIsWarnedWithTheSceneLineAndTheReason) {
         {"texture does not decode", "", "VELT_TEXTURE_Load('bad.tga')", "", 5,
          {"VELT_TEXTURE_Load(\"bad.tga\") returned 0: the file /", "/bad.tga exists but does not decode"}},
         {"texture before the device", "VELT_TEXTURE_Load('mine.tga')", "", "", 2,
-         {"VELT_TEXTURE_Load(\"mine.tga\") returned 0: the device is not there yet"}},
+         {"VELT_TEXTURE_Load(\"mine.tga\") returned 0: this is game_start, before the first frame"}},
         {"emitter before the device", "VELT_PARTICLE_EMITTER_Create(10)", "", "", 2,
-         {"VELT_PARTICLE_EMITTER_Create(10) returned 0: the device is not there yet", "host.frame is 1 or more"}},
+         {"VELT_PARTICLE_EMITTER_Create(10) returned 0: this is game_start, before the first frame",
+          "trying again each frame until they are made"}},
+        // Tried each frame until the device is there, as the manual says: no mistake. The same without
+        // VELT_GRAPHICS_Initialise: that is the cause, told at the second try.
+        {"emitter tried each frame", "", "", "", 0, {}, true, "", "if not e then e = VELT_PARTICLE_EMITTER_Create(10) "
+         "if e == 0 then e = nil else VELT_PARTICLE_EMITTER_SetLife(e, 1.0) "
+         "VELT_PARTICLE_EMITTER_SetStartColour(e, 1, 1, 1, 1) VELT_PARTICLE_EMITTER_Start(e) end end"},
+        {"no VELT_GRAPHICS_Initialise", "", "", "", 7,
+         {"VELT_PARTICLE_EMITTER_Create(10) returned 0: VELT_GRAPHICS_Initialise has not been called",
+          "Call VELT_GRAPHICS_Initialise(width, height) with the game's native size in game_start"},
+         true, "", "if not e then e = VELT_PARTICLE_EMITTER_Create(10) if e == 0 then e = nil end end", false},
         {"capacity below 1", "", "VELT_PARTICLE_EMITTER_Create(0)", "", 5,
          {"VELT_PARTICLE_EMITTER_Create(0) returned 0: MaxParticlesForThisEmitter is 0: an emitter needs room for "
           "at least 1 particle"}},
@@ -76,13 +89,39 @@ TEST(AgsfxDiagnostics, EachSilentFailureIsWarnedWithTheSceneLineAndTheReason) {
          {"VELT_PARTICLE_EMITTER_Create(2147483647) returned 0:", "too large for memory"}},
         {"all sprites in use", "", "for i = 1, 1025 do VELT_SPRITE_Create() end", "", 5,
          {"VELT_SPRITE_Create() returned 0xDEADF00D (-559026163): all 1024 sprites are in use"}},
-        {"emitter released itself, never given a life", "", "e = VELT_PARTICLE_EMITTER_Create(5)",
+        {"emitter never given a life", "", "e = VELT_PARTICLE_EMITTER_Create(5) VELT_PARTICLE_EMITTER_Start(e)", "", 5,
+         {"VELT_PARTICLE_EMITTER_Create(5) made an emitter that released itself at the end of frame 2 before "
+          "emitting a particle: it was never given a life",
+          "VELT_PARTICLE_EMITTER_SetLife(e, 1.0), and keep it emitting with VELT_PARTICLE_EMITTER_SetNoTimeOut"}},
+        {"emitter with NoTimeOut but no life", "",
+         "e = VELT_PARTICLE_EMITTER_Create(5) VELT_PARTICLE_EMITTER_SetNoTimeOut(e, 1) VELT_PARTICLE_EMITTER_Start(e)",
+         "", 5,
+         {"released itself at the end of frame 2 before emitting a particle",
+          "VELT_PARTICLE_EMITTER_SetNoTimeOut only stops a life from running down, it gives none"}},
+        {"emitter never started", "",
+         "e = VELT_PARTICLE_EMITTER_Create(5) VELT_PARTICLE_EMITTER_SetLife(e, 1.0) "
+         "VELT_PARTICLE_EMITTER_SetEndColour(e, 9, 9, 9, 9)",
+         "", 5, {"VELT_PARTICLE_EMITTER_Create(5) made an emitter that was never started, so it emitted nothing"}},
+        {"emitter without a colour", "",
+         "e = VELT_PARTICLE_EMITTER_Create(5) VELT_PARTICLE_EMITTER_SetLife(e, 1.0) VELT_PARTICLE_EMITTER_Start(e)",
+         "", 5,
+         {"VELT_PARTICLE_EMITTER_Start(1): the emitter's particles are invisible: their colour is fully transparent",
+          "VELT_PARTICLE_EMITTER_SetStartColour"}},
+        {"a template: cloned, never started, and its copy", "",
+         "e = VELT_PARTICLE_EMITTER_Create(5) VELT_PARTICLE_EMITTER_SetLife(e, 1.0) "
+         "VELT_PARTICLE_EMITTER_SetStartColour(e, 9, 9, 9, 9) VELT_PARTICLE_EMITTER_Start(VELT_PARTICLE_EMITTER_Clone(e))",
+         "", 0, {}},
+        {"emitter released itself, used afterwards", "",
+         "e = VELT_PARTICLE_EMITTER_Create(5) VELT_PARTICLE_EMITTER_SetLife(e, 1.0) "
+         "VELT_PARTICLE_EMITTER_SetStartColour(e, 9, 9, 9, 9) VELT_PARTICLE_EMITTER_SetLife(e, 0.0)",
          "VELT_PARTICLE_EMITTER_Start(e)", 6,
          {"VELT_PARTICLE_EMITTER_Start(1): emitter handle 1 names no live emitter: it released itself at frame 2 "
           "(tick 50 ms)",
-          "its life was 0", "VELT_PARTICLE_EMITTER_SetLife"}},
+          "its life was 0", "VELT_PARTICLE_EMITTER_SetLife"},
+         true, "", "", true, 1},  // after line 5's: it released itself before emitting
         {"emitter released itself, its life ran out",
-         "", "e = VELT_PARTICLE_EMITTER_Create(5) VELT_PARTICLE_EMITTER_SetLife(e, 0.01) VELT_PARTICLE_EMITTER_Start(e)",
+         "", "e = VELT_PARTICLE_EMITTER_Create(5) VELT_PARTICLE_EMITTER_SetLife(e, 0.01) "
+         "VELT_PARTICLE_EMITTER_SetStartColour(e, 9, 9, 9, 9) VELT_PARTICLE_EMITTER_Start(e)",
          "VELT_PARTICLE_EMITTER_Clone(e)", 6,
          {"VELT_PARTICLE_EMITTER_Clone(1): emitter handle 1 names no live emitter: it released itself at frame 2",
           "its life ran out (-0.015 s left)", "The call returns 0"}},
@@ -111,7 +150,8 @@ TEST(AgsfxDiagnostics, EachSilentFailureIsWarnedWithTheSceneLineAndTheReason) {
          {"VELT_SPRITE_SetChannelID(0, 9): channel 9 is outside 0 to 8: the sprite's quads will be dropped"}},
         {"emitter channel", "",
          "e = VELT_PARTICLE_EMITTER_Create(5) VELT_PARTICLE_EMITTER_SetLife(e, 1.0) "
-         "VELT_PARTICLE_EMITTER_SetChannelID(e, -1)",
+         "VELT_PARTICLE_EMITTER_SetChannelID(e, -1) VELT_PARTICLE_EMITTER_Start(e) "
+         "VELT_PARTICLE_EMITTER_SetStartColour(e, 9, 9, 9, 9)",
          "", 5, {"channel -1 is outside 0 to 8: the emitter will never be drawn"}},
         {"blend mode", "", "VELT_SPRITE_SetBlendMode(VELT_SPRITE_Create(), 3)", "", 5,
          {"blend mode 3 is not 0 (alpha), 1 (additive) or 2 (darkening): it draws as alpha blending (0)"}},
@@ -142,7 +182,11 @@ TEST(AgsfxDiagnostics, EachSilentFailureIsWarnedWithTheSceneLineAndTheReason) {
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const std::string site = "scene.lua:" + std::to_string(c.line) + ": ";
         std::vector<std::string> warnings = LinesWith(r.err, "agsfx: warning: ");
-        const size_t own = *c.remove ? 1 : 0;  // the missing built-in texture's own warning
+        const size_t own = (*c.remove ? 1 : 0) + c.before;  // the missing built-in texture's own warning
+        if (c.expected.empty()) {
+            EXPECT_EQ(r.err, "") << "no warning";
+            continue;
+        }
         ASSERT_EQ(warnings.size(), 1 + own) << r.err;
         const std::string& warning = warnings[own];
         EXPECT_NE(warning.find(site), std::string::npos) << warning;

@@ -215,6 +215,24 @@ const char* const kBadScenes[][2] = {
                    "function repeatedly_execute()\n  if host.frame == 1 then\n"
                    "    local s = VELT_SPRITE_Create()\n    VELT_SPRITE_SetColour_1(s, 300, 0, 0, 255)\n"
                    "    VELT_SPRITE_SetChannelID(s, 9)\n  end\nend\n"},
+    // The silent mistakes, told from the calls alone: an emitter never given
+    // a life, one with SetNoTimeOut and no life, one never started, one
+    // without a colour, a texture file that is not there, and the plug-in
+    // asked for an emitter each frame while VELT_GRAPHICS_Initialise was
+    // never called.
+    {"silent.lua", "scene = {size = {64, 48}, frames = 3}\n"
+                   "function game_start()\n  VELT_GRAPHICS_Initialise(64, 48)\nend\n"
+                   "function repeatedly_execute()\n  if host.frame == 1 then\n"
+                   "    VELT_PARTICLE_EMITTER_Start(VELT_PARTICLE_EMITTER_Create(5))\n"
+                   "    local d = VELT_PARTICLE_EMITTER_Create(5)\n    VELT_PARTICLE_EMITTER_SetNoTimeOut(d, 1)\n"
+                   "    local b = VELT_PARTICLE_EMITTER_Create(5)\n    VELT_PARTICLE_EMITTER_SetLife(b, 1.0)\n"
+                   "    VELT_PARTICLE_EMITTER_SetStartColour(b, 9, 9, 9, 9)\n"
+                   "    local c = VELT_PARTICLE_EMITTER_Create(5)\n    VELT_PARTICLE_EMITTER_SetLife(c, 1.0)\n"
+                   "    VELT_PARTICLE_EMITTER_Start(c)\n"
+                   "    VELT_TEXTURE_Load('DATA\\\\Fire.tga')\n  end\nend\n"},
+    {"noinit.lua", "scene = {size = {64, 48}, frames = 3}\nlocal e\n"
+                   "function repeatedly_execute()\n  if not e then\n    e = VELT_PARTICLE_EMITTER_Create(5)\n"
+                   "    if e == 0 then e = nil end\n  end\nend\n"},
     {"loop.lua", "scene = {size = {64, 48}, frames = 4}\n"
                  "function repeatedly_execute()\n  if host.frame == 2 then\n    while true do end\n  end\nend\n"},
     // The host's own: built-in textures missing, no VELT_GRAPHICS_Initialise.
@@ -255,6 +273,8 @@ const CommandCase kCommands[] = {
     {"timeout", {"run", "loop.lua", "--timeout", "6"}, 1},
     {"quiet_strict", {"run", "warned.lua", "--strict", "--quiet"}, 1},
     {"host_warnings", {"run", "bare/bare.lua"}, 0},
+    {"silent_mistakes", {"run", "silent.lua"}, 0},
+    {"no_initialise", {"run", "noinit.lua", "--strict"}, 1},
 };
 
 struct CommandRun {
