@@ -5,7 +5,9 @@
 #     keeps the frame (or contact sheet) it names as docs/pictures/<picture>;
 #   - rewrites the function reference of docs/reference.md and the README's
 #     script API section from src/plugin/script_docs.txt (pgfx_docgen);
-#   - checks the AGS Script of examples/ags/ and of the manual (pgfx_ags_check).
+#   - checks the AGS Script of examples/ags/ and of the manual (pgfx_ags_check),
+#     and translates the manual's recipes and examples/ags/GlobalScript.asc
+#     into docs/scenes/recipes/, where the recipe scenes play them as written.
 # The picture test (tests/docs) plays the same scenes and fails when a
 # committed picture differs from what its scene draws now.
 set -euo pipefail
@@ -37,3 +39,14 @@ done < docs/scenes/pictures.txt
 
 build/pgfx_docgen "$root"
 build/pgfx_ags_check examples/ags docs README.md
+# The recipes and the global script they run with, translated for the recipe
+# scenes (docs/scenes/recipes/sources.txt lists them).
+while IFS='|' read -r file source heading; do
+    case "$file" in ''|'#'*) continue ;; esac
+    if [ -n "$heading" ]; then
+        build/pgfx_ags_check --lua "$source" --heading "$heading" > "docs/scenes/recipes/$file"
+    else
+        build/pgfx_ags_check --lua "$source" > "docs/scenes/recipes/$file"
+    fi
+    echo "docs.sh: docs/scenes/recipes/$file from $source${heading:+, $heading}"
+done < docs/scenes/recipes/sources.txt

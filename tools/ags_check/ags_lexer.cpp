@@ -212,9 +212,12 @@ private:
                     t.controls.push_back({backslash, c});
                     return;
                 }
-                out_.problems.push_back(
-                    {backslash, std::string("'\\") + c + "' is not an escape AGS Script knows: a backslash in a "
-                                                          "string starts an escape, so write \\\\ for one backslash"});
+                // One report a literal: a path of single backslashes has several.
+                if (!unknownEscape_)
+                    out_.problems.push_back(
+                        {backslash, std::string("'\\") + c + "' is not an escape AGS Script knows: a backslash in a "
+                                                              "string starts an escape, so write \\\\ for one backslash"});
+                unknownEscape_ = true;
                 value += c;
                 return;
         }
@@ -225,6 +228,7 @@ private:
         Token t = Begin(TokenKind::String);
         const Position open = here_;
         Advance();
+        unknownEscape_ = false;
         std::string value;
         for (;;) {
             const char c = Peek();
@@ -279,6 +283,7 @@ private:
     size_t i_ = 0;
     size_t start_ = 0;
     Position here_;
+    bool unknownEscape_ = false;
     Lexed out_;
 };
 
