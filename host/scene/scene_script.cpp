@@ -349,7 +349,20 @@ SceneScript::SceneScript(Session& session)
     : session_(session), diagnostics_(std::make_unique<Diagnostics>(session)) {
     lua_ = luaL_newstate();
     luaL_openlibs(lua_);
+    SeedRandom();
     InstallHostTable();
+}
+
+// Lua 5.4 seeds math.random from the clock and an address, so that two runs
+// of a scene drawing with it would differ. A fixed seed makes every run (and
+// every reload) draw the same numbers, on every system: Lua's generator is
+// its own, not the C library's.
+void SceneScript::SeedRandom() {
+    lua_getglobal(lua_, "math");
+    lua_getfield(lua_, -1, "randomseed");
+    lua_pushinteger(lua_, 0);
+    lua_call(lua_, 1, 0);
+    lua_pop(lua_, 1);
 }
 
 SceneScript::~SceneScript() { lua_close(lua_); }

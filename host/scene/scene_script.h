@@ -96,6 +96,7 @@ public:
 
 private:
     void InstallHostTable();
+    void SeedRandom();
     Session& session_;
     lua_State* lua_ = nullptr;
     std::string chunkName_;

@@ -155,6 +155,33 @@ TEST(AgsfxRun, OneScenePlayedTwiceGivesIdenticalFrames) {
         EXPECT_TRUE(ReadFile(folder / "a" / name) == ReadFile(folder / "b" / name)) << name << " differs";
 }
 
+// math.random (the manual's stand-in for AGS's Random) starts from the same
+// seed in every run: sprites scattered with it land in the same places.
+TEST(AgsfxRun, AScenePlacingSpritesWithMathRandomPlaysTheSameTwice) {
+    const ScratchFolder folder = ScratchFolderForTest();
+    CopyBuiltInTextures(folder);
+    WriteFile(folder / "scatter.lua",
+              "scene = { size = {64, 48}, frames = 3 }\n"
+              "function game_start() VELT_GRAPHICS_Initialise(64, 48) end\n"
+              "function repeatedly_execute()\n"
+              "  for i = 1, 20 do\n"
+              "    local s = VELT_SPRITE_Create()\n"
+              "    VELT_SPRITE_SetPosition(s, math.random(0, 60) + 0.0, math.random() * 44)\n"
+              "    VELT_SPRITE_SetWidth(s, 3.0) VELT_SPRITE_SetHeight(s, 3.0)\n"
+              "    VELT_SPRITE_SetColour_1(s, 255, 255, 255, 255)\n"
+              "    VELT_SPRITE_AddToDrawList(s)\n"
+              "  end\n"
+              "  print(math.random(1, 1000000))\n"
+              "end\n");
+    Outcome a = RunAgsfx({"run", "scatter.lua", "--out", "a", "--strict"}, folder);
+    Outcome b = RunAgsfx({"run", "scatter.lua", "--out", "b", "--strict"}, folder);
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    ASSERT_EQ(b.exitCode, 0) << b.err;
+    EXPECT_EQ(a.out, b.out) << "math.random drew other numbers";
+    for (const std::string& name : FilesIn(folder / "a"))
+        EXPECT_TRUE(ReadFile(folder / "a" / name) == ReadFile(folder / "b" / name)) << name << " differs";
+}
+
 TEST(AgsfxRun, TheRecordingListsEverythingThatCrossedInOrder) {
     const ScratchFolder folder = ScratchFolderForTest();
     CopyBuiltInTextures(folder);

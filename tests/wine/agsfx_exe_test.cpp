@@ -233,6 +233,9 @@ const char* const kBadScenes[][2] = {
     {"noinit.lua", "scene = {size = {64, 48}, frames = 3}\nlocal e\n"
                    "function repeatedly_execute()\n  if not e then\n    e = VELT_PARTICLE_EMITTER_Create(5)\n"
                    "    if e == 0 then e = nil end\n  end\nend\n"},
+    // math.random starts from the same seed on both systems.
+    {"random.lua", "scene = {size = {64, 48}, frames = 2}\n"
+                   "function repeatedly_execute()\n  print(math.random(1, 1000000), math.random())\nend\n"},
     {"loop.lua", "scene = {size = {64, 48}, frames = 4}\n"
                  "function repeatedly_execute()\n  if host.frame == 2 then\n    while true do end\n  end\nend\n"},
     // The host's own: built-in textures missing, no VELT_GRAPHICS_Initialise.
@@ -274,6 +277,7 @@ const CommandCase kCommands[] = {
     {"quiet_strict", {"run", "warned.lua", "--strict", "--quiet"}, 1},
     {"host_warnings", {"run", "bare/bare.lua"}, 0},
     {"silent_mistakes", {"run", "silent.lua"}, 0},
+    {"random", {"run", "random.lua"}, 0},
     {"no_initialise", {"run", "noinit.lua", "--strict"}, 1},
 };
 
