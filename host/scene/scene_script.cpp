@@ -338,16 +338,55 @@ void StopHook(lua_State* L, lua_Debug*) {
     lua_error(L);
 }
 
+// How often the busy hook looks at the clock, in Lua instructions, and when
+// a run of the scene's code counts as long.
+constexpr int kBusyInstructions = 10000;
+constexpr auto kBusyAfter = std::chrono::milliseconds(250);
+constexpr auto kBusyEvery = std::chrono::milliseconds(50);
+
 }  // namespace
+
+void BusyHook(lua_State* L, lua_Debug* ar) {
+    SceneScript& self = **static_cast<SceneScript**>(lua_getextraspace(L));
+    if (!self.interrupted_.load()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - self.runStart_ < kBusyAfter || now - self.lastBusy_ < kBusyEvery) return;
+        self.lastBusy_ = now;
+        self.busy_(self, std::chrono::duration<double>(now - self.runStart_).count());
+    }
+    // A stop asked meanwhile (this hook may have replaced the stop's own).
+    if (self.interrupted_.load()) StopHook(L, ar);
+}
+
+// Around each run of the scene's Lua code: the busy hook, when there is a
+// busy callback, for as long as the code runs.
+class LuaRun {
+public:
+    explicit LuaRun(SceneScript& script) : script_(script) {
+        if (!script_.busy_) return;
+        script_.runStart_ = script_.lastBusy_ = std::chrono::steady_clock::now();
+        if (!script_.interrupted_.load()) lua_sethook(script_.lua_, &BusyHook, LUA_MASKCOUNT, kBusyInstructions);
+    }
+    ~LuaRun() {
+        if (script_.busy_ && lua_gethook(script_.lua_) == &BusyHook) lua_sethook(script_.lua_, nullptr, 0, 0);
+    }
+    LuaRun(const LuaRun&) = delete;
+    LuaRun& operator=(const LuaRun&) = delete;
+
+private:
+    SceneScript& script_;
+};
 
 void SceneScript::Interrupt(const char* message) {
     gStopMessage = message;
+    interrupted_.store(true);
     lua_sethook(lua_, &StopHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
 }
 
 SceneScript::SceneScript(Session& session)
     : session_(session), diagnostics_(std::make_unique<Diagnostics>(session)) {
     lua_ = luaL_newstate();
+    *static_cast<SceneScript**>(lua_getextraspace(lua_)) = this;  // for the hooks
     luaL_openlibs(lua_);
     SeedRandom();
     InstallHostTable();
@@ -415,6 +454,7 @@ bool SceneScript::Load(const std::string& file, const std::string& chunkName, st
         return false;
     }
     std::string name = "@" + chunkName;
+    LuaRun run(*this);
     if (luaL_loadbufferx(lua_, text.data(), text.size(), name.c_str(), "t") != LUA_OK ||
         lua_pcall(lua_, 0, 0, 0) != LUA_OK) {
         if (error) *error = ErrorText(lua_);
@@ -506,7 +546,11 @@ bool SceneScript::RunCallback(const char* name, std::optional<int> argument, std
     }
     const bool gameStart = std::strcmp(name, "game_start") == 0;
     if (gameStart) diagnostics_->InGameStart(true);
-    const bool ok = lua_pcall(L, count, 0, 0) == LUA_OK;
+    bool ok;
+    {
+        LuaRun run(*this);
+        ok = lua_pcall(L, count, 0, 0) == LUA_OK;
+    }
     if (gameStart) diagnostics_->InGameStart(false);
     if (!ok) {
         std::string message = ErrorText(L);

@@ -6,6 +6,8 @@
 //   scene = { size = {640, 480}, fps = 40, frames = 120, native = {320, 200} }
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,6 +21,7 @@
 #include "session/session.h"
 
 struct lua_State;
+struct lua_Debug;
 
 namespace pgfx::host {
 
@@ -79,6 +82,13 @@ public:
     // (which must stay valid). Safe to call from a signal handler or another
     // thread, so that Ctrl-C also ends a scene caught in an endless loop.
     void Interrupt(const char* message = "interrupted");
+    // While the scene's Lua code has run for a while in one go (a slow
+    // frame, an endless loop), `busy` is called from inside it about every
+    // 50 ms with the seconds it has run, so that a live window keeps
+    // answering; it may call Interrupt to end the code. It must not run
+    // the scene's Lua itself. Empty for none (a headless run).
+    using BusyCallback = std::function<void(SceneScript& script, double seconds)>;
+    void SetBusyCallback(BusyCallback busy) { busy_ = std::move(busy); }
     void SetPluginCallListener(PluginCallListener* listener) { callListener_ = listener; }
     PluginCallListener* pluginCallListener() const { return callListener_; }
 
@@ -95,8 +105,13 @@ public:
     }
 
 private:
+    friend class LuaRun;
+    friend void BusyHook(lua_State* L, lua_Debug* ar);
     void InstallHostTable();
     void SeedRandom();
+    BusyCallback busy_;
+    std::chrono::steady_clock::time_point runStart_, lastBusy_;
+    std::atomic<bool> interrupted_{false};
     Session& session_;
     lua_State* lua_ = nullptr;
     std::string chunkName_;

@@ -208,4 +208,53 @@ TEST(AgsfxPlay, SavingTheSceneOrItsTextureStartsItAgainAndABrokenSaveWaitsForAFi
         << play.process().Err();
 }
 
+// A scene caught in an endless loop in frame 5: the window still answers
+// (its title says what is going on, S saves the frame shown), a saved fix
+// starts it again, and Esc quits at once.
+TEST(AgsfxPlay, AnEndlessLoopLeavesTheWindowAnsweringAndASavedFixOrEscEndsIt) {
+    XDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    const ScratchFolder scratch = ScratchFolderForTest();
+    const fs::path folder = scratch.path();
+    CopyBuiltInTextures(folder);
+    ASSERT_TRUE(WriteTexture(folder / "tex.tga", 0xFFFF0000u));
+    WriteFile(folder / "scene.lua", LoopingScene());
+    Player play(display, folder, {"play", "scene.lua"});
+    ASSERT_FALSE(play.window().empty()) << play.process().Err();
+    ASSERT_TRUE(play.TitleHas("frame 5: the scene's Lua code has run for")) << play.Title();
+    ASSERT_TRUE(play.TitleHas("without coming back | Esc quits, R or a save starts it again")) << play.Title();
+
+    play.Key("s");
+    EXPECT_TRUE(Eventually([&] { return fs::exists(folder / "scene_frame_0004.png"); })) << play.process().Err();
+
+    WriteFile(folder / "scene.lua", SpriteScene(20));
+    ASSERT_TRUE(play.Shows(2, {"| end"})) << play.Title();
+    EXPECT_NE(play.process().Err().find("scene.lua changed; starting the scene again"), std::string::npos)
+        << play.process().Err();
+
+    WriteFile(folder / "scene.lua", LoopingScene());
+    ASSERT_TRUE(play.TitleHas("frame 5: the scene's Lua code has run for")) << play.Title();
+    play.Key("Escape");
+    std::optional<int> status = play.process().Wait(20);
+    ASSERT_TRUE(status) << "Esc did not end play";
+    EXPECT_EQ(*status, 0) << play.process().Err();
+}
+
+TEST(AgsfxPlay, TimeoutEndsPlayAsItEndsARun) {
+    XDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    const ScratchFolder scratch = ScratchFolderForTest();
+    const fs::path folder = scratch.path();
+    CopyBuiltInTextures(folder);
+    ASSERT_TRUE(WriteTexture(folder / "tex.tga", 0xFFFF0000u));
+    WriteFile(folder / "scene.lua", LoopingScene());
+    Player play(display, folder, {"play", "scene.lua", "--timeout", "2"});
+    std::optional<int> status = play.process().Wait(30);
+    ASSERT_TRUE(status) << "play did not end";
+    EXPECT_EQ(*status, 1);
+    EXPECT_TRUE(std::regex_search(play.process().Err(),
+                                  std::regex("agsfx: scene\\.lua:[0-9]+: timed out after 2 s in frame 5\n")))
+        << play.process().Err();
+}
+
 }  // namespace

@@ -31,6 +31,18 @@ inline std::string SpriteScene(int width) {
            "end\n";
 }
 
+// The same scene played to frame 9, whose Lua code never comes back from
+// frame 5: an endless loop, as a game maker writes one by mistake.
+inline std::string LoopingScene() {
+    std::string scene = SpriteScene(20);
+    scene.replace(scene.find("frames = 3"), 10, "frames = 10");
+    return scene + "local loop = repeatedly_execute\n"
+                   "function repeatedly_execute()\n"
+                   "  loop()\n"
+                   "  if host.frame == 5 then while true do end end\n"
+                   "end\n";
+}
+
 // tex.tga (or any path): 4x4 pixels of one colour.
 inline bool WriteTexture(const std::filesystem::path& path, std::uint32_t colour) {
     return WriteTga(path, 4, 4, std::vector<std::uint32_t>(16, colour));

@@ -249,4 +249,30 @@ TEST(AgsfxExePlayReload, SavingTheSceneOrItsTextureStartsItAgainAndABrokenSaveWa
         << play.process().Err();
 }
 
+// agsfx.exe play with a scene caught in an endless loop: the window still
+// answers, a saved fix starts the scene again, and Esc quits at once.
+TEST(AgsfxExePlayReload, AnEndlessLoopLeavesTheWindowAnsweringAndASavedFixOrEscEndsIt) {
+    const Build exe = Windows32();
+    PLAYABLE_OR_SKIP(exe);
+    const XDisplay display(SharedDisplay());
+    const ScratchFolder scratch = ScratchFolderForTest();
+    const fs::path folder = scratch.path();
+    CopyBuiltInTextures(folder);
+    ASSERT_TRUE(WriteTexture(folder / "tex.tga", 0xFFFF0000u));
+    WriteFile(folder / "looping.lua", LoopingScene());
+    Player play(exe, display, folder, "looping.lua", {});
+    ASSERT_FALSE(play.window().empty()) << play.process().Err();
+    ASSERT_TRUE(play.TitleHas("frame 5: the scene's Lua code has run for")) << play.Title();
+
+    WriteFile(folder / "looping.lua", SpriteScene(20));
+    ASSERT_TRUE(play.Shows(2, {"| end"})) << play.Title();
+
+    WriteFile(folder / "looping.lua", LoopingScene());
+    ASSERT_TRUE(play.TitleHas("frame 5: the scene's Lua code has run for")) << play.Title();
+    play.Key("Escape");
+    std::optional<int> status = play.process().Wait(30);
+    ASSERT_TRUE(status) << "Esc did not end agsfx.exe play";
+    EXPECT_EQ(*status, 0) << play.process().Err();
+}
+
 }  // namespace

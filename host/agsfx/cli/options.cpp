@@ -43,7 +43,7 @@ const char* const kUsage =
     "      --crop X,Y,W,H picks the rectangle (default: the smallest one holding everything drawn),\n"
     "      --sheet-cells N keeps at most N evenly spaced frames on the sheet (default: all)\n"
     "  agsfx play SCENE.lua [--size WxH] [--fps F] [--zoom K] [--frames N] [--exit] [--render-to MODE]\n"
-    "                       [--plugin PATH]\n"
+    "                       [--timeout SECONDS] [--plugin PATH]\n"
     "      shows the scene in a window at its frame rate and plays it again on every save\n"
     "      (agsfx play --help lists the keys)\n"
     "  agsfx header [--plugin PATH]     the script header the plug-in gives the editor\n"
@@ -54,7 +54,7 @@ const char* const kUsage =
 
 const char* const kPlayUsage =
     "usage: agsfx play SCENE.lua [--size WxH] [--fps F] [--zoom K] [--frames N] [--exit] [--render-to MODE]\n"
-    "                  [--plugin PATH]\n"
+    "                  [--timeout SECONDS] [--plugin PATH]\n"
     "  Shows the back buffer in a window, in real time at the scene's frame rate, zoomed K times\n"
     "  (a whole number from 1 to 16, default 1) without smoothing. When the scene or any file it\n"
     "  loaded under its folder is saved, it starts again from frame 0 on a fresh start of the\n"
@@ -63,6 +63,9 @@ const char* const kPlayUsage =
     "  Keys: Space pause/resume, Right one frame on while paused, R restart from frame 0,\n"
     "        + and - zoom, S save the shown frame as SCENE_frame_NNNN.png next to the scene,\n"
     "        Esc or closing the window quits.\n"
+    "  While the scene's code runs long without coming back (an endless loop), the window still\n"
+    "  answers: its title says so, Esc quits, and R or a save starts the scene again.\n"
+    "  --timeout SECONDS ends play once it has run that long, as it ends a run.\n"
     "  The title shows the frame, the milliseconds it took (scene, plug-in, device), the live\n"
     "  particles and the quads drawn. At the end agsfx prints the frame times' median and worst.\n";
 
@@ -193,9 +196,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             error = "'" + arg + "' is not an option of " + command;
             return false;
         } else if (play && !arg.empty() && arg[0] == '-' && arg != "--size" && arg != "--fps" && arg != "--frames" &&
-                   arg != "--zoom" && arg != "--exit" && arg != "--render-to") {
+                   arg != "--zoom" && arg != "--exit" && arg != "--render-to" && arg != "--timeout") {
             error = "'" + arg + "' is not an option of play (--size, --fps, --zoom, --frames, --exit, --render-to, "
-                    "--plugin)";
+                    "--timeout, --plugin)";
             return false;
         } else if (bake && !arg.empty() && arg[0] == '-' && arg != "--frames" && arg != "--crop" && arg != "--every" &&
                    arg != "--out" && arg != "--sheet-cells" && arg != "--fps" && arg != "--strict" && arg != "--quiet" &&

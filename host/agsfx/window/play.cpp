@@ -83,7 +83,7 @@ int Play(const Options& options, const std::string& pluginPath) {
         return 1;
     }
 
-    Watchdog watchdog(options.scene, 0);
+    Watchdog watchdog(options.scene, options.timeout);
     FileWatch watch(scenePath, {});
     if (!watch.ok()) std::fprintf(stderr, "agsfx: warning: %s; saving will not reload\n", watch.error().c_str());
 
@@ -152,30 +152,6 @@ int Play(const Options& options, const std::string& pluginPath) {
         return ok;
     };
 
-    // A fresh start of the plug-in, as a new engine start: its own copy of
-    // the library, a new device and a new Lua state.
-    auto start = [&]() -> bool {
-        end();
-        watch.StartRun();
-        std::string error;
-        live = LiveScene::Start(options, pluginPath, scenePath, watchdog, &error);
-        if (!live) {
-            if (watchdog.stopped()) return true;
-            fail(error);
-            return opened || open(options.width.value_or(640), options.height.value_or(480));
-        }
-        failure.clear();
-        const pgfx::host::SceneSettings& settings = live->settings();
-        if (!open(settings.width, settings.height)) return false;
-        statistics.budget = 1000.0 / settings.fps;
-        shownFrame = -1;
-        base = Clock::now();
-        baseFrame = 0;
-        // A paused window shows frame 0 of the new start at once.
-        stepPending = paused;
-        return true;
-    };
-
     auto save = [&]() {
         if (shownFrame < 0) return;
         char suffix[32];
@@ -191,6 +167,68 @@ int Play(const Options& options, const std::string& pluginPath) {
             std::fprintf(stderr, "agsfx: cannot write %s%s\n", path.c_str(), why.empty() ? "" : (": " + why).c_str());
             note = "cannot save";
         }
+    };
+
+    // While the scene's Lua code runs long in one go (a slow frame, an
+    // endless loop) the window keeps answering from inside it: Esc and
+    // closing quit, R and a save of the scene start it again, the other keys
+    // that need no frame work, and the title says what is going on. What ends
+    // the code is asked for here and done when the code has stopped.
+    bool quitAsked = false;
+    std::string restartAsked;  // why the scene starts again once its code has stopped
+    auto busy = [&](pgfx::host::SceneScript& script, double seconds) {
+        if (!opened) open(options.width.value_or(640), options.height.value_or(480));
+        if (opened) {
+            const int frame = watchdog.frame();
+            std::string text = "agsfx play " + options.scene;
+            text += frame < 0 ? std::string(" | before the first frame") : " | frame " + std::to_string(frame);
+            text += Format(": the scene's Lua code has run for %.0f s without coming back", seconds);
+            text += " | Esc quits, R or a save starts it again";
+            window->SetTitle(text);
+            std::vector<PlayInput> asked;
+            window->Wait(0, asked);
+            for (PlayInput input : asked) {
+                if (input == PlayInput::Quit) quitAsked = true;
+                else if (input == PlayInput::Restart) restartAsked = std::string("R pressed");
+                else if (input == PlayInput::Save) save();
+                else if (input == PlayInput::ZoomIn) window->SetZoom(window->zoom() + 1);
+                else if (input == PlayInput::ZoomOut) window->SetZoom(window->zoom() - 1);
+            }
+        }
+        std::string what;
+        if (restartAsked.empty() && watch.Changed(&what)) restartAsked = what + " changed";
+        if (quitAsked || !restartAsked.empty()) script.Interrupt("stopped");
+    };
+
+    // A fresh start of the plug-in, as a new engine start: its own copy of
+    // the library, a new device and a new Lua state.
+    auto start = [&]() -> bool {
+        for (;;) {
+            end();
+            watch.StartRun();
+            restartAsked.clear();
+            std::string error;
+            live = LiveScene::Start(options, pluginPath, scenePath, watchdog, busy, &error);
+            if (live || watchdog.stopped() || quitAsked) break;
+            if (!restartAsked.empty()) {
+                watch.Settle();
+                std::fprintf(stderr, "agsfx: %s; starting the scene again\n", restartAsked.c_str());
+                continue;
+            }
+            fail(error);
+            return opened || open(options.width.value_or(640), options.height.value_or(480));
+        }
+        if (!live) return true;
+        failure.clear();
+        const pgfx::host::SceneSettings& settings = live->settings();
+        if (!open(settings.width, settings.height)) return false;
+        statistics.budget = 1000.0 / settings.fps;
+        shownFrame = -1;
+        base = Clock::now();
+        baseFrame = 0;
+        // A paused window shows frame 0 of the new start at once.
+        stepPending = paused;
+        return true;
     };
 
     auto handle = [&](PlayInput input) {
@@ -218,7 +256,7 @@ int Play(const Options& options, const std::string& pluginPath) {
     if (!start()) return 1;
     title();
     std::vector<PlayInput> inputs;
-    while (!quit && !watchdog.stopped()) {
+    while (!quit && !quitAsked && !watchdog.stopped()) {
         std::string what;
         if (watch.Changed(&what)) {
             watch.Settle();
@@ -254,6 +292,15 @@ int Play(const Options& options, const std::string& pluginPath) {
             if (watchdog.stopped()) {
                 stopError = error;
                 break;
+            }
+            if (quitAsked) break;
+            if (!restartAsked.empty()) {
+                watch.Settle();
+                std::fprintf(stderr, "agsfx: %s; starting the scene again\n", restartAsked.c_str());
+                note.clear();
+                if (!start()) return 1;
+                title();
+                continue;
             }
             fail(error);
             title();

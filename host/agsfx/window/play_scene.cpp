@@ -19,7 +19,8 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
 }  // namespace
 
 std::unique_ptr<LiveScene> LiveScene::Start(const Options& options, const std::string& pluginPath,
-                                            const std::string& scenePath, Watchdog& watchdog, std::string* error) {
+                                            const std::string& scenePath, Watchdog& watchdog,
+                                            pgfx::host::SceneScript::BusyCallback busy, std::string* error) {
     std::unique_ptr<LiveScene> live(new LiveScene(watchdog));
     pgfx::host::SessionOptions sessionOptions;
     sessionOptions.pluginPath = pluginPath;
@@ -28,6 +29,7 @@ std::unique_ptr<LiveScene> LiveScene::Start(const Options& options, const std::s
     pgfx::host::Session& session = *live->session_;
     live->script_ = std::make_unique<pgfx::host::SceneScript>(session);
     pgfx::host::SceneScript& script = *live->script_;
+    script.SetBusyCallback(std::move(busy));
     watchdog.Attach(&script);
     script.SetPluginCallListener(live.get());
     watchdog.SetFrame(-1);
