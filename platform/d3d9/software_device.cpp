@@ -3,6 +3,7 @@
 #include "d3d9/software_device.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -161,9 +162,13 @@ public:
         auto fill = [&](LONG x1, LONG y1, LONG x2, LONG y2) {
             x1 = std::max<LONG>(x1, target.clipLeft), y1 = std::max<LONG>(y1, target.clipTop);
             x2 = std::min<LONG>(x2, target.clipRight), y2 = std::min<LONG>(y2, target.clipBottom);
-            for (LONG y = y1; y < y2; ++y)
-                std::fill_n(target.pixels + static_cast<size_t>(y) * target.width + x1, std::max<LONG>(x2 - x1, 0),
-                            value);
+            if (x1 >= x2 || y1 >= y2) return;
+            Touch(x1, y1, x2, y2);
+            for (std::uint32_t* pixels : {target.pixels, memory_.twin}) {
+                if (!pixels) continue;
+                for (LONG y = y1; y < y2; ++y)
+                    std::fill_n(pixels + static_cast<size_t>(y) * target.Pitch() + x1, x2 - x1, value);
+            }
         };
         if (Count == 0) {
             fill(target.clipLeft, target.clipTop, target.clipRight, target.clipBottom);
@@ -286,6 +291,7 @@ public:
         if (RenderTargetIndex != 0 || !pRenderTarget || !Owns(pRenderTarget)) return D3DERR_INVALIDCALL;
         auto* surface = static_cast<SwSurface*>(pRenderTarget);
         if (!surface->renderTarget()) return D3DERR_INVALIDCALL;
+        UnbindMemoryTarget();
         BindTarget(surface->texture() ? surface : nullptr);
         // Binding a target sets the viewport and the scissor rectangle to
         // the whole of it (the scissor test keeps its state).
@@ -357,6 +363,34 @@ public:
     }
 
     // ------------------------------------------------------------ host side
+
+    bool BindMemoryTarget(std::uint32_t* pixels, UINT width, UINT height, UINT pitchWords, D3DFORMAT format,
+                          std::uint32_t* twin) override {
+        if (!pixels || width == 0 || height == 0 || width > kMaxBackBufferSide || height > kMaxBackBufferSide ||
+            pitchWords < width || (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8))
+            return false;
+        core_->FlushDrawing();
+        memory_ = {pixels, twin, static_cast<int>(width), static_cast<int>(height), static_cast<int>(pitchWords),
+                   format == D3DFMT_A8R8G8B8, true};
+        touched_ = {};
+        ResetViewAndScissor(width, height);
+        return true;
+    }
+
+    void UnbindMemoryTarget() override {
+        if (!memory_.bound) return;
+        core_->FlushDrawing();
+        memory_ = {};
+        touched_ = {};
+        const RenderTarget target = CurrentTarget();
+        ResetViewAndScissor(static_cast<DWORD>(target.width), static_cast<DWORD>(target.height));
+    }
+
+    D3DRECT TakeTouchedRect() override {
+        D3DRECT rect = touched_.any ? D3DRECT{touched_.x1, touched_.y1, touched_.x2, touched_.y2} : D3DRECT{0, 0, 0, 0};
+        touched_ = {};
+        return rect;
+    }
 
     void FillBackBuffer(D3DCOLOR argb) override {
         core_->FlushDrawing();
@@ -492,7 +526,10 @@ private:
     // the scissor rectangle.
     RenderTarget CurrentTarget() const {
         RenderTarget t{};
-        if (const SwSurface* s = core_->renderTarget) {
+        if (memory_.bound) {
+            t = {memory_.pixels, memory_.width, memory_.height, memory_.hasAlpha};
+            t.pitch = memory_.pitch;
+        } else if (const SwSurface* s = core_->renderTarget) {
             SwTexture* texture = s->texture();
             t = {texture->texels(), static_cast<int>(texture->width()), static_cast<int>(texture->height()),
                  texture->format() == D3DFMT_A8R8G8B8};
@@ -516,7 +553,58 @@ private:
         return t;
     }
 
+    // Widens the touched rectangle by [x1, x2) x [y1, y2).
+    void Touch(long long x1, long long y1, long long x2, long long y2) {
+        if (!touched_.any) {
+            touched_ = {static_cast<LONG>(x1), static_cast<LONG>(y1), static_cast<LONG>(x2), static_cast<LONG>(y2), true};
+            return;
+        }
+        touched_.x1 = std::min<LONG>(touched_.x1, static_cast<LONG>(x1));
+        touched_.y1 = std::min<LONG>(touched_.y1, static_cast<LONG>(y1));
+        touched_.x2 = std::max<LONG>(touched_.x2, static_cast<LONG>(x2));
+        touched_.y2 = std::max<LONG>(touched_.y2, static_cast<LONG>(y2));
+    }
+
+    // The vertices' bounding box, in whole pixels around it, inside the
+    // target's clip rectangle. Triangles with a position that is not finite
+    // are dropped by the rasterisers and count for nothing here.
+    void TouchVertices(const RenderTarget& target, const Vertex* vertices, size_t triangleCount) {
+        double x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+        for (size_t i = 0; i < triangleCount; ++i) {
+            const Vertex* v = vertices + 3 * i;
+            if (!std::isfinite(v[0].x) || !std::isfinite(v[0].y) || !std::isfinite(v[1].x) || !std::isfinite(v[1].y) ||
+                !std::isfinite(v[2].x) || !std::isfinite(v[2].y))
+                continue;
+            for (int k = 0; k < 3; ++k) {
+                if (x2 < x1) x1 = x2 = v[k].x, y1 = y2 = v[k].y;
+                x1 = std::min<double>(x1, v[k].x), x2 = std::max<double>(x2, v[k].x);
+                y1 = std::min<double>(y1, v[k].y), y2 = std::max<double>(y2, v[k].y);
+            }
+        }
+        if (x2 < x1) return;
+        const long long left = std::max<long long>(target.clipLeft, static_cast<long long>(std::floor(std::max(x1, -1e9))));
+        const long long top = std::max<long long>(target.clipTop, static_cast<long long>(std::floor(std::max(y1, -1e9))));
+        const long long right =
+            std::min<long long>(target.clipRight, static_cast<long long>(std::ceil(std::min(x2, 1e9))) + 1);
+        const long long bottom =
+            std::min<long long>(target.clipBottom, static_cast<long long>(std::ceil(std::min(y2, 1e9))) + 1);
+        if (left < right && top < bottom) Touch(left, top, right, bottom);
+    }
+
     void Rasterise(const RenderTarget& target, const Pipeline& pipeline, const Vertex* vertices, size_t count) {
+        if (memory_.bound) {
+            TouchVertices(target, vertices, count);
+            if (memory_.twin) {
+                // The twin is drawn right after its target, draw by draw, so
+                // that each sees the same sequence of draws.
+                RenderTarget twin = target;
+                twin.pixels = memory_.twin;
+                core_->FlushDrawing();
+                core_->pixelsDrawn += Draw(target, pipeline, vertices, count);
+                Draw(twin, pipeline, vertices, count);
+                return;
+            }
+        }
         if (core_->queue) {
             // A draw that samples its own target reads what the draws before
             // it left there: it is drawn at once, after them.
@@ -527,8 +615,12 @@ private:
                 return;
             }
         }
-        core_->pixelsDrawn += path_ == RasterPath::Fast ? DrawTrianglesFast(target, pipeline, vertices, count)
-                                                        : DrawTrianglesReference(target, pipeline, vertices, count);
+        core_->pixelsDrawn += Draw(target, pipeline, vertices, count);
+    }
+
+    std::uint64_t Draw(const RenderTarget& target, const Pipeline& pipeline, const Vertex* vertices, size_t count) {
+        return path_ == RasterPath::Fast ? DrawTrianglesFast(target, pipeline, vertices, count)
+                                         : DrawTrianglesReference(target, pipeline, vertices, count);
     }
 
     // DrawPrimitive: triangle lists, strips and fans from stream 0, in the
@@ -709,8 +801,25 @@ private:
         }
     };
 
+    // Memory of the caller's bound as the render target (BindMemoryTarget).
+    struct MemoryTarget {
+        std::uint32_t* pixels = nullptr;
+        std::uint32_t* twin = nullptr;
+        int width = 0;
+        int height = 0;
+        int pitch = 0;
+        bool hasAlpha = false;
+        bool bound = false;
+    };
+    struct Touched {
+        LONG x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        bool any = false;
+    };
+
     std::shared_ptr<DeviceCore> core_;
     ULONG refs_ = 1;
+    MemoryTarget memory_;
+    Touched touched_;
     DeviceStates states_;
     bool inScene_ = false;
     RasterPath path_ = RasterPath::Fast;

@@ -141,6 +141,26 @@ public:
     // (draws still waiting are drawn first).
     virtual std::uint64_t PixelsDrawn() const = 0;
 
+    // Host side: draws and clears go to the caller's memory instead of a
+    // surface of the device: width x height ARGB words, pitchWords (at least
+    // width) from one row to the next, A8R8G8B8 or X8R8G8B8 (which keeps
+    // alpha 255). With a twin (same size and pitch), every draw and clear is
+    // made in the twin as well, with the same states: the same picture over
+    // what the twin holds. Binding sets the viewport and the scissor
+    // rectangle to the whole target, as SetRenderTarget does, and lasts
+    // until UnbindMemoryTarget or SetRenderTarget; the memory must stay
+    // valid until then. False (nothing changed) for a null pointer, a zero
+    // size, a side above 16384, a short pitch or another format.
+    virtual bool BindMemoryTarget(std::uint32_t* pixels, UINT width, UINT height, UINT pitchWords, D3DFORMAT format,
+                                  std::uint32_t* twin = nullptr) = 0;
+    // Back to the surface bound before (draws still waiting are drawn first).
+    virtual void UnbindMemoryTarget() = 0;
+    // The rectangle of the bound target's pixels that draws and clears may
+    // have changed since the last call (a little more, never less: the
+    // vertices' bounding box inside the viewport and scissor), and starts
+    // again with none. Empty (x1 >= x2) when nothing was drawn.
+    virtual D3DRECT TakeTouchedRect() = 0;
+
     // What the device holds, for tests; these neither log nor add references.
     // Out-of-range stages or types give 0 (null for the bindings).
     virtual DWORD TextureStageStateValue(DWORD stage, D3DTEXTURESTAGESTATETYPE type) const = 0;

@@ -18,7 +18,7 @@ struct Vertex {
 static_assert(sizeof(Vertex) == 28);
 
 struct RenderTarget {
-    std::uint32_t* pixels;  // row-major, width words per row
+    std::uint32_t* pixels;  // row-major, Pitch() words from one row to the next
     int width;
     int height;
     bool hasAlpha;  // A8R8G8B8; an X8R8G8B8 target keeps alpha 255
@@ -29,6 +29,11 @@ struct RenderTarget {
     int clipTop = 0;
     int clipRight = 1 << 30;
     int clipBottom = 1 << 30;
+    // Words from one row to the next; 0 means rows follow each other with
+    // no padding (width words). A target in someone else's memory (the
+    // engine's bitmap of a sub-region, say) has a longer one.
+    int pitch = 0;
+    std::size_t Pitch() const { return static_cast<std::size_t>(pitch > 0 ? pitch : width); }
 };
 
 // A texture as the sampler sees it. alphaOr is 0xFF000000 for X8R8G8B8

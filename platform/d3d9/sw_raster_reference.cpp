@@ -28,7 +28,7 @@ std::uint64_t WalkReference(const RenderTarget& target, const Pipeline& pipeline
     for (int py = y0; py <= y1; ++py) {
         for (int px = x0; px <= x1; ++px) {
             if (!Covered(tri, px, py)) continue;
-            std::uint32_t& dst = target.pixels[static_cast<std::size_t>(py) * target.width + px];
+            std::uint32_t& dst = target.pixels[static_cast<std::size_t>(py) * target.Pitch() + px];
             std::uint32_t out;
             if (!ShadePixel(pipeline, tri.filter, DiffuseAt(tri, px, py), tri.planes[kPlaneS].At(px, py),
                             tri.planes[kPlaneT].At(px, py), dst, target.hasAlpha, out))

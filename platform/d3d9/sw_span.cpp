@@ -529,7 +529,7 @@ std::uint64_t SpanShader::Shade(const TriangleSetup& tri, int y, int x0, int x1)
                             DiffuseAt(tri, x0, y),
                             pipeline_.alphaRef,
                             tex.alphaOr != 0};
-    std::uint32_t* row = target_.pixels + static_cast<std::size_t>(y) * target_.width;
+    std::uint32_t* row = target_.pixels + static_cast<std::size_t>(y) * target_.Pitch();
     drawn += kernels_[pt.dx != 0 ? 1 : 0](span, row + x0 + first, count);
     if (first + count < n) drawn += ShadeStages(tri, y, x0 + first + count, x1);
     return drawn;
@@ -539,7 +539,7 @@ std::uint64_t SpanShader::ShadeStages(const TriangleSetup& tri, int y, int x0, i
     alignas(16) std::uint32_t dif[kSpanChunk];
     alignas(16) std::uint32_t tex[kSpanChunk];
     alignas(16) std::uint32_t src[kSpanChunk];
-    std::uint32_t* row = target_.pixels + static_cast<std::size_t>(y) * target_.width;
+    std::uint32_t* row = target_.pixels + static_cast<std::size_t>(y) * target_.Pitch();
     if (tri.flatColour) dif[0] = DiffuseAt(tri, x0, y);
     const Plane& ps = tri.planes[kPlaneS];
     const Plane& pt = tri.planes[kPlaneT];

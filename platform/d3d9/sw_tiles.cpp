@@ -158,7 +158,8 @@ void DrawQueue::Record(const RenderTarget& target, const Pipeline& pipeline, Ras
                        std::size_t triangleCount) {
     if (triangleCount == 0) return;
     if (!draws_.empty() && (target.pixels != target_.pixels || target.width != target_.width ||
-                            target.height != target_.height || target.hasAlpha != target_.hasAlpha))
+                            target.height != target_.height || target.hasAlpha != target_.hasAlpha ||
+                            target.Pitch() != target_.Pitch()))
         Flush();
     if (vertices_.size() / 3 + triangleCount > kMaxQueuedTriangles) Flush();
     target_ = target;

@@ -250,6 +250,124 @@ TEST_F(DeviceTargets, UntransformedQuadsGoThroughWorldViewProjectionAndViewport)
     EXPECT_EQ(device->DrawPrimitive(D3DPT_POINTLIST, 0, 1), D3DERR_INVALIDCALL);
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 1, 2), D3DERR_INVALIDCALL) << "past the buffer's end";
 }
+// The host's memory as the render target: rows further apart than the
+// target is wide, a twin drawn alike, and the rectangle the draws touched.
+class MemoryTargets : public DeviceTargets {
+protected:
+    static constexpr int kWidth = 9, kHeight = 6, kPitch = 13;
+    static constexpr std::uint32_t kPadding = 0x12345678u;
+    std::vector<std::uint32_t> Memory(std::uint32_t fill) {
+        std::vector<std::uint32_t> memory(static_cast<size_t>(kPitch) * kHeight, kPadding);
+        for (int y = 0; y < kHeight; ++y) std::fill_n(memory.begin() + y * kPitch, kWidth, fill);
+        return memory;
+    }
+    static std::uint32_t At(const std::vector<std::uint32_t>& memory, int x, int y) { return memory[y * kPitch + x]; }
+};
+
+TEST_F(MemoryTargets, DrawsIntoPaddedRowsAndTheTwinAlikeAndSaysWhereItDrew) {
+    Untextured();
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    std::vector<std::uint32_t> black = Memory(kBlack), white = Memory(0xFFFFFFFFu);
+    ASSERT_TRUE(device->BindMemoryTarget(black.data(), kWidth, kHeight, kPitch, D3DFMT_X8R8G8B8, white.data()));
+    D3DVIEWPORT9 viewport{};
+    device->GetViewport(&viewport);
+    EXPECT_EQ(viewport.Width, UINT(kWidth));
+    EXPECT_EQ(viewport.Height, UINT(kHeight));
+    // Half-transparent red from (2, 1) to past the right edge.
+    ASSERT_EQ(DrawQuad(2, 1, 20, 4, 0x80FF0000u), D3D_OK);
+    const D3DRECT touched = device->TakeTouchedRect();
+    EXPECT_EQ(touched.x1, 2);
+    EXPECT_EQ(touched.y1, 1);
+    EXPECT_EQ(touched.x2, kWidth);  // clipped to the target
+    EXPECT_GE(touched.y2, 4);
+    EXPECT_LE(touched.y2, 5);
+    EXPECT_EQ(At(black, 2, 1), 0xFF800000u);
+    EXPECT_EQ(At(white, 2, 1), 0xFFFF7F7Fu);
+    EXPECT_EQ(At(black, 8, 3), 0xFF800000u);
+    EXPECT_EQ(At(black, 1, 1), kBlack);
+    EXPECT_EQ(At(black, 2, 4), kBlack);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = kWidth; x < kPitch; ++x) {
+            ASSERT_EQ(At(black, x, y), kPadding) << x << "," << y;
+            ASSERT_EQ(At(white, x, y), kPadding) << x << "," << y;
+        }
+    // Taking the rectangle starts it again; a clear counts as drawing.
+    EXPECT_GE(device->TakeTouchedRect().x1, device->TakeTouchedRect().x2);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0), D3D_OK);
+    const D3DRECT cleared = device->TakeTouchedRect();
+    EXPECT_EQ(cleared.x1, 0);
+    EXPECT_EQ(cleared.y1, 0);
+    EXPECT_EQ(cleared.x2, kWidth);
+    EXPECT_EQ(cleared.y2, kHeight);
+    EXPECT_EQ(At(white, 0, 0), 0xFF00FF00u);
+    EXPECT_EQ(At(black, kWidth, 0), kPadding);
+
+    // Unbound, drawing goes to the back buffer again.
+    device->UnbindMemoryTarget();
+    device->FillBackBuffer(kBlack);
+    ASSERT_EQ(DrawQuad(0, 0, 2, 2, kRed), D3D_OK);
+    EXPECT_EQ(device->Pixel(0, 0), kRed);
+    EXPECT_EQ(At(black, 0, 0), 0xFF00FF00u);
+}
+
+TEST_F(MemoryTargets, GivesTheSamePixelsAsTheBackBufferOnEveryThreadCount) {
+    // The plug-in's textured, turned quads over a background, drawn into
+    // memory and into a back buffer of the same size on 1 and 4 threads.
+    Untextured();
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    auto draw = [&] {
+        Bind({V(1.5f, 0.2f, 0x90FF8000u), V(8.7f, 2.1f, 0x40FFFFFFu), V(0.3f, 5.5f, 0xC00080FFu),
+              V(7.1f, 6.8f, 0x2000FF00u)},
+             {0, 1, 2, 2, 1, 3});
+        return device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
+    };
+    std::vector<std::uint32_t> background(static_cast<size_t>(kWidth) * kHeight);
+    for (size_t i = 0; i < background.size(); ++i) background[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x030507u);
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        device->SetDrawThreads(threads);
+        SoftwareDevice* reference = SoftwareDevice::Create(kWidth, kHeight, D3DFMT_X8R8G8B8);
+        ASSERT_NE(reference, nullptr);
+        std::swap(device, reference);
+        Untextured();
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        device->DrawImage(background.data(), kWidth, kHeight, 0, 0);
+        ASSERT_EQ(draw(), D3D_OK);
+        const std::vector<std::uint32_t> expected = device->ReadBackBuffer();
+        std::swap(device, reference);
+        reference->Release();
+
+        std::vector<std::uint32_t> memory = Memory(0);
+        for (int y = 0; y < kHeight; ++y)
+            std::copy_n(background.begin() + y * kWidth, kWidth, memory.begin() + y * kPitch);
+        ASSERT_TRUE(device->BindMemoryTarget(memory.data(), kWidth, kHeight, kPitch, D3DFMT_X8R8G8B8));
+        ASSERT_EQ(draw(), D3D_OK);
+        device->UnbindMemoryTarget();  // draws still waiting are drawn first
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) ASSERT_EQ(At(memory, x, y), expected[y * kWidth + x]) << x << "," << y;
+    }
+}
+
+TEST_F(MemoryTargets, RefusesMemoryItCannotDrawInto) {
+    std::vector<std::uint32_t> memory = Memory(0);
+    EXPECT_FALSE(device->BindMemoryTarget(nullptr, kWidth, kHeight, kPitch, D3DFMT_X8R8G8B8));
+    EXPECT_FALSE(device->BindMemoryTarget(memory.data(), 0, kHeight, kPitch, D3DFMT_X8R8G8B8));
+    EXPECT_FALSE(device->BindMemoryTarget(memory.data(), kWidth, 0, kPitch, D3DFMT_X8R8G8B8));
+    EXPECT_FALSE(device->BindMemoryTarget(memory.data(), kWidth, kHeight, kWidth - 1, D3DFMT_X8R8G8B8));
+    EXPECT_FALSE(device->BindMemoryTarget(memory.data(), kWidth, kHeight, kPitch, D3DFMT_R8G8B8));
+    EXPECT_FALSE(device->BindMemoryTarget(memory.data(), 16385, 1, 16385, D3DFMT_X8R8G8B8));
+    // Nothing was bound: the back buffer takes the drawing.
+    Untextured();
+    ASSERT_EQ(DrawQuad(0, 0, 2, 2, kRed), D3D_OK);
+    EXPECT_EQ(device->Pixel(1, 1), kRed);
+    EXPECT_EQ(At(memory, 1, 1), 0u);
+}
 
 }  // namespace
 }  // namespace pgfx::sw::testing
