@@ -4,7 +4,7 @@
 # of host/ (agsfx's rooms are its sub-folders; its main.cpp stands above
 # them). The layers, lowest first; rooms on one line stand side by side and
 # include none of each other:
-#   src/:  support; textures; render; display; sprites particles fades; plugin
+#   src/:  support; textures; render; display; sprites particles fades; stage; plugin
 #   host/: base; engine device; session; diagnostics; scene replay;
 #          agsfx/os; agsfx/output; agsfx/cli; agsfx/window; agsfx (main.cpp)
 # A file may include its own room and any room below it. A feature's script
@@ -19,8 +19,8 @@ root=${1:-.}
 cd "$root" || exit 2
 find src host -name '*.cpp' -o -name '*.h' | sort | xargs awk '
 BEGIN {
-    split("support textures render display sprites particles fades plugin", names, " ")
-    split("0 1 2 3 4 4 4 5", ranks, " ")
+    split("support textures render display sprites particles fades stage plugin", names, " ")
+    split("0 1 2 3 4 4 4 5 6", ranks, " ")
     for (i = 1; i in names; ++i) { srcRank[names[i]] = ranks[i]; srcRoom[names[i]] = 1 }
     split("base engine device session diagnostics scene replay agsfx/os agsfx/output agsfx/cli agsfx/window agsfx", names, " ")
     split("0 1 1 2 3 4 4 5 6 7 8 9", ranks, " ")

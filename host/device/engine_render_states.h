@@ -1,24 +1,12 @@
 // The render states the AGS engine's Direct3D 9 renderer sets when it
-// creates its device; the plug-in draws on top of them. Both hosts that give
-// the plug-in a device, agsfx and the Windows replay host, set these, so that
-// the frames they compare start from the same state.
+// creates its device, which every host that hands the plug-in a device sets
+// too (platform/d3d9/engine_states.h, shared with the plug-in's own device).
 #pragma once
 
-#include "pgfx_platform.h"
+#include "d3d9/engine_states.h"
 
 namespace pgfx::host {
 
-inline void SetEngineRenderStates(IDirect3DDevice9* device) {
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->SetRenderState(D3DRS_LIGHTING, TRUE);
-    device->SetRenderState(D3DRS_ZENABLE, FALSE);
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-    device->SetRenderState(D3DRS_ALPHAREF, 0);
-}
+using pgfx::sw::SetEngineRenderStates;
 
 }  // namespace pgfx::host

@@ -59,17 +59,35 @@ void* Engine::GetScreen() { return nullptr; }
 void Engine::RequestEventHook(std::int32_t event) { eventRequests_.push_back(event); }
 
 int Engine::GetSavedData(char*, std::int32_t) { return 0; }
-void* Engine::GetVirtualScreen() { return nullptr; }
+// The engine counts the screen as drawn into once a plug-in asks for it.
+void* Engine::GetVirtualScreen() {
+    if (!stage_) return nullptr;
+    stage_->asked = true;
+    return stage_;
+}
 void Engine::DrawText(std::int32_t, std::int32_t, std::int32_t, std::int32_t, char*) {}
 
 void Engine::GetScreenDimensions(std::int32_t* width, std::int32_t* height, std::int32_t* depth) {
     if (width) *width = screenWidth_;
     if (height) *height = screenHeight_;
-    if (depth) *depth = 32;
+    if (depth) *depth = screenDepth_;
 }
 
-unsigned char** Engine::GetRawBitmapSurface(void*) { return nullptr; }
-void Engine::ReleaseBitmapSurface(void*) {}
+// Only the stage screen is a bitmap of ours; the engine would crash on any
+// other pointer, our stand-in answers null.
+unsigned char** Engine::GetRawBitmapSurface(void* bitmap) {
+    if (!stage_ || bitmap != stage_) return nullptr;
+    ++stage_->rowsTaken;
+    return stage_->Rows();
+}
+
+void Engine::ReleaseBitmapSurface(void* bitmap) {
+    if (stage_ && bitmap == stage_) ++stage_->rowsGivenBack;
+}
+
+void Engine::MarkRegionDirty(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+    if (stage_) stage_->dirty.push_back({left, top, right, bottom});
+}
 
 void Engine::GetMousePosition(std::int32_t* x, std::int32_t* y) {
     if (x) *x = 0;
@@ -81,10 +99,11 @@ std::int32_t Engine::GetNumBackgrounds() { return 1; }
 std::int32_t Engine::GetCurrentBackground() { return 0; }
 void* Engine::GetBackgroundScene(std::int32_t) { return nullptr; }
 
-void Engine::GetBitmapDimensions(void*, std::int32_t* width, std::int32_t* height, std::int32_t* depth) {
-    if (width) *width = 0;
-    if (height) *height = 0;
-    if (depth) *depth = 0;
+void Engine::GetBitmapDimensions(void* bitmap, std::int32_t* width, std::int32_t* height, std::int32_t* depth) {
+    const bool stage = stage_ && bitmap == stage_;
+    if (width) *width = stage ? stage_->width() : 0;
+    if (height) *height = stage ? stage_->height() : 0;
+    if (depth) *depth = stage ? stage_->depth() : 0;
 }
 
 int Engine::FWrite(void*, std::int32_t, std::int32_t) { return 0; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plugin/ags_interface.h"
+#include "engine/stage_screen.h"
 
 namespace pgfx::host {
 
@@ -43,9 +44,15 @@ public:
     void SetOffersViewportFunctions(bool offers) { offersViewport_ = offers; }
 
     void SetScreenSize(int width, int height) { screenWidth_ = width, screenHeight_ = height; }
+    // The game's colour depth GetScreenDimensions reports (32 unless set).
+    void SetScreenDepth(int depth) { screenDepth_ = depth; }
     // What GetGraphicsDriverID answers: "D3D9" unless a test names another
     // driver ("OGL", "D3D11"); an empty text answers null.
     void SetGraphicsDriverID(std::string id) { driverId_ = std::move(id); }
+    // The bitmap GetVirtualScreen hands out from now on; null (outside a
+    // drawing event) hands out none. Not owned.
+    void SetStageScreen(StageScreen* screen) { stage_ = screen; }
+    StageScreen* stageScreen() const { return stage_; }
 
     AGSIFUNC(void) AbortGame(const char* reason) override;
     AGSIFUNC(const char*) GetEngineVersion() override;
@@ -94,6 +101,7 @@ public:
     AGSIFUNC(void*) GetViewFrame(std::int32_t view, std::int32_t loop, std::int32_t frame) override;
     AGSIFUNC(std::int32_t) GetWalkbehindBaseline(std::int32_t area) override;
     AGSIFUNC(void*) GetScriptFunctionAddress(const char* name) override;
+    AGSIFUNC(void) MarkRegionDirty(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) override;
     AGSIFUNC(const char*) GetGraphicsDriverID() override;
 
 private:
@@ -106,7 +114,9 @@ private:
     bool offersViewport_ = true;
     int screenWidth_ = 640;
     int screenHeight_ = 480;
+    int screenDepth_ = 32;
     std::string driverId_ = ags::kDirect3D9DriverId;
+    StageScreen* stage_ = nullptr;
 };
 
 class Editor final : public IAGSEditor {

@@ -93,6 +93,8 @@ Session::~Session() { ReleaseEngineObjects(); }
 void Session::ReleaseEngineObjects() {
     for (auto& [image, texture] : textures_) texture->Release();
     textures_.clear();
+    if (stageTexture_) stageTexture_->Release();
+    stageTexture_ = nullptr;
     engineDrawing_.Release();
 }
 
@@ -221,9 +223,101 @@ void Session::DrawLayer(layout::Layer which, const LayerImage& layer) {
     if (!texture) return;
     engineDrawing_.DrawLayer(which, texture, layer.image->width, layer.image->height, layer.x, layer.y, engine_.viewportX(),
                      engine_.viewportY());
+    NoteLayer(which, layer);
+}
+
+void Session::NoteLayer(layout::Layer which, const LayerImage& layer) {
     if (!observer_) return;
     if (which == layout::Layer::Background) observer_->OnBackground(layer.path);
     else observer_->OnLayer(which == layout::Layer::Gui, layer.path, layer.x, layer.y);
+}
+
+void Session::SetDriver(Driver driver) {
+    driver_ = driver;
+    engine_.SetGraphicsDriverID(DriverIdOf(driver));
+}
+
+StageScreen& Session::Stage(int width, int height) {
+    if (!stage_ || stage_->width() != width || stage_->height() != height) {
+        stage_ = std::make_unique<StageScreen>(width, height);
+        if (stageTexture_) stageTexture_->Release();
+        stageTexture_ = nullptr;
+    }
+    stage_->ResetRecord();
+    return *stage_;
+}
+
+void Session::DrawStage(const StageScreen& stage) {
+    if (!engineDrawing_.created()) SetRenderMode(layout::RenderMode::BackBuffer, 0, 0, nullptr);
+    if (!stageTexture_) {
+        stageTexture_ = MakeEngineTexture(device_, stage.Pixels().data(), stage.width(), stage.height());
+    } else {
+        D3DLOCKED_RECT locked{};
+        if (FAILED(stageTexture_->LockRect(0, &locked, nullptr, 0))) return;
+        for (int y = 0; y < stage.height(); ++y)
+            std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch,
+                        stage.Row(y), static_cast<std::size_t>(stage.width()) * 4);
+        stageTexture_->UnlockRect(0);
+    }
+    if (!stageTexture_) return;
+    const layout::Rect& picture = layout_.picture;
+    engineDrawing_.DrawSprite(stageTexture_, picture.x, picture.y, picture.width, picture.height);
+}
+
+// Under OpenGL each event gets a transparent stage of the game's picture in
+// native pixels (the native size once it is known, else the back buffer's
+// picture 1:1), drawn over the picture afterwards if the plug-in asked for it.
+void Session::DrawingEvent(int event) {
+    if (driver_ == Driver::Direct3D9 || !device_) {
+        const bool withDevice = event == ags::AGSE_PRESCREENDRAW;
+        SendEvent(event, withDevice ? reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(device_)) : 0);
+        return;
+    }
+    const int width = engineFrame_ ? layout_.nativeWidth : layout_.picture.width;
+    const int height = engineFrame_ ? layout_.nativeHeight : layout_.picture.height;
+    StageScreen& stage = Stage(width, height);
+    stage.Fill(kTransparentStage);
+    engine_.SetStageScreen(&stage);
+    SendEvent(event, 0);
+    engine_.SetStageScreen(nullptr);
+    if (stage.asked) DrawStage(stage);
+}
+
+void Session::DrawSoftwareFrame() {
+    const int width = engineFrame_ ? layout_.nativeWidth : layout_.picture.width;
+    const int height = engineFrame_ ? layout_.nativeHeight : layout_.picture.height;
+    StageScreen& picture = Stage(width, height);
+    picture.Fill(clearColour_);
+    const int vx = engine_.viewportX(), vy = engine_.viewportY();
+    auto layer = [&](layout::Layer which, const LayerImage& image, int x, int y) {
+        if (pluginOnly_ || !image.image || image.image->width <= 0 || image.image->height <= 0) return;
+        // Before the native size is known the background is copied, as the
+        // other drivers do then too.
+        if (!engineFrame_ && which == layout::Layer::Background) CopyImage(picture, *image.image, x, y);
+        else BlendImage(picture, *image.image, x, y);
+        NoteLayer(which, image);
+    };
+    layer(layout::Layer::Background, {background_, backgroundPath_, 0, 0}, -vx, -vy);
+    engine_.SetStageScreen(&picture);
+    SendEvent(ags::AGSE_PRESCREENDRAW, 0);
+    for (const LayerImage& object : objects_) layer(layout::Layer::Objects, object, object.x - vx, object.y - vy);
+    SendEvent(ags::AGSE_PREGUIDRAW, 0);
+    for (const LayerImage& gui : gui_) layer(layout::Layer::Gui, gui, gui.x, gui.y);
+    SendEvent(ags::AGSE_POSTSCREENDRAW, 0);
+    engine_.SetStageScreen(nullptr);
+
+    // The finished picture onto the screen, where and as large as the
+    // frame's layout puts the game's picture.
+    if (!engineFrame_) {
+        const std::vector<std::uint32_t> pixels = picture.Pixels();
+        host_->CopyIntoBackBuffer(pixels.data(), width, height, 0, 0);
+        return;
+    }
+    host_->BeginScene();
+    engineDrawing_.BindTarget(clearColour_);
+    DrawStage(picture);
+    engineDrawing_.StretchNativeTarget();
+    host_->EndScene();
 }
 
 void Session::BeginFrame(int frame) {
@@ -246,6 +340,10 @@ std::optional<int> Session::DeliverRoomEntry() {
 
 void Session::DrawFrame() {
     PluginTimer timer(*this);
+    if (device_ && driver_ == Driver::Software) {
+        DrawSoftwareFrame();
+        return;
+    }
     if (device_ && engineFrame_) {
         host_->BeginScene();
         engineDrawing_.BindTarget(clearColour_);
@@ -260,13 +358,13 @@ void Session::DrawFrame() {
         }
         host_->BeginScene();
     }
-    SendEvent(ags::AGSE_PRESCREENDRAW, reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(device_)));
+    DrawingEvent(ags::AGSE_PRESCREENDRAW);
     if (device_ && !pluginOnly_)
         for (const LayerImage& object : objects_) DrawLayer(layout::Layer::Objects, object);
-    SendEvent(ags::AGSE_PREGUIDRAW, 0);
+    DrawingEvent(ags::AGSE_PREGUIDRAW);
     if (device_ && !pluginOnly_)
         for (const LayerImage& gui : gui_) DrawLayer(layout::Layer::Gui, gui);
-    SendEvent(ags::AGSE_POSTSCREENDRAW, 0);
+    DrawingEvent(ags::AGSE_POSTSCREENDRAW);
     if (device_ && engineFrame_) engineDrawing_.StretchNativeTarget();
     if (device_) host_->EndScene();
 }

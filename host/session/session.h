@@ -34,6 +34,7 @@
 #include "device/host_device.h"
 #include "engine/host_engine.h"
 #include "engine/host_observer.h"
+#include "session/driver_stage.h"
 #include "image/image.h"
 #include "engine/plugin_library.h"
 #include "engine/script_call.h"
@@ -128,6 +129,15 @@ public:
     // The native mode's render target (null in the other modes), for tests.
     IDirect3DTexture9* nativeTarget() const { return engineDrawing_.nativeTarget(); }
 
+    // The graphics driver the engine runs with (driver_stage.h): what
+    // GetGraphicsDriverID answers, what the drawing events carry and how the
+    // frame is made around them. Direct3D 9 unless set; set it before Startup.
+    void SetDriver(Driver driver);
+    Driver driver() const { return driver_; }
+    // The virtual screen of the last drawing event under OpenGL, or the
+    // picture of the last frame under Software; null under Direct3D 9.
+    const StageScreen* stageScreen() const { return stage_.get(); }
+
     void SetFrameRate(double fps) { fps_ = fps; }
     double frameRate() const { return fps_; }
     std::uint32_t TicksForFrame(int frame) const;
@@ -191,6 +201,16 @@ private:
     Session() = default;
     friend class PluginTimer;
     void DrawLayer(layout::Layer layer, const LayerImage& image);
+    void NoteLayer(layout::Layer layer, const LayerImage& image);
+    // One drawing event as the driver raises it, with its stage screen.
+    void DrawingEvent(int event);
+    // The Software driver's frame: the picture made in memory, then shown.
+    void DrawSoftwareFrame();
+    // The stage screen, made again when its size changes.
+    StageScreen& Stage(int width, int height);
+    // The stage screen drawn over the bound target onto the game's picture,
+    // as a hardware driver composites it.
+    void DrawStage(const StageScreen& stage);
     IDirect3DTexture9* TextureOf(const image::Image* image);
     void ReleaseEngineObjects();
 
@@ -231,6 +251,10 @@ private:
     // SetRenderMode, given back before the device.
     EngineFrame engineDrawing_;
     std::vector<std::pair<const image::Image*, IDirect3DTexture9*>> textures_;
+
+    Driver driver_ = Driver::Direct3D9;
+    std::unique_ptr<StageScreen> stage_;
+    IDirect3DTexture9* stageTexture_ = nullptr;  // of the stage screen's size
 };
 
 }  // namespace pgfx::host

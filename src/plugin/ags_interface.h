@@ -23,6 +23,9 @@ constexpr const char* kDirect3D9DriverId = "D3D9";
 // The first interface version that answers GetRenderStageDesc; the caller
 // sets the description's Version to the version it was written for.
 constexpr int kRenderStageVersion = 25;
+// The software driver's answer; every other driver but Direct3D 9 ("OGL",
+// "D3D11") composites the virtual screen over its picture.
+constexpr const char* kSoftwareDriverId = "Software";
 
 // Events the plug-in asks for, with the numbers the engine uses.
 constexpr int AGSE_POSTSCREENDRAW = 4;
@@ -111,7 +114,12 @@ public:
     AGSIFUNC(void) Unused48() {}
     AGSIFUNC(void) Unused49() {}
     AGSIFUNC(void) Unused50() {}
-    AGSIFUNC(void) Unused51() {}
+    // Interface version 12 and later: the rectangle [left, right) x [top,
+    // bottom) of the virtual screen was drawn into (the engine redraws the
+    // whole screen after a plug-in that names none).
+    AGSIFUNC(void) MarkRegionDirty(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+        (void)left, (void)top, (void)right, (void)bottom;
+    }  // 54 Windows, 51 elsewhere
     AGSIFUNC(void) Unused52() {}
     AGSIFUNC(void) Unused53() {}
     AGSIFUNC(void) Unused54() {}

@@ -4,6 +4,7 @@
 // plug-ins see the event too; the handshake's guard lowers DrawingBusy on
 // every one of them.
 #include <cstdint>
+#include <cstring>
 
 #include "display/display.h"
 #include "display/room_placement.h"
@@ -15,8 +16,10 @@
 #include "plugin/frame_events.h"
 #include "plugin/handshake.h"
 #include "plugin/plugin_state.h"
+#include "plugin/virtual_screen.h"
 #include "render/renderer.h"
 #include "sprites/sprite_table.h"
+#include "stage/stage_target.h"
 #include "support/inspection_hooks.h"
 #include "textures/builtin_textures.h"
 #include "textures/texture_cache.h"
@@ -64,25 +67,60 @@ void FollowDevice(std::intptr_t data) {
     MoveToDevice(reinterpret_cast<IDirect3DDevice9*>(data));
 }
 
-void OnPreScreenDraw(std::intptr_t data, bool beginsFrame) {
-    if (!gPlugin.Device) {
-        // The engine hands its device over with this event; anything that
-        // cannot be taken for one (null under another renderer, a value that
-        // is no device) leaves the capture for a later event. The capturing
-        // frame draws nothing, in none of its viewports.
-        if (!EventDataIsDevice(data)) return;
+// The plug-in's own device, with the game's native size (the engine's
+// screen size when scripts gave none that can be used), for drawing into
+// the engine's virtual screen.
+IDirect3DDevice9* MakeStageDevice() {
+    if (IDirect3DDevice9* device = CreateStageDevice(gDisplay.NativeWidth, gDisplay.NativeHeight)) return device;
+    std::int32_t width = 0, height = 0, depth = 0;
+    gPlugin.Engine->GetScreenDimensions(&width, &height, &depth);
+    return CreateStageDevice(width, height);
+}
+
+// Decides, at the first pre-screen-draw event after Initialise, how the
+// plug-in draws: on the device the engine's Direct3D 9 driver hands over
+// with the event (when the data passes device_check.h's checks), or else
+// into the engine's virtual screen with a device of its own. Under Direct3D
+// 9, null data means the device is still to come: wait; data that is no
+// device (a 64-bit engine's truncated pointer) draws through the virtual
+// screen, which Direct3D 9 composites as every hardware driver does. Other
+// drivers of engines from interface 19 on name themselves: Software's
+// screen is the picture itself, the rest (OpenGL, Direct3D 11, a driver of
+// no name) composite theirs. Older engines name none and pass a device only
+// from Direct3D 9; their other drivers draw in software.
+void ChooseDrawingPath(std::intptr_t data) {
+    if (EventDataIsDevice(data)) {
         gPlugin.Device = reinterpret_cast<IDirect3DDevice9*>(data);
         InitialiseDevice();
+        return;
+    }
+    IAGSEngine* engine = gPlugin.Engine;
+    const bool namesDriver = engine != nullptr && engine->version >= ags::kDriverIdVersion;
+    // Direct3D 9's device is still to come.
+    if (namesDriver && data == 0 && EngineDrawsWithDirect3D9()) return;
+    IDirect3DDevice9* device = MakeStageDevice();
+    if (!device) return;
+    const char* id = namesDriver ? engine->GetGraphicsDriverID() : nullptr;
+    const bool software = !namesDriver || (id != nullptr && std::strcmp(id, ags::kSoftwareDriverId) == 0);
+    gPlugin.Stage = software ? StageKind::Picture : StageKind::Overlay;
+    gPlugin.Device = device;
+    InitialiseDevice();
+}
+
+void OnPreScreenDraw(std::intptr_t data, bool beginsFrame) {
+    if (!gPlugin.Device) {
+        // The capturing frame draws nothing, in none of its viewports.
+        ChooseDrawingPath(data);
         gFrameEvents.RoomPassesDraw = 0;
         return;
     }
-    if (gPlugin.DeviceInitialised) FollowDevice(data);
+    if (gPlugin.DeviceInitialised && gPlugin.Stage == StageKind::None) FollowDevice(data);
     if (beginsFrame) gFrameEvents.RoomPassesDraw = RunFrameStep() ? 1 : 0;
     if (!gFrameEvents.RoomPassesDraw) return;
     // Applied even with drawing off, so that the device's sampler states
     // follow the script's choice either way.
     ApplyFilterMode(gAnisotropicFilterFlag);
-    ChannelPass(0, RoomPassPlacement());
+    ChannelPass(0, gPlugin.Stage == StageKind::None ? RoomPassPlacement() : PixelMap{});
 }
 
 }  // namespace
@@ -126,6 +164,11 @@ bool RunFrameStep() {
 
 void ChannelPass(std::uint32_t first, const PixelMap& placement) {
     if (!gPlugin.DrawingEnabled) return;
+    // Without the engine's device: into the event's virtual screen.
+    if (gPlugin.Stage != StageKind::None) {
+        StagePass(first, placement);
+        return;
+    }
     ApplyFilterMode(gAnisotropicFilterFlag);
     for (std::uint32_t channel = first; channel < first + 3; ++channel) DrawChannel(channel, placement);
 }
@@ -150,7 +193,8 @@ extern "C" PGFX_EXPORT int AGS_EngineOnEvent(int event, std::intptr_t data) {
         return 0;
     }
     if (!gPlugin.DeviceInitialised) return 0;
-    if (event == ags::AGSE_PREGUIDRAW || event == ags::AGSE_POSTSCREENDRAW) FollowDevice(data);
+    if ((event == ags::AGSE_PREGUIDRAW || event == ags::AGSE_POSTSCREENDRAW) && gPlugin.Stage == StageKind::None)
+        FollowDevice(data);
     switch (event) {
     case ags::AGSE_ENTERROOM:
         UpdateEmitters(AdvanceFrame());

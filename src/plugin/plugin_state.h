@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "pgfx_platform.h"
+#include "stage/stage_target.h"
 
 class IAGSEngine;
 class IAGSEditor;
@@ -18,7 +19,10 @@ struct PluginState {
     std::int32_t Started = 0;
 
     std::int32_t InitialiseCalled = 0;
-    IDirect3DDevice9* Device = nullptr;  // kept without a reference
+    // The engine's device (kept without a reference), or under any other
+    // driver the plug-in's own (StageKind other than None), never released.
+    IDirect3DDevice9* Device = nullptr;
+    StageKind Stage = StageKind::None;
     std::int32_t DeviceInitialised = 0;
     std::int32_t PreloadDone = 0;
     std::int32_t PreloadFailed = 0;

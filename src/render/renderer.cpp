@@ -240,6 +240,22 @@ void DrawChannel(std::uint32_t channel, const PixelMap& placement) {
     device->SetRenderState(D3DRS_DESTBLEND, gRenderer.SavedDestBlend);
 }
 
+bool ChannelsHoldQuads(std::uint32_t first, std::uint32_t count) {
+    if (!gRenderer.Initialised) return false;
+    auto inRange = [&](std::uint32_t channel) {
+        return channel >= first && channel - first < count && channel < gRenderer.ChannelCount;
+    };
+    for (std::uint32_t c = first; inRange(c); ++c)
+        if (gRenderer.Channels[c].QuadCount > 0) return true;
+    // Walked by hand: the list's own cursor belongs to the draw passes.
+    for (const ListNode* node = gRenderer.ParticleBuffers ? gRenderer.ParticleBuffers->Head : nullptr; node;
+         node = node->Next) {
+        const auto* buffer = static_cast<const ParticleBuffer*>(node->Element);
+        if (inRange(buffer->Channel) && buffer->VertexBuffer && buffer->QuadCount > 0) return true;
+    }
+    return false;
+}
+
 void ApplyFilterMode(std::int32_t mode) {
     IDirect3DDevice9* device = gRenderer.Device;
     if (device == nullptr) return;

@@ -91,6 +91,9 @@ void ClearChannels();
 // drawn where that picture now is.
 void DrawChannel(std::uint32_t channel, const PixelMap& placement = PixelMap{});
 void ApplyFilterMode(std::int32_t mode);
+// Whether DrawChannel of any of the `count` channels from `first` on would
+// draw something: a single quad, or a particle buffer with live quads.
+bool ChannelsHoldQuads(std::uint32_t first, std::uint32_t count);
 
 struct BlendFactors {
     DWORD source;

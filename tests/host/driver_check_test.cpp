@@ -1,8 +1,9 @@
 // The plug-in takes the device only from Direct3D 9. Engines of interface 19
 // and later say which driver runs; another driver's event data (a Direct3D
-// 11 device, say) is never taken. Here that data is a page that faults when
-// touched, so any use of it ends the test, and then a device object, which
-// only the driver's name tells from Direct3D 9's.
+// 11 device, say) is never taken, and the plug-in draws through a device of
+// its own into the engine's virtual screen instead. Here that data is a page
+// that faults when touched, so any use of it ends the test, and then a
+// device object, which only the driver's name tells from Direct3D 9's.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -43,31 +44,42 @@ bool HasDevice(Session& session) { return session.Call("VELT_PARTICLE_EMITTER_Cr
 // Interface 19, the first that names its driver, and a later one.
 class DriverCheck : public ::testing::TestWithParam<int> {};
 
-TEST_P(DriverCheck, OtherDriversDataIsNeverTouchedAndDirect3D9IsTakenAfterwards) {
+TEST_P(DriverCheck, OtherDriversDataIsNeverTouched) {
     const long pageSize = sysconf(_SC_PAGESIZE);
     void* page = mmap(nullptr, static_cast<size_t>(pageSize), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(page, MAP_FAILED);
+    // Another driver's device is an object much like ours: only the name
+    // tells them apart. Its call log shows anything called through it.
+    pgfx::sw::SoftwareDevice* other = pgfx::sw::SoftwareDevice::Create(64, 48);
+    ASSERT_NE(other, nullptr);
+    other->SetCallLogging(true);
+    for (const char* driver : {"OGL", "D3D11", "Software", "d3d9", ""}) {
+        SCOPED_TRACE(driver);
+        auto session = OpenSession(GetParam());
+        ASSERT_TRUE(session);
+        session->engine().SetGraphicsDriverID(driver);  // "" answers null
+        session->Startup();
+        session->Call("VELT_GRAPHICS_Initialise", {ScriptValue::Int(64), ScriptValue::Int(48)});
+        Frame(*session, reinterpret_cast<std::intptr_t>(page));
+        Frame(*session, reinterpret_cast<std::intptr_t>(page));
+        Frame(*session, reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(other)));
+        // Under way, on the plug-in's own device.
+        EXPECT_TRUE(HasDevice(*session));
+        EXPECT_TRUE(other->CallLog().empty()) << other->CallLog().front();
+    }
+    other->Release();
+    munmap(page, static_cast<size_t>(pageSize));
+}
+
+TEST_P(DriverCheck, Direct3D9WaitsForItsDevice) {
     auto session = OpenSession(GetParam());
     ASSERT_TRUE(session);
     session->Startup();
     session->Call("VELT_GRAPHICS_Initialise", {ScriptValue::Int(64), ScriptValue::Int(48)});
-    // Another driver's device is an object much like ours: only the name tells them apart.
-    pgfx::sw::SoftwareDevice* other = pgfx::sw::SoftwareDevice::Create(64, 48);
-    ASSERT_NE(other, nullptr);
-    for (const char* driver : {"OGL", "D3D11", "Software", "d3d9", ""}) {
-        SCOPED_TRACE(driver);
-        session->engine().SetGraphicsDriverID(driver);  // "" answers null
-        Frame(*session, reinterpret_cast<std::intptr_t>(page));
-        Frame(*session, reinterpret_cast<std::intptr_t>(page));
-        Frame(*session, reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(other)));
-        EXPECT_FALSE(HasDevice(*session));
-    }
-    // The same run under Direct3D 9 gets going with its device.
-    session->engine().SetGraphicsDriverID("D3D9");
+    Frame(*session, 0);
+    EXPECT_FALSE(HasDevice(*session));
     Frame(*session, reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(session->device())));
     EXPECT_TRUE(HasDevice(*session));
-    other->Release();
-    munmap(page, static_cast<size_t>(pageSize));
 }
 
 INSTANTIATE_TEST_SUITE_P(Interfaces, DriverCheck, ::testing::Values(19, 26),

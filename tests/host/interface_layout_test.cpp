@@ -1,5 +1,5 @@
 // The slot numbers of the engine and editor interfaces. The plug-in calls
-// four engine methods by their slot; a slot out of place makes a real engine
+// the engine's methods by their slot; a slot out of place makes a real engine
 // run the wrong method. The Windows layout (three extra methods) cannot be
 // compiled here, so its slots are counted from the declarations themselves;
 // the layout of this build is checked by calling our host through raw slots.
@@ -32,7 +32,7 @@ const std::vector<std::string> kEngineMethods = {
 // GetRenderStageDesc (93 and 87).
 std::vector<std::string> EngineMethodsToDriverId() {
     std::vector<std::string> methods = kEngineMethods;
-    for (int slot = 41; slot <= 81; ++slot) methods.push_back("Unused" + std::to_string(slot));
+    for (int slot = 41; slot <= 81; ++slot) methods.push_back(slot == 51 ? "MarkRegionDirty" : "Unused" + std::to_string(slot));
     methods.push_back("W:UnusedWindows");
     for (const char* name : {"GetGraphicsDriverID", "IsRunningUnderDebugger", "BreakIntoDebugger",
                              "GetPathToFileInCompiledFolder", "W:GetDirectInputKeyboard", "W:GetDirectInputMouse",
@@ -108,6 +108,12 @@ TEST(InterfaceLayout, SlotsOfTheMethodsThePluginCalls) {
                  {"RegisterScriptFunction", 2, 2},
                  {"RequestEventHook", 7, 4},
                  {"GetScriptFunctionAddress", 43, 40},
+                 {"GetVirtualScreen", 9, 6},
+                 {"GetScreenDimensions", 11, 8},
+                 {"GetRawBitmapSurface", 12, 9},
+                 {"ReleaseBitmapSurface", 13, 10},
+                 {"GetBitmapDimensions", 19, 16},
+                 {"MarkRegionDirty", 54, 51},
                  {"GetGraphicsDriverID", 86, 82},
                  {"GetRenderStageDesc", 93, 87}};
     for (const auto& c : cases) {

@@ -1,0 +1,44 @@
+// The engine's graphics drivers as a host plays them. Under Direct3D 9 the
+// plug-in gets the device with the pre-screen draw; under the others it gets
+// 0 as every event's data and draws into the engine's virtual screen, which
+// each driver makes and uses in its own way:
+//
+//   ogl       a transparent bitmap (0x00FF00FF everywhere) at every drawing
+//             event, drawn over what the engine drew so far with straight
+//             alpha (SRCALPHA / INVSRCALPHA), scaled onto the game's picture
+//             as the engine scales it, and only if the plug-in asked for it.
+//   software  the picture itself: the engine draws its frame into a bitmap
+//             of the native size in memory (background copied, objects and
+//             GUIs alpha-blended), the plug-in draws straight into it, and
+//             only the finished picture goes onto the screen.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "image/image.h"
+#include "engine/stage_screen.h"
+
+namespace pgfx::host {
+
+enum class Driver { Direct3D9, OpenGL, Software };
+
+// "d3d9", "ogl", "software": the names of --driver.
+const char* DriverName(Driver driver);
+bool ParseDriver(std::string_view text, Driver& driver);
+// What the engine's GetGraphicsDriverID answers under it: "D3D9", "OGL", "Software".
+const char* DriverIdOf(Driver driver);
+
+// The colour of a hardware driver's stage screen before each event:
+// transparent magenta, the engine's mask colour.
+constexpr std::uint32_t kTransparentStage = 0x00FF00FFu;
+
+// An image of the engine's layers into a software picture with its top-left
+// corner at (x, y), clipped: copied as it is (the room background), or
+// blended with its alpha as the engine's renderers blend sprites (colour x
+// alpha + below x (255 - alpha), each product rounded; alpha 0 leaves the
+// picture alone, and the picture stays opaque).
+void CopyImage(StageScreen& picture, const image::Image& image, int x, int y);
+void BlendImage(StageScreen& picture, const image::Image& image, int x, int y);
+
+}  // namespace pgfx::host
