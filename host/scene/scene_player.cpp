@@ -3,6 +3,7 @@
 namespace pgfx::host {
 
 bool PrepareDevice(Session& session, const SceneSettings& settings, std::string* error) {
+    session.SetDriver(settings.driver);
     return session.OpenDevice(settings.width, settings.height, error) &&
            session.SetRenderMode(settings.renderMode, settings.nativeWidth, settings.nativeHeight, error);
 }

@@ -49,6 +49,8 @@ struct SceneSettings {
     // How the engine renders (agsfx run --render-to): by default as the
     // engines since 3.4.1 do, into a render target of the native size.
     layout::RenderMode renderMode = layout::RenderMode::Native;
+    // The engine's graphics driver (agsfx run --driver).
+    Driver driver = Driver::Direct3D9;
 };
 
 class SceneScript {

@@ -16,12 +16,14 @@ namespace agsfx {
 const char* const kUsage =
     "usage:\n"
     "  agsfx run SCENE.lua [--out DIR] [--frames N] [--size WxH] [--fps F] [--plugin PATH]\n"
-    "                      [--sheet] [--every K] [--record FILE] [--render-to MODE]\n"
+    "                      [--sheet] [--every K] [--record FILE] [--render-to MODE] [--driver NAME]\n"
     "                      [--anim FILE.webp] [--frames A:B] [--zoom K] [--crop X,Y,W,H] [--sheet-cells N]\n"
     "                      [--stats] [--strict] [--quiet] [--threads N]\n"
     "      plays the scene and writes DIR/frame_0000.png ... (default DIR: out/<scene name>);\n"
     "      --render-to backbuffer|native|screen renders as the engine does up to 3.4.0, since\n"
     "      3.4.1 (the default), or with \"render at screen resolution\" (needs scene.native),\n"
+    "      --driver d3d9|ogl|software plays the engine's graphics driver: Direct3D 9 (the default)\n"
+    "      hands the plug-in its device, OpenGL and Software only their virtual screen,\n"
     "      --sheet adds DIR/sheet.png, --every K writes every K-th frame,\n"
     "      --record FILE writes what crossed between host and plug-in, for the Windows replay;\n"
     "      --anim FILE.webp writes the frames as a lossless animated WebP at the scene's rate;\n"
@@ -43,7 +45,7 @@ const char* const kUsage =
     "      --crop X,Y,W,H picks the rectangle (default: the smallest one holding everything drawn),\n"
     "      --sheet-cells N keeps at most N evenly spaced frames on the sheet (default: all)\n"
     "  agsfx play SCENE.lua [--size WxH] [--fps F] [--zoom K] [--frames N] [--exit] [--render-to MODE]\n"
-    "                       [--timeout SECONDS] [--plugin PATH]\n"
+    "                       [--timeout SECONDS] [--driver NAME] [--plugin PATH]\n"
     "      shows the scene in a window at its frame rate and plays it again on every save\n"
     "      (agsfx play --help lists the keys)\n"
     "  agsfx header [--plugin PATH]     the script header the plug-in gives the editor\n"
@@ -54,7 +56,7 @@ const char* const kUsage =
 
 const char* const kPlayUsage =
     "usage: agsfx play SCENE.lua [--size WxH] [--fps F] [--zoom K] [--frames N] [--exit] [--render-to MODE]\n"
-    "                  [--timeout SECONDS] [--plugin PATH]\n"
+    "                  [--timeout SECONDS] [--driver NAME] [--plugin PATH]\n"
     "  Shows the back buffer in a window, in real time at the scene's frame rate, zoomed K times\n"
     "  (a whole number from 1 to 16, default 1) without smoothing. When the scene or any file it\n"
     "  loaded under its folder is saved, it starts again from frame 0 on a fresh start of the\n"
@@ -196,9 +198,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             error = "'" + arg + "' is not an option of " + command;
             return false;
         } else if (play && !arg.empty() && arg[0] == '-' && arg != "--size" && arg != "--fps" && arg != "--frames" &&
-                   arg != "--zoom" && arg != "--exit" && arg != "--render-to" && arg != "--timeout") {
+                   arg != "--zoom" && arg != "--exit" && arg != "--render-to" && arg != "--timeout" &&
+                   arg != "--driver") {
             error = "'" + arg + "' is not an option of play (--size, --fps, --zoom, --frames, --exit, --render-to, "
-                    "--timeout, --plugin)";
+                    "--timeout, --driver, --plugin)";
             return false;
         } else if (bake && !arg.empty() && arg[0] == '-' && arg != "--frames" && arg != "--crop" && arg != "--every" &&
                    arg != "--out" && arg != "--sheet-cells" && arg != "--fps" && arg != "--strict" && arg != "--quiet" &&
@@ -262,6 +265,12 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             if (!pgfx::layout::ParseRenderMode(v, mode))
                 return Bad(error, "--render-to must be backbuffer, native or screen, not '" + std::string(v) + "'");
             options.renderTo = mode;
+        } else if (arg == "--driver") {
+            if (!value(v)) return false;
+            pgfx::host::Driver driver;
+            if (!pgfx::host::ParseDriver(v, driver))
+                return Bad(error, "--driver must be d3d9, ogl or software, not '" + std::string(v) + "'");
+            options.driver = driver;
         } else if (arg == "--threads") {
             int n;
             if (!value(v)) return false;
@@ -333,6 +342,7 @@ void OverrideSceneSettings(const Options& options, pgfx::host::SceneSettings& se
     }
     if (options.fps) settings.fps = *options.fps;
     if (options.frames) settings.frames = *options.frames;
+    if (options.driver) settings.driver = *options.driver;
     if (options.renderTo) {
         settings.renderMode = *options.renderTo;
         if (settings.nativeWidth == 0)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "device/frame_layout.h"
+#include "session/driver_stage.h"
 
 namespace pgfx::host {
 struct SceneSettings;
@@ -44,6 +45,8 @@ struct Options {
     bool quiet = false;   // --quiet: no warnings printed
     // --render-to backbuffer|native|screen: how the engine renders
     std::optional<pgfx::layout::RenderMode> renderTo;
+    // --driver d3d9|ogl|software: the engine's graphics driver
+    std::optional<pgfx::host::Driver> driver;
     std::optional<int> threads;  // --threads N: the software device's drawing threads
     bool watch = false;  // --watch: play again whenever the scene or a file it loaded changes
     double timeout = 0;  // --timeout SECONDS; 0 for none
@@ -64,7 +67,7 @@ bool ParseZoom(const char* text, int& zoom, std::string& error);
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
 
 // What the command line says over the scene's own settings (--size, --fps,
-// --frames, --render-to), the same for run and play; a --render-to that
+// --frames, --render-to, --driver), the same for run and play; a --render-to that
 // cannot take effect is warned of.
 void OverrideSceneSettings(const Options& options, pgfx::host::SceneSettings& settings,
                            pgfx::host::Diagnostics& diagnostics);
