@@ -1,7 +1,9 @@
 // The event data is taken as the device only when it is one: values that a
 // 64-bit engine truncated, memory that is not mapped or not readable, and
 // objects whose interface table lies outside every loaded module are refused
-// without a fault, and the plug-in keeps waiting for a device.
+// without a fault, and the plug-in draws through the engine's virtual screen
+// with a device of its own instead. Null, under Direct3D 9, waits for the
+// device to come.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -85,28 +87,38 @@ TEST_F(DeviceCheckTest, ValuesThatAreNoDeviceAreRefusedWithoutAFault) {
         if (c.data == DeviceData()) continue;  // a 32-bit address truncates to itself
         EXPECT_FALSE(pgfx::LooksLikeDeviceObject(c.data)) << c.what;
         Frame(c.data);
-        EXPECT_EQ(gPlugin.Device, nullptr) << c.what;
-        EXPECT_EQ(gPlugin.DeviceInitialised, 0) << c.what;
+        if (c.data == 0) {
+            EXPECT_EQ(gPlugin.Device, nullptr) << c.what;
+            continue;
+        }
+        EXPECT_NE(gPlugin.Device, nullptr) << c.what;
+        EXPECT_NE(reinterpret_cast<std::intptr_t>(gPlugin.Device), c.data) << c.what;
+        EXPECT_EQ(gPlugin.Stage, pgfx::StageKind::Overlay) << c.what;
+        // Each value again from the start.
+        pgfx::ResetRenderer();
+        pgfx::ResetTextureCache();
+        pgfx::testing::ResetFrameState();
+        AGS_EngineStartup(engine.Interface());
+        pgfx::script::VELT_GRAPHICS_Initialise(320, 200);
     }
-    // Still waiting: the real device is taken at the next frame.
+    // Null waited: the real device is taken at the next frame.
     EXPECT_TRUE(pgfx::LooksLikeDeviceObject(DeviceData()));
+    Frame(0);
     Frame(DeviceData());
     EXPECT_EQ(gPlugin.Device, device);
+    EXPECT_EQ(gPlugin.Stage, pgfx::StageKind::None);
     munmap(faulting, page);
     munmap(zeros, page);
 }
 
 // The driver's name comes first: another driver's data is never read, even
-// when it is a device.
+// when it is a device; the plug-in draws into that driver's virtual screen.
 TEST_F(DeviceCheckTest, AnotherDriversDataIsNotTaken) {
     engine.driverId = "D3D11";
     EXPECT_FALSE(pgfx::EventDataIsDevice(DeviceData()));
     Frame(DeviceData());
-    EXPECT_EQ(gPlugin.Device, nullptr);
-    engine.driverId = "D3D9";
-    pgfx::ResetDeviceCheck();  // the refusal of this value is remembered until then
-    Frame(DeviceData());
-    EXPECT_EQ(gPlugin.Device, device);
+    EXPECT_NE(gPlugin.Device, device);
+    EXPECT_EQ(gPlugin.Stage, pgfx::StageKind::Overlay);
 }
 
 }  // namespace

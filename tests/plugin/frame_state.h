@@ -7,10 +7,14 @@
 #include "plugin/handshake.h"
 #include "plugin/plugin_state.h"
 #include "sprites/sprite_table.h"
+#include "stage/stage_target.h"
 
 namespace pgfx::testing {
 
 inline void ResetFrameState() {
+    // The device the plug-in made for itself under a driver without one.
+    if (gPlugin.Stage != StageKind::None && gPlugin.Device) gPlugin.Device->Release();
+    ResetStage();
     gPlugin = {};
     gHandshake.ScriptBusy = 0;
     gHandshake.DrawingBusy = 0;

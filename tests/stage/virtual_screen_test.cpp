@@ -43,7 +43,7 @@ protected:
         session = Session::Open(options, &error);
         ASSERT_TRUE(session) << error;
         session->SetDriver(driver);
-        ASSERT_TRUE(session->CreateDevice(kWidth, kHeight, &error)) << error;
+        ASSERT_TRUE(session->OpenDevice(kWidth, kHeight, &error)) << error;
         session->Startup();
         session->Call("VELT_GRAPHICS_Initialise", {ScriptValue::Int(kWidth), ScriptValue::Int(kHeight)});
         Frame(nullptr);
