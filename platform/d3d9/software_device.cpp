@@ -1,5 +1,10 @@
 // The software device: its states, bindings, call log and draw calls.
 // Resources live in sw_resources.cpp, the pixel work in the rasterisers.
+// GCC 12 warns of overlapping copies inside std::string's appends of the
+// call log at -O3 for 32-bit targets, where there are none (GCC bug 105329).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 #include "d3d9/software_device.h"
 
 #include <algorithm>
@@ -50,16 +55,16 @@ public:
 
     // ------------------------------------------------------------ IUnknown
 
-    HRESULT QueryInterface(REFIID riid, void** object) override {
+    HRESULT PGFX_D3DCALL QueryInterface(REFIID riid, void** object) override {
         if (Logging()) core_->Log(nullptr, "QueryInterface", {GuidText(riid)});
         if (object) *object = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override {
+    ULONG PGFX_D3DCALL AddRef() override {
         if (Logging()) core_->Log(nullptr, "AddRef", {});
         return ++refs_;
     }
-    ULONG Release() override {
+    ULONG PGFX_D3DCALL Release() override {
         if (Logging()) core_->Log(nullptr, "Release", {});
         ULONG left = --refs_;
         if (left == 0) delete this;
@@ -68,7 +73,7 @@ public:
 
     // ---------------------------------------------------- resource creation
 
-    HRESULT GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
+    HRESULT PGFX_D3DCALL GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
                           IDirect3DSurface9** ppBackBuffer) override {
         if (Logging()) core_->Log(nullptr, "GetBackBuffer", {Num(iSwapChain), Num(iBackBuffer), Num(DWORD(Type))});
         if (!ppBackBuffer) return D3DERR_INVALIDCALL;
@@ -81,7 +86,7 @@ public:
         return D3D_OK;
     }
 
-    HRESULT CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+    HRESULT PGFX_D3DCALL CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
                           IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) override {
         if (Logging())
             core_->Log(nullptr, "CreateTexture",
@@ -98,7 +103,7 @@ public:
         return hr;
     }
 
-    HRESULT CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
+    HRESULT PGFX_D3DCALL CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
                                IDirect3DVertexBuffer9** ppVertexBuffer, HANDLE* pSharedHandle) override {
         if (Logging())
             core_->Log(nullptr, "CreateVertexBuffer", {Num(Length), Num(Usage), Num(FVF), Num(DWORD(Pool))});
@@ -112,7 +117,7 @@ public:
         return hr;
     }
 
-    HRESULT CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+    HRESULT PGFX_D3DCALL CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
                               IDirect3DIndexBuffer9** ppIndexBuffer, HANDLE* pSharedHandle) override {
         if (Logging())
             core_->Log(nullptr, "CreateIndexBuffer", {Num(Length), Num(Usage), Num(DWORD(Format)), Num(DWORD(Pool))});
@@ -128,20 +133,20 @@ public:
 
     // ------------------------------------------------------ frame and clear
 
-    HRESULT BeginScene() override {
+    HRESULT PGFX_D3DCALL BeginScene() override {
         if (Logging()) core_->Log(nullptr, "BeginScene", {});
         if (inScene_) return D3DERR_INVALIDCALL;
         inScene_ = true;
         return D3D_OK;
     }
-    HRESULT EndScene() override {
+    HRESULT PGFX_D3DCALL EndScene() override {
         if (Logging()) core_->Log(nullptr, "EndScene", {});
         if (!inScene_) return D3DERR_INVALIDCALL;
         inScene_ = false;
         return D3D_OK;
     }
 
-    HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z,
+    HRESULT PGFX_D3DCALL Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z,
                   DWORD Stencil) override {
         if (Logging()) {
             std::string rects = pRects ? "" : "null";
@@ -180,42 +185,42 @@ public:
 
     // --------------------------------------------------------------- states
 
-    HRESULT SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) override {
+    HRESULT PGFX_D3DCALL SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) override {
         if (Logging()) core_->Log(nullptr, "SetRenderState", {Num(DWORD(State)), Num(Value)});
         if (DWORD(State) >= kRenderStateCount) return D3DERR_INVALIDCALL;
         states_.render[State] = Value;
         return D3D_OK;
     }
-    HRESULT GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) override {
+    HRESULT PGFX_D3DCALL GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) override {
         if (Logging()) core_->Log(nullptr, "GetRenderState", {Num(DWORD(State))});
         if (!pValue || DWORD(State) >= kRenderStateCount) return D3DERR_INVALIDCALL;
         *pValue = states_.render[State];
         return D3D_OK;
     }
-    HRESULT SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) override {
+    HRESULT PGFX_D3DCALL SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) override {
         if (Logging()) core_->Log(nullptr, "SetTextureStageState", {Num(Stage), Num(DWORD(Type)), Num(Value)});
         if (Stage >= kTextureStages || DWORD(Type) >= kStageStateCount) return D3DERR_INVALIDCALL;
         states_.stage[Stage][Type] = Value;
         return D3D_OK;
     }
-    HRESULT SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) override {
+    HRESULT PGFX_D3DCALL SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) override {
         if (Logging()) core_->Log(nullptr, "SetSamplerState", {Num(Sampler), Num(DWORD(Type)), Num(Value)});
         if (Sampler >= kSamplers || DWORD(Type) >= kSamplerStateCount) return D3DERR_INVALIDCALL;
         states_.sampler[Sampler][Type] = Value;
         return D3D_OK;
     }
-    HRESULT SetFVF(DWORD FVF) override {
+    HRESULT PGFX_D3DCALL SetFVF(DWORD FVF) override {
         if (Logging()) core_->Log(nullptr, "SetFVF", {Num(FVF)});
         states_.fvf = FVF;
         return D3D_OK;
     }
-    HRESULT GetFVF(DWORD* pFVF) override {
+    HRESULT PGFX_D3DCALL GetFVF(DWORD* pFVF) override {
         if (Logging()) core_->Log(nullptr, "GetFVF", {});
         if (!pFVF) return D3DERR_INVALIDCALL;
         *pFVF = states_.fvf;
         return D3D_OK;
     }
-    HRESULT SetPixelShader(IDirect3DPixelShader9* pShader) override {
+    HRESULT PGFX_D3DCALL SetPixelShader(IDirect3DPixelShader9* pShader) override {
         if (Logging()) core_->Log(nullptr, "SetPixelShader", {core_->Obj(pShader)});
         // This device creates no shaders, so the only valid shader is none.
         return pShader ? D3DERR_INVALIDCALL : D3D_OK;
@@ -223,7 +228,7 @@ public:
 
     // ------------------------------------------------------------- bindings
 
-    HRESULT SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) override {
+    HRESULT PGFX_D3DCALL SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) override {
         if (Logging()) core_->Log(nullptr, "SetTexture", {Num(Stage), core_->Obj(pTexture)});
         if (Stage >= kTextureStages) return D3DERR_INVALIDCALL;
         if (pTexture && !Owns(pTexture)) return D3DERR_INVALIDCALL;
@@ -231,7 +236,7 @@ public:
         core_->bindings.textures[Stage] = static_cast<SwTexture*>(pTexture);
         return D3D_OK;
     }
-    HRESULT SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes,
+    HRESULT PGFX_D3DCALL SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes,
                             UINT Stride) override {
         if (Logging())
             core_->Log(nullptr, "SetStreamSource",
@@ -246,7 +251,7 @@ public:
         b.streamStride = Stride;
         return D3D_OK;
     }
-    HRESULT SetIndices(IDirect3DIndexBuffer9* pIndexData) override {
+    HRESULT PGFX_D3DCALL SetIndices(IDirect3DIndexBuffer9* pIndexData) override {
         if (Logging()) core_->Log(nullptr, "SetIndices", {core_->Obj(pIndexData)});
         if (pIndexData && !Owns(pIndexData)) return D3DERR_INVALIDCALL;
         core_->bindings.indices = static_cast<SwIndexBuffer*>(pIndexData);
@@ -255,7 +260,7 @@ public:
 
     // ----------------------------------------------------------------- draw
 
-    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex,
+    HRESULT PGFX_D3DCALL DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex,
                                  UINT NumVertices, UINT startIndex, UINT primCount) override {
         if (Logging())
             core_->Log(nullptr, "DrawIndexedPrimitive",
@@ -277,7 +282,7 @@ public:
         return D3D_OK;
     }
 
-    HRESULT DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) override {
+    HRESULT PGFX_D3DCALL DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) override {
         if (Logging())
             core_->Log(nullptr, "DrawPrimitive", {Num(DWORD(PrimitiveType)), Num(StartVertex), Num(PrimitiveCount)});
         return DrawVertices(PrimitiveType, StartVertex, PrimitiveCount);
@@ -285,7 +290,7 @@ public:
 
     // ------------------------------------------------- targets and viewport
 
-    HRESULT SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) override {
+    HRESULT PGFX_D3DCALL SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) override {
         if (Logging()) core_->Log(nullptr, "SetRenderTarget", {Num(RenderTargetIndex), core_->Obj(pRenderTarget)});
         // One render target; target 0 can never be unbound.
         if (RenderTargetIndex != 0 || !pRenderTarget || !Owns(pRenderTarget)) return D3DERR_INVALIDCALL;
@@ -299,7 +304,7 @@ public:
         ResetViewAndScissor(static_cast<DWORD>(target.width), static_cast<DWORD>(target.height));
         return D3D_OK;
     }
-    HRESULT GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) override {
+    HRESULT PGFX_D3DCALL GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) override {
         if (Logging()) core_->Log(nullptr, "GetRenderTarget", {Num(RenderTargetIndex)});
         if (!ppRenderTarget) return D3DERR_INVALIDCALL;
         *ppRenderTarget = nullptr;
@@ -312,7 +317,7 @@ public:
         *ppRenderTarget = BackBufferSurface();
         return D3D_OK;
     }
-    HRESULT SetViewport(const D3DVIEWPORT9* pViewport) override {
+    HRESULT PGFX_D3DCALL SetViewport(const D3DVIEWPORT9* pViewport) override {
         if (Logging()) {
             if (!pViewport) core_->Log(nullptr, "SetViewport", {"null"});
             else
@@ -326,25 +331,25 @@ public:
         viewport_ = *pViewport;
         return D3D_OK;
     }
-    HRESULT GetViewport(D3DVIEWPORT9* pViewport) override {
+    HRESULT PGFX_D3DCALL GetViewport(D3DVIEWPORT9* pViewport) override {
         if (Logging()) core_->Log(nullptr, "GetViewport", {});
         if (!pViewport) return D3DERR_INVALIDCALL;
         *pViewport = viewport_;
         return D3D_OK;
     }
-    HRESULT SetScissorRect(const RECT* pRect) override {
+    HRESULT PGFX_D3DCALL SetScissorRect(const RECT* pRect) override {
         if (Logging()) core_->Log(nullptr, "SetScissorRect", {RectText(pRect)});
         if (!pRect) return D3DERR_INVALIDCALL;
         scissor_ = *pRect;
         return D3D_OK;
     }
-    HRESULT GetScissorRect(RECT* pRect) override {
+    HRESULT PGFX_D3DCALL GetScissorRect(RECT* pRect) override {
         if (Logging()) core_->Log(nullptr, "GetScissorRect", {});
         if (!pRect) return D3DERR_INVALIDCALL;
         *pRect = scissor_;
         return D3D_OK;
     }
-    HRESULT SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) override {
+    HRESULT PGFX_D3DCALL SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) override {
         if (Logging()) {
             std::string values;
             for (int i = 0; pMatrix && i < 16; ++i) values += (i ? "," : "") + Flt(pMatrix->m[i / 4][i % 4]);
@@ -354,7 +359,7 @@ public:
         if (D3DMATRIX* m = TransformOf(State)) *m = *pMatrix;
         return D3D_OK;  // the other transforms (texture coordinates) are accepted and unused
     }
-    HRESULT GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) override {
+    HRESULT PGFX_D3DCALL GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) override {
         if (Logging()) core_->Log(nullptr, "GetTransform", {Num(DWORD(State))});
         if (!pMatrix) return D3DERR_INVALIDCALL;
         const D3DMATRIX* m = TransformOf(State);
@@ -490,12 +495,14 @@ private:
         return m;
     }
     D3DMATRIX* TransformOf(D3DTRANSFORMSTATETYPE state) {
-        switch (state) {
+        // As numbers: <d3d9.h> names the world matrix by a macro, not an
+        // enumerator.
+        switch (static_cast<DWORD>(state)) {
             case D3DTS_WORLD: return &world_;
             case D3DTS_VIEW: return &view_;
             case D3DTS_PROJECTION: return &projection_;
+            default: return nullptr;
         }
-        return nullptr;
     }
     const D3DMATRIX* TransformOf(D3DTRANSFORMSTATETYPE state) const {
         return const_cast<SwDevice*>(this)->TransformOf(state);

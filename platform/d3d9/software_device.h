@@ -1,5 +1,6 @@
 // A Direct3D 9 device that draws in software, for systems without Direct3D.
-// It implements the interface subset of d3d9_api.h with real state: buffers
+// It implements the interface subset of d3d9_api.h (on Windows the same
+// methods of <d3d9.h>'s interfaces: sw_interfaces.h) with real state: buffers
 // and textures own their memory and keep it across locks (D3DLOCK_DISCARD
 // included), getters return what setters set, reference counts work, and
 // DrawIndexedPrimitive rasterises into the back buffer the way Direct3D 9
@@ -39,7 +40,7 @@
 #include <string>
 #include <vector>
 
-#include "d3d9/d3d9_api.h"
+#include "d3d9/sw_interfaces.h"
 
 namespace pgfx::sw {
 
@@ -76,7 +77,7 @@ struct FaultInjection {
     int emptyIndexBufferLocks = 0;
 };
 
-class SoftwareDevice : public IDirect3DDevice9 {
+class SoftwareDevice : public DeviceInterface {
 public:
     // A device with one back buffer of the given size, A8R8G8B8 or X8R8G8B8,
     // cleared to 0, every state at Direct3D 9's default. Reference count 1:

@@ -86,8 +86,12 @@ struct DeviceCore {
     // One log line: optional "@N." prefix, the method, then the arguments.
     void Log(const void* self, const char* method, std::initializer_list<std::string> args) {
         std::string line;
-        if (self) line = "@" + std::to_string(NumberOf(self)) + ".";
-        line += method;
+        if (self) {
+            line.push_back('@');
+            line.append(std::to_string(NumberOf(self)));
+            line.push_back('.');
+        }
+        line.append(method);
         for (const std::string& a : args) {
             line += ' ';
             line += a;

@@ -1,4 +1,9 @@
 // Textures, buffers and the back-buffer surface of the software device.
+// GCC 12 warns of overlapping copies inside std::string's appends of the
+// call log at -O3 for 32-bit targets, where there are none (GCC bug 105329).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 #include "d3d9/sw_resources.h"
 
 #include <new>
@@ -97,24 +102,24 @@ HRESULT SwTexture::Create(const std::shared_ptr<DeviceCore>& core, UINT width, U
     return D3D_OK;
 }
 
-D3DRESOURCETYPE SwTexture::GetType() {
+D3DRESOURCETYPE PGFX_D3DCALL SwTexture::GetType() {
     if (Logging()) core_->Log(this, "GetType", {});
     return D3DRTYPE_TEXTURE;
 }
 
-DWORD SwTexture::GetLevelCount() {
+DWORD PGFX_D3DCALL SwTexture::GetLevelCount() {
     if (Logging()) core_->Log(this, "GetLevelCount", {});
     return 1;
 }
 
-HRESULT SwTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+HRESULT PGFX_D3DCALL SwTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
     if (Logging()) core_->Log(this, "GetLevelDesc", {Num(level)});
     if (level != 0 || !desc) return D3DERR_INVALIDCALL;
     *desc = {format_, D3DRTYPE_SURFACE, usage_, pool_, D3DMULTISAMPLE_NONE, 0, width_, height_};
     return D3D_OK;
 }
 
-HRESULT SwTexture::LockRect(UINT level, D3DLOCKED_RECT* locked_rect, const RECT* rect, DWORD flags) {
+HRESULT PGFX_D3DCALL SwTexture::LockRect(UINT level, D3DLOCKED_RECT* locked_rect, const RECT* rect, DWORD flags) {
     if (Logging()) core_->Log(this, "LockRect", {Num(level), RectText(rect), Num(flags)});
     if (TakeFault(core_->faults.failTextureLocks)) return D3DERR_INVALIDCALL;
     if (level != 0 || !locked_rect || locked_ || !RectInside(rect, width_, height_)) return D3DERR_INVALIDCALL;
@@ -129,14 +134,14 @@ HRESULT SwTexture::LockRect(UINT level, D3DLOCKED_RECT* locked_rect, const RECT*
     return D3D_OK;
 }
 
-HRESULT SwTexture::UnlockRect(UINT level) {
+HRESULT PGFX_D3DCALL SwTexture::UnlockRect(UINT level) {
     if (Logging()) core_->Log(this, "UnlockRect", {Num(level)});
     if (level != 0 || !locked_) return D3DERR_INVALIDCALL;
     locked_ = false;
     return D3D_OK;
 }
 
-HRESULT SwTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
+HRESULT PGFX_D3DCALL SwTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
     if (Logging()) core_->Log(this, "GetSurfaceLevel", {Num(level)});
     if (!surface) return D3DERR_INVALIDCALL;
     *surface = nullptr;
@@ -174,12 +179,12 @@ HRESULT SwVertexBuffer::Create(const std::shared_ptr<DeviceCore>& core, UINT len
     return D3D_OK;
 }
 
-D3DRESOURCETYPE SwVertexBuffer::GetType() {
+D3DRESOURCETYPE PGFX_D3DCALL SwVertexBuffer::GetType() {
     if (Logging()) core_->Log(this, "GetType", {});
     return D3DRTYPE_VERTEXBUFFER;
 }
 
-HRESULT SwVertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) {
+HRESULT PGFX_D3DCALL SwVertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) {
     if (Logging()) core_->Log(this, "Lock", {Num(OffsetToLock), Num(SizeToLock), Num(Flags)});
     if (ppbData) *ppbData = nullptr;
     if (TakeFault(core_->faults.failVertexBufferLocks)) return D3DERR_INVALIDCALL;
@@ -187,12 +192,12 @@ HRESULT SwVertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData,
     return LockBytes(data_, OffsetToLock, SizeToLock, ppbData, locks_);
 }
 
-HRESULT SwVertexBuffer::Unlock() {
+HRESULT PGFX_D3DCALL SwVertexBuffer::Unlock() {
     if (Logging()) core_->Log(this, "Unlock", {});
     return UnlockBytes(locks_);
 }
 
-HRESULT SwVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
+HRESULT PGFX_D3DCALL SwVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
     if (Logging()) core_->Log(this, "GetDesc", {});
     if (!desc) return D3DERR_INVALIDCALL;
     *desc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage_, pool_, size(), fvf_};
@@ -222,12 +227,12 @@ HRESULT SwIndexBuffer::Create(const std::shared_ptr<DeviceCore>& core, UINT leng
     return D3D_OK;
 }
 
-D3DRESOURCETYPE SwIndexBuffer::GetType() {
+D3DRESOURCETYPE PGFX_D3DCALL SwIndexBuffer::GetType() {
     if (Logging()) core_->Log(this, "GetType", {});
     return D3DRTYPE_INDEXBUFFER;
 }
 
-HRESULT SwIndexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) {
+HRESULT PGFX_D3DCALL SwIndexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) {
     if (Logging()) core_->Log(this, "Lock", {Num(OffsetToLock), Num(SizeToLock), Num(Flags)});
     if (ppbData) *ppbData = nullptr;
     if (TakeFault(core_->faults.failIndexBufferLocks)) return D3DERR_INVALIDCALL;
@@ -235,12 +240,12 @@ HRESULT SwIndexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, 
     return LockBytes(data_, OffsetToLock, SizeToLock, ppbData, locks_);
 }
 
-HRESULT SwIndexBuffer::Unlock() {
+HRESULT PGFX_D3DCALL SwIndexBuffer::Unlock() {
     if (Logging()) core_->Log(this, "Unlock", {});
     return UnlockBytes(locks_);
 }
 
-HRESULT SwIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
+HRESULT PGFX_D3DCALL SwIndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
     if (Logging()) core_->Log(this, "GetDesc", {});
     if (!desc) return D3DERR_INVALIDCALL;
     *desc = {format_, D3DRTYPE_INDEXBUFFER, usage_, pool_, size()};
@@ -268,12 +273,12 @@ SwSurface* SwSurface::CreateLevel(const std::shared_ptr<DeviceCore>& core, SwTex
     return new SwSurface(core, texture);
 }
 
-D3DRESOURCETYPE SwSurface::GetType() {
+D3DRESOURCETYPE PGFX_D3DCALL SwSurface::GetType() {
     if (Logging()) core_->Log(this, "GetType", {});
     return D3DRTYPE_SURFACE;
 }
 
-HRESULT SwSurface::GetDesc(D3DSURFACE_DESC* desc) {
+HRESULT PGFX_D3DCALL SwSurface::GetDesc(D3DSURFACE_DESC* desc) {
     if (Logging()) core_->Log(this, "GetDesc", {});
     if (!desc) return D3DERR_INVALIDCALL;
     if (texture_) {
@@ -287,7 +292,7 @@ HRESULT SwSurface::GetDesc(D3DSURFACE_DESC* desc) {
     return D3D_OK;
 }
 
-HRESULT SwSurface::LockRect(D3DLOCKED_RECT* locked_rect, const RECT* rect, DWORD flags) {
+HRESULT PGFX_D3DCALL SwSurface::LockRect(D3DLOCKED_RECT* locked_rect, const RECT* rect, DWORD flags) {
     if (Logging()) core_->Log(this, "LockRect", {RectText(rect), Num(flags)});
     core_->FlushDrawing();
     if (texture_) {
@@ -309,7 +314,7 @@ HRESULT SwSurface::LockRect(D3DLOCKED_RECT* locked_rect, const RECT* rect, DWORD
     return D3D_OK;
 }
 
-HRESULT SwSurface::UnlockRect() {
+HRESULT PGFX_D3DCALL SwSurface::UnlockRect() {
     if (Logging()) core_->Log(this, "UnlockRect", {});
     core_->FlushDrawing();
     if (!locked_) return D3DERR_INVALIDCALL;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "d3d9/sw_core.h"
+#include "d3d9/sw_interfaces.h"
 
 namespace pgfx::sw {
 
@@ -22,16 +23,16 @@ constexpr UINT kMaxTextureSize = 16384;
 template <class Interface>
 class SwResource : public Interface {
 public:
-    HRESULT QueryInterface(REFIID riid, void** object) override {
+    HRESULT PGFX_D3DCALL QueryInterface(REFIID riid, void** object) override {
         if (core_->logging) core_->Log(this, "QueryInterface", {GuidText(riid)});
         if (object) *object = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override {
+    ULONG PGFX_D3DCALL AddRef() override {
         if (core_->logging) core_->Log(this, "AddRef", {});
         return ++refs_;
     }
-    ULONG Release() override {
+    ULONG PGFX_D3DCALL Release() override {
         if (core_->logging) core_->Log(this, "Release", {});
         ULONG left = --refs_;
         if (left == 0) delete this;
@@ -44,7 +45,7 @@ public:
         if (--refs_ == 0) delete this;
     }
 
-    HRESULT GetDevice(IDirect3DDevice9** device) override {
+    HRESULT PGFX_D3DCALL GetDevice(IDirect3DDevice9** device) override {
         if (core_->logging) core_->Log(this, "GetDevice", {});
         if (!device) return D3DERR_INVALIDCALL;
         *device = core_->device;
@@ -70,17 +71,17 @@ protected:
     int& liveCounter_;
 };
 
-class SwTexture final : public SwResource<IDirect3DTexture9> {
+class SwTexture final : public SwResource<TextureInterface> {
 public:
     static HRESULT Create(const std::shared_ptr<DeviceCore>& core, UINT width, UINT height, DWORD usage,
                           D3DFORMAT format, D3DPOOL pool, SwTexture** out);
 
-    D3DRESOURCETYPE GetType() override;
-    DWORD GetLevelCount() override;
-    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
-    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked_rect, const RECT* rect, DWORD flags) override;
-    HRESULT UnlockRect(UINT level) override;
-    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
+    D3DRESOURCETYPE PGFX_D3DCALL GetType() override;
+    DWORD PGFX_D3DCALL GetLevelCount() override;
+    HRESULT PGFX_D3DCALL GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+    HRESULT PGFX_D3DCALL LockRect(UINT level, D3DLOCKED_RECT* locked_rect, const RECT* rect, DWORD flags) override;
+    HRESULT PGFX_D3DCALL UnlockRect(UINT level) override;
+    HRESULT PGFX_D3DCALL GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
 
     UINT width() const { return width_; }
     UINT height() const { return height_; }
@@ -109,15 +110,15 @@ private:
     SwSurface* levelSurface_ = nullptr;  // the live surface of level 0, if any
 };
 
-class SwVertexBuffer final : public SwResource<IDirect3DVertexBuffer9> {
+class SwVertexBuffer final : public SwResource<VertexBufferInterface> {
 public:
     static HRESULT Create(const std::shared_ptr<DeviceCore>& core, UINT length, DWORD usage, DWORD fvf,
                           D3DPOOL pool, SwVertexBuffer** out);
 
-    D3DRESOURCETYPE GetType() override;
-    HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) override;
-    HRESULT Unlock() override;
-    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
+    D3DRESOURCETYPE PGFX_D3DCALL GetType() override;
+    HRESULT PGFX_D3DCALL Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) override;
+    HRESULT PGFX_D3DCALL Unlock() override;
+    HRESULT PGFX_D3DCALL GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
 
     const std::uint8_t* data() const { return data_.data(); }
     UINT size() const { return static_cast<UINT>(data_.size()); }
@@ -132,15 +133,15 @@ private:
     int locks_ = 0;
 };
 
-class SwIndexBuffer final : public SwResource<IDirect3DIndexBuffer9> {
+class SwIndexBuffer final : public SwResource<IndexBufferInterface> {
 public:
     static HRESULT Create(const std::shared_ptr<DeviceCore>& core, UINT length, DWORD usage, D3DFORMAT format,
                           D3DPOOL pool, SwIndexBuffer** out);
 
-    D3DRESOURCETYPE GetType() override;
-    HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) override;
-    HRESULT Unlock() override;
-    HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
+    D3DRESOURCETYPE PGFX_D3DCALL GetType() override;
+    HRESULT PGFX_D3DCALL Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) override;
+    HRESULT PGFX_D3DCALL Unlock() override;
+    HRESULT PGFX_D3DCALL GetDesc(D3DINDEXBUFFER_DESC* desc) override;
 
     const std::uint8_t* data() const { return data_.data(); }
     UINT size() const { return static_cast<UINT>(data_.size()); }
@@ -161,15 +162,15 @@ private:
 // A surface: the back buffer, whose pixels live in the core (so the surface
 // stays usable even after its device has died), or level 0 of a texture,
 // which it holds a reference on for as long as it lives.
-class SwSurface final : public SwResource<IDirect3DSurface9> {
+class SwSurface final : public SwResource<SurfaceInterface> {
 public:
     static SwSurface* Create(const std::shared_ptr<DeviceCore>& core);
     static SwSurface* CreateLevel(const std::shared_ptr<DeviceCore>& core, SwTexture* texture);
 
-    D3DRESOURCETYPE GetType() override;
-    HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
-    HRESULT LockRect(D3DLOCKED_RECT* locked_rect, const RECT* rect, DWORD flags) override;
-    HRESULT UnlockRect() override;
+    D3DRESOURCETYPE PGFX_D3DCALL GetType() override;
+    HRESULT PGFX_D3DCALL GetDesc(D3DSURFACE_DESC* desc) override;
+    HRESULT PGFX_D3DCALL LockRect(D3DLOCKED_RECT* locked_rect, const RECT* rect, DWORD flags) override;
+    HRESULT PGFX_D3DCALL UnlockRect() override;
 
     // The texture whose level this is; null for the back buffer.
     SwTexture* texture() const { return texture_; }

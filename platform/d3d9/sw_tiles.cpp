@@ -27,11 +27,13 @@ constexpr std::size_t kMaxQueuedTriangles = std::size_t{1} << 16;
 
 
 int ProcessorsAvailable() {
+#ifndef _WIN32
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
         int n = CPU_COUNT(&set);
         if (n > 0) return n;
     }
+#endif
     unsigned n = std::thread::hardware_concurrency();
     return n > 0 ? static_cast<int>(n) : 1;
 }
