@@ -8,6 +8,10 @@
 #   PGFX_PLUGIN_SOURCES    the plug-in: every src/**/*.cpp
 #   PGFX_PLATFORM_SOURCES  the stand-ins for Windows, Direct3D 9 and D3DX: every platform/**/*.cpp
 #   PGFX_IMAGE_SOURCES     the image files' decoders and writer, platform/image/*.cpp (part of the above)
+#   PGFX_DEVICE_SOURCES    the software Direct3D 9 device, platform/d3d9/*.cpp (part of the above), which
+#                          the plug-in itself draws with where the engine has no Direct3D 9
+#   PGFX_WINDOWS_TEXTURE_FILE_SOURCES
+#                          the Windows DLLs' texture files: our decoders and the system's D3DX
 #   pgfx_source_flags(TARGET)
 #                          gives the files of TARGET that are listed below their flags; call it for
 #                          every target that compiles any of these sources
@@ -17,7 +21,19 @@ get_filename_component(PGFX_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
 file(GLOB_RECURSE PGFX_PLUGIN_SOURCES CONFIGURE_DEPENDS ${PGFX_ROOT}/src/*.cpp)
 file(GLOB_RECURSE PGFX_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PGFX_ROOT}/platform/*.cpp)
+# Files for one kind of system only: *_win32.cpp for Windows, the D3DX
+# stand-in (our decoders under D3DX's names) for the others.
+list(FILTER PGFX_PLATFORM_SOURCES EXCLUDE REGEX "_win32\\.cpp$")
 file(GLOB PGFX_IMAGE_SOURCES CONFIGURE_DEPENDS ${PGFX_ROOT}/platform/image/*.cpp)
+file(GLOB PGFX_DEVICE_SOURCES CONFIGURE_DEPENDS ${PGFX_ROOT}/platform/d3d9/*.cpp)
+# The texture files' decoders the plug-in draws with where the engine has no
+# Direct3D 9, and on Windows the run-time look-up of the system's D3DX: the
+# Windows DLLs build these beside the device (elsewhere they are part of
+# PGFX_PLATFORM_SOURCES).
+set(PGFX_WINDOWS_TEXTURE_FILE_SOURCES
+  ${PGFX_ROOT}/platform/d3dx/d3dx_loader.cpp
+  ${PGFX_ROOT}/platform/d3dx/system_d3dx_win32.cpp
+  ${PGFX_IMAGE_SOURCES})
 
 # The files built for AVX2: the eight-lane particle step and the software
 # device's eight-pixel spans. Each is entered only on processors that have

@@ -136,10 +136,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
     const DWORD code = module ? 0 : GetLastError();
     SetErrorMode(previousMode);
     if (!module) {
-        std::string message = "cannot load plug-in " + path + ": " + SystemMessage(code);
-        if (code == ERROR_MOD_NOT_FOUND)
-            message += " (a DLL it needs is missing: d3dx9_43.dll comes with the DirectX End-User Runtime)";
-        Fail(error, message);
+        Fail(error, "cannot load plug-in " + path + ": " + SystemMessage(code));
         return nullptr;
     }
     PatchImport(module, "kernel32.dll", "GetTickCount", reinterpret_cast<void*>(&HostTickCount));

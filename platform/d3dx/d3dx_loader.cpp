@@ -20,14 +20,17 @@
 // - Colour key: 0 is none; otherwise every texel whose ARGB value (alpha 255
 //   for sources without alpha) equals the key becomes 0x00000000.
 // - The palette argument is not used.
-#include "d3dx/d3dx_api.h"
+#include "d3dx/texture_files.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "d3dx/windows_path.h"
 #include "image/image_decode.h"
+
+#ifndef _WIN32
+#include "d3dx/windows_path.h"
+#endif
 
 namespace {
 
@@ -35,8 +38,14 @@ using pgfx::image::DecodedImage;
 using pgfx::image::FileFormat;
 using pgfx::image::PixelLayout;
 
+// Windows finds a file by its Windows name itself; elsewhere the name is
+// resolved as a Windows file system would.
 bool LoadFile(const char* srcfile, DecodedImage& decoded) {
+#ifdef _WIN32
+    return pgfx::image::LoadAndDecode(srcfile, decoded, nullptr);
+#else
     return pgfx::image::LoadAndDecode(pgfx::d3dx::ResolveWindowsPath(srcfile), decoded, nullptr);
+#endif
 }
 
 D3DXIMAGE_INFO InformationOf(const DecodedImage& decoded) {
@@ -112,7 +121,9 @@ void FillLevel(const D3DLOCKED_RECT& locked, UINT width, UINT height, D3DFORMAT 
 
 }  // namespace
 
-extern "C" HRESULT D3DXGetImageInfoFromFileA(const char* srcfile, D3DXIMAGE_INFO* info) {
+namespace pgfx::d3dx {
+
+HRESULT WINAPI GetImageInfoFromFile(LPCSTR srcfile, D3DXIMAGE_INFO* info) {
     if (!srcfile || !info) return D3DERR_INVALIDCALL;
     DecodedImage decoded;
     if (!LoadFile(srcfile, decoded)) return D3DXERR_INVALIDDATA;
@@ -120,11 +131,11 @@ extern "C" HRESULT D3DXGetImageInfoFromFileA(const char* srcfile, D3DXIMAGE_INFO
     return D3D_OK;
 }
 
-extern "C" HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* srcfile, UINT width,
-                                                UINT height, UINT /*miplevels*/, DWORD usage, D3DFORMAT format,
-                                                D3DPOOL pool, DWORD /*filter*/, DWORD /*mipfilter*/,
-                                                D3DCOLOR colorkey, D3DXIMAGE_INFO* srcinfo,
-                                                PALETTEENTRY* /*palette*/, IDirect3DTexture9** texture) {
+HRESULT WINAPI CreateTextureFromFileEx(IDirect3DDevice9* device, LPCSTR srcfile, UINT width, UINT height,
+                                       UINT /*miplevels*/, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                       DWORD /*filter*/, DWORD /*mipfilter*/, D3DCOLOR colorkey,
+                                       D3DXIMAGE_INFO* srcinfo, PALETTEENTRY* /*palette*/,
+                                       IDirect3DTexture9** texture) {
     if (texture) *texture = nullptr;
     if (!device || !srcfile || !texture) return D3DERR_INVALIDCALL;
 
@@ -166,3 +177,7 @@ extern "C" HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const 
     *texture = created;
     return D3D_OK;
 }
+
+TextureFiles OwnTextureFiles() { return {&GetImageInfoFromFile, &CreateTextureFromFileEx}; }
+
+}  // namespace pgfx::d3dx

@@ -27,6 +27,9 @@ using LPVOID = void*;
 #define FALSE 0
 #endif
 
+// The calling convention of the Windows API's functions; these systems have one.
+#define WINAPI
+
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
 

@@ -14,6 +14,7 @@ namespace pgfx {
 void InitialiseDevice() {
     IDirect3DDevice9* device = gPlugin.Device;
     SetupDisplayGeometry(device);
+    UseTextureFiles(gPlugin.Stage == StageKind::None ? TextureFileSource::System : TextureFileSource::Own);
     InitialiseTextureCache(device);
     InitialiseRenderer(device, kChannelCount, kSlotsPerChannel);
     {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "d3dx/texture_files.h"
 #include "support/random.h"
 
 namespace pgfx {
@@ -48,6 +49,7 @@ struct SlotName {
 struct TextureCache {
     std::int32_t Enabled = 0;
     IDirect3DDevice9* Device = nullptr;
+    d3dx::TextureFiles Files = d3dx::SystemTextureFiles();
     std::uint32_t LoadedCount = 0;
     SlotKey Keys[kTextureSlots] = {};
     SlotName Names[kTextureSlots] = {};
@@ -149,7 +151,7 @@ void ParkDeviceTexture(IDirect3DTexture9* texture) {
 // nothing kept, when either D3DX call fails.
 bool CreateEntry(const char* fileName, TextureEntry& entry) {
     D3DXIMAGE_INFO info{};
-    if (FAILED(D3DXGetImageInfoFromFileA(fileName, &info))) return false;
+    if (FAILED(gCache.Files.imageInfo(fileName, &info))) return false;
     entry.ImageWidth = info.Width;
     entry.ImageHeight = info.Height;
     entry.PowerOfTwoWidth = NextPowerOfTwo(entry.ImageWidth);
@@ -158,7 +160,7 @@ bool CreateEntry(const char* fileName, TextureEntry& entry) {
     entry.VScale = static_cast<float>(entry.ImageHeight) / static_cast<float>(entry.PowerOfTwoHeight);
 
     IDirect3DTexture9* texture = nullptr;
-    const HRESULT created = D3DXCreateTextureFromFileExA(
+    const HRESULT created = gCache.Files.createTexture(
         gCache.Device, fileName, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, 0, D3DFMT_UNKNOWN,
         D3DPOOL_MANAGED, D3DX_FILTER_POINT, D3DX_FILTER_POINT, 0, nullptr, nullptr, &texture);
     if (FAILED(created) || texture == nullptr) return false;
@@ -173,6 +175,13 @@ bool CreateEntry(const char* fileName, TextureEntry& entry) {
 }
 
 }  // namespace
+
+void UseTextureFiles(TextureFileSource source) {
+    const d3dx::TextureFiles system = d3dx::SystemTextureFiles();
+    // Without the system's D3DX (a Windows machine without the DirectX
+    // runtime) our decoders load the files onto the engine's device too.
+    gCache.Files = source == TextureFileSource::System && system.usable() ? system : d3dx::OwnTextureFiles();
+}
 
 void InitialiseTextureCache(IDirect3DDevice9* device) {
     if (device == nullptr) return;

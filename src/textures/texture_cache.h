@@ -1,4 +1,5 @@
-// The texture cache: textures loaded from image files through D3DX, shared
+// The texture cache: textures loaded from image files through D3DX (or the
+// project's own decoders: UseTextureFiles), shared
 // by file name with reference counts, in a fixed table of 4096 slots.
 #pragma once
 
@@ -28,6 +29,13 @@ struct TextureEntry {
 constexpr std::uint32_t kTextureSlots = 4096;
 // Device textures of last releases wait here until ReleasePendingTextures.
 constexpr std::uint32_t kPendingTextureReleases = 4096;
+
+// Which decoders read the files from now on: the system's D3DX (the
+// default; on Windows d3dx9_43.dll, or our own when it is missing), or the
+// project's own (what the plug-in's own device uses, so that drawing
+// without the engine's Direct3D 9 never needs the DirectX runtime).
+enum class TextureFileSource { System, Own };
+void UseTextureFiles(TextureFileSource source);
 
 // Empties the table and enables the cache; nothing for a null device. May be
 // called again: each call empties the table the same way.

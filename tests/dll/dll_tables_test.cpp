@@ -1,8 +1,10 @@
 // The Windows DLLs as a game maker ships them: a PE file (32-bit, and 64-bit
 // for the engine's 64-bit builds) that exports the
 // ten AGS entry points under their plain names and nothing else, and needs no
-// DLL beyond those every Windows system has and d3dx9_43.dll (the runtime is
-// linked in; the device comes from the engine, so d3d9.dll is not imported).
+// DLL beyond those every Windows system has: the runtime is linked in, the
+// device comes from the engine (or is the plug-in's own), and d3dx9_43.dll is
+// looked up only when the engine draws with Direct3D 9, so a game on another
+// driver runs where the DirectX runtime is missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -126,13 +128,12 @@ TEST_P(WindowsDll, ExportsExactlyTheTenEntryPointsUndecorated) {
     EXPECT_EQ(sorted, std::vector<std::string>(expected.begin(), expected.end()));
 }
 
-TEST_P(WindowsDll, ImportsOnlySystemDllsAndD3dx943) {
-    // The DLLs of every Windows installation that a mingw build may use, and
-    // the one redistributable the plug-in needs. Anything else (libgcc_s_*,
-    // libstdc++-6, libwinpthread-1, d3d9.dll, another d3dx9_NN) is a fault.
+TEST_P(WindowsDll, ImportsOnlySystemDlls) {
+    // The DLLs of every Windows installation that a mingw build may use.
+    // Anything else (libgcc_s_*, libstdc++-6, libwinpthread-1, d3d9.dll,
+    // d3dx9_43.dll or another d3dx9_NN) is a fault.
     const std::set<std::string> allowed = {
-        "kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "msvcrt.dll",
-        "ntdll.dll",    "ucrtbase.dll", "d3dx9_43.dll",
+        "kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "msvcrt.dll", "ntdll.dll", "ucrtbase.dll",
     };
     ASSERT_FALSE(tables_.imports.empty());
     for (const std::string& name : tables_.imports) {
