@@ -17,7 +17,7 @@ constexpr std::int32_t kMarkRegionDirtyVersion = 12;
 
 }  // namespace
 
-void StagePass(std::uint32_t first) {
+void StagePass(std::uint32_t first, const PixelMap& placement) {
     if (gPlugin.Stage == StageKind::None || !gPlugin.Device || !ChannelsHoldQuads(first, 3)) return;
     IAGSEngine* engine = gPlugin.Engine;
     if (!engine || engine->version < kVirtualScreenVersion) return;
@@ -27,7 +27,7 @@ void StagePass(std::uint32_t first) {
     engine->GetBitmapDimensions(screen, &width, &height, &depth);
     if (depth != 32 || width <= 0 || height <= 0 || width > kLargestStageSide || height > kLargestStageSide) return;
     unsigned char** rows = engine->GetRawBitmapSurface(screen);
-    const D3DRECT drawn = DrawIntoBitmap(gPlugin.Device, gPlugin.Stage, rows, width, height, first);
+    const D3DRECT drawn = DrawIntoBitmap(gPlugin.Device, gPlugin.Stage, rows, width, height, first, placement);
     if (drawn.x1 < drawn.x2 && drawn.y1 < drawn.y2 && engine->version >= kMarkRegionDirtyVersion)
         engine->MarkRegionDirty(drawn.x1, drawn.y1, drawn.x2, drawn.y2);
     engine->ReleaseBitmapSurface(screen);

@@ -5,16 +5,18 @@
 
 #include <cstdint>
 
+#include "render/placement.h"
+
 namespace pgfx {
 
-// Draws channels first .. first + 2 into the current event's virtual
-// screen: GetVirtualScreen, GetBitmapDimensions (every time: the screen's
+// Draws channels first .. first + 2, moved by `placement` (as a pass on the
+// engine's device is), into the current event's virtual screen: GetVirtualScreen, GetBitmapDimensions (every time: the screen's
 // size and depth may change between events), GetRawBitmapSurface, the
 // drawing, MarkRegionDirty over what was drawn (interface 12 and later),
 // then ReleaseBitmapSurface. When none of the channels holds anything to
 // draw the engine is not asked for its screen at all, so that it has none to
 // upload. No screen (outside an event), a depth other than 32 or an
 // unusable size draw nothing.
-void StagePass(std::uint32_t first);
+void StagePass(std::uint32_t first, const PixelMap& placement = PixelMap{});
 
 }  // namespace pgfx

@@ -43,22 +43,22 @@ std::size_t EvenPitch(unsigned char** rows, int width, int height) {
 
 // The group's three channels as a pass on the engine's device draws them;
 // returns the rectangle of the target they touched.
-D3DRECT DrawGroup(sw::SoftwareDevice* device, std::uint32_t first) {
+D3DRECT DrawGroup(sw::SoftwareDevice* device, std::uint32_t first, const PixelMap& placement) {
     ApplyFilterMode(gAnisotropicFilterFlag);
-    for (std::uint32_t channel = first; channel < first + 3; ++channel) DrawChannel(channel);
+    for (std::uint32_t channel = first; channel < first + 3; ++channel) DrawChannel(channel, placement);
     return device->TakeTouchedRect();
 }
 
 // The Software driver: straight into the engine's rows where they are one
 // block, else through a copy of them.
 D3DRECT DrawIntoPicture(sw::SoftwareDevice* device, unsigned char** rows, int width, int height,
-                        std::uint32_t first) {
+                        std::uint32_t first, const PixelMap& placement) {
     D3DRECT drawn{0, 0, 0, 0};
     if (const std::size_t pitch = EvenPitch(rows, width, height)) {
         if (!device->BindMemoryTarget(reinterpret_cast<std::uint32_t*>(rows[0]), static_cast<UINT>(width),
                                       static_cast<UINT>(height), static_cast<UINT>(pitch), D3DFMT_X8R8G8B8))
             return drawn;
-        drawn = DrawGroup(device, first);
+        drawn = DrawGroup(device, first, placement);
         device->UnbindMemoryTarget();
         return drawn;
     }
@@ -69,7 +69,7 @@ D3DRECT DrawIntoPicture(sw::SoftwareDevice* device, unsigned char** rows, int wi
     if (!device->BindMemoryTarget(copy.data(), static_cast<UINT>(width), static_cast<UINT>(height),
                                   static_cast<UINT>(width), D3DFMT_X8R8G8B8))
         return drawn;
-    drawn = DrawGroup(device, first);
+    drawn = DrawGroup(device, first, placement);
     device->UnbindMemoryTarget();
     for (LONG y = drawn.y1; y < drawn.y2; ++y)
         std::memcpy(rows[y] + static_cast<std::size_t>(drawn.x1) * 4,
@@ -81,7 +81,7 @@ D3DRECT DrawIntoPicture(sw::SoftwareDevice* device, unsigned char** rows, int wi
 // An overlay screen: the group over black and over white at once, then the
 // stage pixels of what it touched over what the screen held there.
 D3DRECT DrawIntoOverlay(sw::SoftwareDevice* device, unsigned char** rows, int width, int height,
-                        std::uint32_t first) {
+                        std::uint32_t first, const PixelMap& placement) {
     D3DRECT drawn{0, 0, 0, 0};
     if (gStage.width != width || gStage.height != height) {
         const std::size_t pixels = static_cast<std::size_t>(width) * height;
@@ -93,7 +93,7 @@ D3DRECT DrawIntoOverlay(sw::SoftwareDevice* device, unsigned char** rows, int wi
     if (!device->BindMemoryTarget(gStage.overBlack.data(), static_cast<UINT>(width), static_cast<UINT>(height),
                                   static_cast<UINT>(width), D3DFMT_X8R8G8B8, gStage.overWhite.data()))
         return drawn;
-    drawn = DrawGroup(device, first);
+    drawn = DrawGroup(device, first, placement);
     device->UnbindMemoryTarget();
     if (drawn.x1 < drawn.x2 && drawn.y1 < drawn.y2)
         ComposeStageRect(gStage.overBlack.data(), gStage.overWhite.data(), width, rows, drawn.x1, drawn.y1, drawn.x2,
@@ -116,14 +116,14 @@ IDirect3DDevice9* CreateStageDevice(std::int32_t width, std::int32_t height) {
 }
 
 D3DRECT DrawIntoBitmap(IDirect3DDevice9* stageDevice, StageKind kind, unsigned char** rows, int width, int height,
-                       std::uint32_t first) {
+                       std::uint32_t first, const PixelMap& placement) {
     auto* device = static_cast<sw::SoftwareDevice*>(stageDevice);
     if (!device || kind == StageKind::None || !rows || !rows[0] || width <= 0 || height <= 0 ||
         width > kLargestStageSide || height > kLargestStageSide)
         return D3DRECT{0, 0, 0, 0};
     try {
-        return kind == StageKind::Picture ? DrawIntoPicture(device, rows, width, height, first)
-                                          : DrawIntoOverlay(device, rows, width, height, first);
+        return kind == StageKind::Picture ? DrawIntoPicture(device, rows, width, height, first, placement)
+                                          : DrawIntoOverlay(device, rows, width, height, first, placement);
     } catch (const std::bad_alloc&) {
         // A bitmap too big for this process's memory draws nothing; the
         // stage starts over with the next one.

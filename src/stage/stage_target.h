@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "pgfx_platform.h"
+#include "render/placement.h"
 
 namespace pgfx {
 
@@ -33,12 +34,12 @@ enum class StageKind : std::int32_t {
 IDirect3DDevice9* CreateStageDevice(std::int32_t width, std::int32_t height);
 
 // Draws channels first .. first + 2 (ApplyFilterMode and three DrawChannel
-// calls, as a pass on the engine's device does) with the stage device into
+// calls with `placement`, as a pass on the engine's device does) with the stage device into
 // a width x height bitmap of 32-bit pixels given by its rows (the engine's
 // raw surface). Returns the rectangle it drew into, [x1, x2) x [y1, y2),
 // empty when nothing; the bitmap is not touched outside it.
 D3DRECT DrawIntoBitmap(IDirect3DDevice9* stageDevice, StageKind kind, unsigned char** rows, int width, int height,
-                       std::uint32_t first);
+                       std::uint32_t first, const PixelMap& placement = PixelMap{});
 
 // The largest side of a bitmap the stage draws into.
 constexpr std::int32_t kLargestStageSide = 16384;
