@@ -5,6 +5,7 @@
 // never a fault.
 #include "plugin/device_check.h"
 
+#include <bit>
 #include <cstring>
 
 #include "plugin/ags_interface.h"
@@ -113,6 +114,21 @@ bool Executable(std::uintptr_t address) {
 
 #endif
 
+// One word at an address the checks above found readable. Not instrumented:
+// AddressSanitizer keeps its own shadow memory in readable mappings of the
+// process, and an instrumented read of such an address would look up the
+// shadow of the shadow, which is not mapped at all.
+#if defined(__clang__) || defined(__GNUC__)
+__attribute__((no_sanitize("address")))
+#endif
+std::uintptr_t ReadWord(std::uintptr_t address) {
+    static_assert(std::endian::native == std::endian::little, "words are put together lowest byte first");
+    std::uintptr_t word = 0;
+    const volatile unsigned char* bytes = reinterpret_cast<const volatile unsigned char*>(address);
+    for (std::size_t i = 0; i < sizeof word; ++i) word |= static_cast<std::uintptr_t>(bytes[i]) << (8 * i);
+    return word;
+}
+
 }  // namespace
 
 bool EngineDrawsWithDirect3D9() {
@@ -126,13 +142,10 @@ bool LooksLikeDeviceObject(std::intptr_t data) {
     const auto object = static_cast<std::uintptr_t>(data);
     if (object < kLowestMapped || object % alignof(void*) != 0) return false;
     if (!Readable(object, sizeof(void*))) return false;
-    std::uintptr_t table = 0;
-    std::memcpy(&table, reinterpret_cast<const void*>(object), sizeof table);
+    const std::uintptr_t table = ReadWord(object);
     if (table < kLowestMapped || table % alignof(void*) != 0) return false;
     if (!InModule(table, kDeviceMethods * sizeof(void*))) return false;
-    std::uintptr_t firstMethod = 0;
-    std::memcpy(&firstMethod, reinterpret_cast<const void*>(table), sizeof firstMethod);
-    return Executable(firstMethod);
+    return Executable(ReadWord(table));
 }
 
 bool EventDataIsDevice(std::intptr_t data) {
