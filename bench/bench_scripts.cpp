@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "d3d9/software_device.h"
 #include "display/display.h"
 #include "particles/emitters.h"
+#include "particles/particle_store.h"
 #include "plugin/script_functions.h"
 #include "render/renderer.h"
 #include "support/float_bits.h"
@@ -101,6 +103,71 @@ void BM_EvolveFullEmitter(benchmark::State& state) {
     state.SetLabel("Evolve(" + std::to_string(seconds) + ")");
 }
 BENCHMARK(BM_EvolveFullEmitter)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// Evolve(600) of an emitter of each capacity, as a game's pre-warm of a
+// very long effect: the curve of one call's time over capacities up to the
+// largest the software device accepts (a vertex buffer of 256 MiB). Two
+// emitters: smoke whose particles live 600 s, so that the emitter fills up
+// and every step walks it whole, and sparks that live 0.05 s at a rate that
+// fills the emitter again at every step, so that every step also emits it
+// whole. The steps counter is the number of 0.1 s steps the call ran.
+std::int32_t CapacityEmitter(std::int32_t capacity, bool sparks) {
+    const std::int32_t h = CreateEmitter(capacity);
+    if (h == 0) return 0;
+    VELT_PARTICLE_EMITTER_SetType(h, kEmitterRectangle);
+    VELT_PARTICLE_EMITTER_SetPosition1(h, Bits(100.0f), Bits(100.0f));
+    VELT_PARTICLE_EMITTER_SetPosition2(h, Bits(300.0f), Bits(200.0f));
+    VELT_PARTICLE_EMITTER_SetEmittionRate(h, Bits(sparks ? 1.0e9f : static_cast<float>(capacity) / 60.0f));
+    VELT_PARTICLE_EMITTER_SetParticleLife(h, Bits(sparks ? 0.05f : 600.0f));
+    VELT_PARTICLE_EMITTER_SetStartVelocity(h, Bits(-5.0f), Bits(-20.0f));
+    VELT_PARTICLE_EMITTER_SetStartVelocity_Deviation(h, Bits(10.0f), Bits(5.0f));
+    VELT_PARTICLE_EMITTER_SetRotation_Deviation(h, Bits(180.0f));
+    VELT_PARTICLE_EMITTER_SetProcessWhenOffScreen(h, 1);
+    return h;
+}
+
+// The smoke starts full, as after a long run, and stays full: every slot
+// holds a particle that outlives the call.
+void FillWithSmoke(std::int32_t handle) {
+    ParticleEmitter* e = FindEmitter(handle);
+    Particle p{};
+    p.Life = 1.0e5f;
+    p.StartVelocity = {-1.0f, -4.0f};
+    p.EndVelocity = {2.0f, -8.0f};
+    p.RotationSpeed = 0.5f;
+    for (std::uint32_t slot = 0; slot < e->Capacity; ++slot) {
+        p.TimeLeft = 9.0e4f + static_cast<float>(slot % 1000);
+        p.Position = {100.0f + static_cast<float>(slot % 200), 100.0f + static_cast<float>(slot % 100)};
+        WriteParticle(e, slot, p);
+    }
+    e->LiveCount = e->Capacity;
+}
+
+void BM_EvolveOverCapacity(benchmark::State& state) {
+    const auto capacity = static_cast<std::int32_t>(state.range(0));
+    const bool sparks = state.range(1) != 0;
+    EmitterWorld world;
+    float steps = 0.0f;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReleaseAllEmitters();
+        const std::int32_t h = CapacityEmitter(capacity, sparks);
+        if (h == 0) {
+            state.SkipWithError("the emitter could not be made");
+            break;
+        }
+        if (!sparks) FillWithSmoke(h);
+        steps = EvolveWorkHorizon(FindEmitter(h), 600.0f) / 0.1f;
+        state.ResumeTiming();
+        VELT_PARTICLE_EMITTER_Evolve(h, Bits(600.0f));
+    }
+    state.counters["steps"] = std::round(steps);
+    state.SetLabel(sparks ? "sparks" : "smoke");
+}
+BENCHMARK(BM_EvolveOverCapacity)
+    ->ArgsProduct({{1000, 10000, 100000, 1000000, 2396745}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 std::int64_t ResidentBytes() {
     std::ifstream statm("/proc/self/statm");

@@ -190,14 +190,33 @@ void RemoveDeadAndUpdateParticles(ParticleEmitter* emitter, float dt);
 // Evolve's particle step: no sizes, colours or vertices.
 void AdvanceParticles(ParticleEmitter* emitter, float dt);
 // Runs the emitter ahead by `seconds` in steps of 0.1 s, building no quads.
-// Only the last EvolveHorizon seconds of a longer time run in steps: before
-// them the particles already there age at once and nothing is emitted, so a
-// call costs at most the horizon's 0.1 s steps whatever it is asked.
+// Only the last EvolveWorkHorizon seconds of a longer time run in steps:
+// before them the particles already there age at once and nothing is
+// emitted, so a call costs at most the horizon's 0.1 s steps whatever it is
+// asked, and about kEvolveWork particle steps at most.
 void EvolveEmitter(ParticleEmitter* emitter, float seconds);
 // The longest life a particle of the emitter can draw, kept between 60 s
 // and 600 s.
 constexpr float kEvolveShortestHorizon = 60.0f;
 constexpr float kEvolveLongestHorizon = 600.0f;
 float EvolveHorizon(const ParticleEmitter* emitter);
+// The work of one Evolve, counted in particle steps (one particle walked by
+// one 0.1 s step); a birth, which draws some twenty random numbers, counts
+// as five. A step counts P, the most particles the emitter can hold during
+// the call (its capacity, or, when fewer, the particles there now and those
+// that the stepped part of the time emits), and five for each particle it
+// can emit in one step at its rate (at most P). The horizon is then kept to
+// max(1, kEvolveWork / that) steps: about a second on one core for the
+// largest emitter, full or emptied and filled again at every step. No
+// emitter whose step counts up to 10,000 is changed at all (6,000 steps,
+// the longest horizon: 9,000 particles emitting 200 a second, say), nor at
+// the shortest horizon of 600 steps one whose step counts up to 100,000.
+constexpr std::uint64_t kEvolveWork = 60'000'000;
+constexpr std::uint64_t kEvolveBirthWork = 5;
+// The work that one step of an Evolve by `seconds` counts.
+std::uint64_t EvolveStepWork(const ParticleEmitter* emitter, float seconds);
+// The horizon of an Evolve by `seconds`: EvolveHorizon, kept to the steps
+// that kEvolveWork allows.
+float EvolveWorkHorizon(const ParticleEmitter* emitter, float seconds);
 
 }  // namespace pgfx

@@ -85,6 +85,34 @@ float EvolveHorizon(const ParticleEmitter* emitter) {
     return std::clamp(longest, kEvolveShortestHorizon, kEvolveLongestHorizon);
 }
 
+namespace {
+
+// Particles made by one emission: a negative count fills the emitter.
+std::uint64_t ParticlesPerEmission(const ParticleEmitter* emitter) {
+    return emitter->ParticlesPerEmittion < 0 ? emitter->Capacity
+                                             : static_cast<std::uint64_t>(emitter->ParticlesPerEmittion);
+}
+
+}  // namespace
+
+std::uint64_t EvolveStepWork(const ParticleEmitter* emitter, float seconds) {
+    const float stepped = std::min(seconds, EvolveHorizon(emitter));
+    const std::uint64_t perEmission = ParticlesPerEmission(emitter);
+    const std::uint64_t emitted = std::uint64_t{TruncatedCount(emitter->EmittionRate * stepped)} * perEmission;
+    const std::uint64_t held = std::min<std::uint64_t>(emitter->Capacity, std::uint64_t{emitter->LiveCount} + emitted);
+    const std::uint64_t born =
+        std::min<std::uint64_t>(held, std::uint64_t{TruncatedCount(emitter->EmittionRate * kEvolveStep)} * perEmission);
+    return held + kEvolveBirthWork * born;
+}
+
+float EvolveWorkHorizon(const ParticleEmitter* emitter, float seconds) {
+    const float horizon = EvolveHorizon(emitter);
+    const std::uint64_t work = EvolveStepWork(emitter, seconds);
+    if (work == 0) return horizon;
+    const std::uint64_t steps = std::max<std::uint64_t>(1, kEvolveWork / work);
+    return std::min(horizon, static_cast<float>(steps) * kEvolveStep);
+}
+
 void EvolveEmitter(ParticleEmitter* emitter, float seconds) {
     if (!gEmitters.Ready || !emitter) return;
     if (!(emitter->EmitterFlags & kProcessWhenOffScreen) && IsEmitterOffScreen(emitter, false)) return;
@@ -97,7 +125,13 @@ void EvolveEmitter(ParticleEmitter* emitter, float seconds) {
     // taken; then the last horizon's worth runs step by step, exactly as a
     // time of the horizon itself does. Times up to the horizon run as they
     // always have.
-    const float horizon = EvolveHorizon(emitter);
+    //
+    // Each step walks every particle, so the horizon is also kept to the
+    // steps that a bounded amount of work allows: an emitter that may hold
+    // many particles during the call runs fewer steps, the last ones, and
+    // shows the part of its effect that they make. Emitters of ordinary
+    // size are never shortened.
+    const float horizon = EvolveWorkHorizon(emitter, seconds);
     if (seconds > horizon) {
         AdvanceParticles(emitter, seconds - horizon);
         KeepLiveParticles(emitter);

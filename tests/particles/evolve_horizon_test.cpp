@@ -1,8 +1,9 @@
 // Evolve against its rule: a time up to the emitter's horizon (its longest
-// particle life, kept between 60 s and 600 s) runs step by step, its
-// emissions spread over the steps; a longer time skips its start, so that
-// it ends as the horizon alone would have, whatever it is asked, and never
-// runs more than the horizon's steps.
+// particle life, kept between 60 s and 600 s, and kept to the steps that a
+// bounded amount of work allows) runs step by step, its emissions spread
+// over the steps; a longer time skips its start, so that it ends as the
+// horizon alone would have, whatever it is asked, and never runs more than
+// the horizon's steps.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -139,6 +140,8 @@ TEST_F(EvolveHorizonTest, TimesUpToTheHorizonRunStepByStepAsBefore) {
         {50, 2.0f, 1.0f, 60.0f},   {400, 90.0f, 30.0f, 120.0f}, {100, 1000.0f, 0.0f, 600.0f},
         // Shares of exactly 1 and 0.5, where the carry lands on 1.
         {200, 2.0f, 1.0f, 0.5f, 10.0f}, {200, 2.0f, 1.0f, 1.0f, 5.0f}, {200, 2.0f, 1.0f, 30.0f, 10.0f},
+        // Full from 225 s on and walked whole by each of 6,000 steps: within the work allowed.
+        {9000, 600.0f, 0.0f, 600.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "life " << c.life << ", rate " << c.rate << ", Evolve(" << c.seconds << ")");
@@ -215,6 +218,67 @@ TEST_F(EvolveHorizonTest, TimesWithoutAStepChangeNothing) {
         VELT_PARTICLE_EMITTER_Evolve(h, Bits(seconds));
         EXPECT_EQ(NextRandom(), first) << seconds;
     }
+}
+
+// The work bound: a step counts the particles the emitter can hold during
+// the call and five for each it can emit in one step, and the horizon is
+// kept to the steps that kEvolveWork allows.
+TEST_F(EvolveHorizonTest, HorizonIsKeptToTheStepsTheWorkAllows) {
+    struct Case {
+        const char* what;
+        std::int32_t capacity;
+        std::uint32_t live;
+        float rate, life, seconds;
+        std::int32_t perEmission;
+        float horizon;
+    };
+    const Case cases[] = {
+        {"ordinary: 9,000 particles, 200 a second", 9000, 9000, 200.0f, 600.0f, 600.0f, 1, 600.0f},
+        {"largest, empty and emitting nothing", 2396745, 0, 0.0f, 2.0f, 600.0f, 1, 60.0f},
+        {"largest, full", 2396745, 2396745, 0.0f, 600.0f, 600.0f, 1, 25.0f * 0.1f},
+        {"largest, filled again at every step", 2396745, 0, 1.0e9f, 0.05f, 600.0f, 1, 4.0f * 0.1f},
+        {"largest capacity, a small rate", 2396745, 0, 40.0f, 2.0f, 600.0f, 1, 60.0f},
+        {"negative count per emission fills", 200000, 0, 10.0f, 2.0f, 600.0f, -1, 50.0f * 0.1f},
+        {"many per emission", 200000, 0, 10.0f, 2.0f, 600.0f, 5000, 266.0f * 0.1f},
+        {"a short time emits little", 1000000, 0, 1000.0f, 2.0f, 5.0f, 1, 60.0f},
+        {"more work than allowed: one step", 38347922, 38347922, 0.0f, 2.0f, 600.0f, 1, 0.1f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The record alone: the horizon is worked out before any particle is read.
+        ParticleEmitter e{};
+        e.Capacity = e.MaxParticles = static_cast<std::uint32_t>(c.capacity);
+        e.LiveCount = c.live;
+        e.EmittionRate = c.rate;
+        e.ParticlesPerEmittion = c.perEmission;
+        e.ParticleLife = {c.life, 0.0f, c.life};
+        EXPECT_EQ(EvolveWorkHorizon(&e, c.seconds), c.horizon);
+    }
+}
+
+// An emitter whose horizon the work bound shortens ends as an empty one
+// evolved by that horizon alone, as any time beyond the horizon does.
+TEST_F(EvolveHorizonTest, AnEmitterShortenedByTheWorkBoundEndsAsItsHorizonAloneWould) {
+    auto sparks = [] {
+        const std::int32_t h = Smoke(200000, 0.2f, 0.1f);
+        VELT_PARTICLE_EMITTER_SetEmittionRate(h, Bits(10000.0f));
+        return h;
+    };
+    const std::int32_t ours = sparks();
+    for (int i = 0; i < 40; ++i) Place(ours, 0.25f + 0.005f * static_cast<float>(i), {110.0f, 130.0f});
+    const std::int32_t empty = sparks();
+    // 200,000 held (600,000 emitted in 60 s) and 1,000 born a step: 205,000
+    // a step, 292 steps.
+    const float horizon = EvolveWorkHorizon(&E(ours), 60.0f);
+    ASSERT_EQ(horizon, 292.0f * 0.1f);
+
+    ResetRandom(11);
+    VELT_PARTICLE_EMITTER_Evolve(ours, Bits(60.0f));
+    const std::vector<std::uint32_t> got = Snapshot(E(ours));
+    ResetRandom(11);
+    EvolveStepByStep(&E(empty), horizon);
+    EXPECT_EQ(got, Snapshot(E(empty)));
+    EXPECT_GT(E(ours).LiveCount, 1000u);
 }
 
 }  // namespace
