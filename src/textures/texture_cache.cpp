@@ -211,6 +211,10 @@ TextureHandle LoadTexture(const char* fileName) {
         if (gCache.Keys[slot].RefCount == 0) continue;
         ++compared;
         if (SlotNameEquals(slot, fileName, length, hash)) {
+            // A count that would wrap would read as a free slot and let the
+            // handle go with references still out: such a load fails, as
+            // one into a full table does, and the count stays right.
+            if (gCache.Keys[slot].RefCount == kMaxTextureReferences) return 0;
             ++gCache.Keys[slot].RefCount;
             return gCache.Keys[slot].Entry;
         }
@@ -246,6 +250,16 @@ void ReleaseTexture(TextureHandle handle) {
     EmptySlot(slot);
     GiveRandomName(slot);
     --gCache.LoadedCount;
+}
+
+std::uint32_t TextureReferenceCount(TextureHandle handle) {
+    const std::int32_t slot = SlotOf(handle);
+    return slot >= 0 ? gCache.Keys[slot].RefCount : 0;
+}
+
+void SetTextureReferenceCount(TextureHandle handle, std::uint32_t count) {
+    const std::int32_t slot = SlotOf(handle);
+    if (slot >= 0 && count > 0) gCache.Keys[slot].RefCount = count;
 }
 
 const TextureEntry& GetTextureEntry(TextureHandle handle) {

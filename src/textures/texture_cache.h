@@ -40,14 +40,24 @@ void UseTextureFiles(TextureFileSource source);
 // Empties the table and enables the cache; nothing for a null device. May be
 // called again: each call empties the table the same way.
 void InitialiseTextureCache(IDirect3DDevice9* device);
-// 0 when the cache is not enabled, the table is full or the file cannot be
-// loaded (a null name included). Names are compared whole and exactly.
+// The most references one texture takes: a load of a name that already has
+// this many returns 0, as a load into a full table does.
+constexpr std::uint32_t kMaxTextureReferences = 0xFFFFFFFFu;
+
+// 0 when the cache is not enabled, the table is full, the name's texture has
+// kMaxTextureReferences already or the file cannot be loaded (a null name
+// included). Names are compared whole and exactly.
 TextureHandle LoadTexture(const char* fileName);
 void ReleaseTexture(TextureHandle handle);
 
 // The entry behind a handle; an empty entry (no texture, size 0) for 0 and
 // for any value the cache never returned.
 const TextureEntry& GetTextureEntry(TextureHandle handle);
+// The references a handle's texture has; 0 for a handle that names none.
+std::uint32_t TextureReferenceCount(TextureHandle handle);
+// Sets the count of a texture in use (at least 1), so that tests reach the
+// limit without four billion loads.
+void SetTextureReferenceCount(TextureHandle handle, std::uint32_t count);
 // The device texture to bind for a handle, or null.
 IDirect3DTexture9* DeviceTextureOf(TextureHandle handle);
 

@@ -94,6 +94,33 @@ TEST_F(TextureCache, SameNameSharesAndTheLastReleaseParksTheTexture) {
     EXPECT_EQ(GetTextureEntry(a).ImageWidth, 0u);
 }
 
+// A texture at the most references a count can hold refuses one more, as a
+// full table does; the count never wraps to 0 (which read as a free slot,
+// and handed the handle's slot to the next file with references still out),
+// and each release still gives back exactly one.
+TEST_F(TextureCache, ALoadBeyondTheMostReferencesFailsAndTheCountNeverWraps) {
+    const TextureHandle a = LoadSolid("t.tga", 4, 4, 0xFFFFFFFFu);
+    ASSERT_NE(a, 0);
+    SetTextureReferenceCount(a, kMaxTextureReferences - 1);
+
+    EXPECT_EQ(script::VELT_TEXTURE_Load(File("t.tga").c_str()), a);
+    EXPECT_EQ(TextureReferenceCount(a), kMaxTextureReferences);
+    EXPECT_EQ(script::VELT_TEXTURE_Load(File("t.tga").c_str()), 0);
+    EXPECT_EQ(TextureReferenceCount(a), kMaxTextureReferences);
+    EXPECT_EQ(LoadedTextureCount(), 1u);
+
+    // Another file does not take the slot of the texture still in use.
+    WriteSolidTga(File("other.tga"), 2, 2, 0xFF00FF00u);
+    const TextureHandle other = LoadTexture(File("other.tga").c_str());
+    EXPECT_NE(other, 0);
+    EXPECT_NE(other, a);
+    EXPECT_EQ(script::VELT_TEXTURE_GetWidth(a), 4);
+
+    script::VELT_TEXTURE_Release(a);
+    EXPECT_EQ(TextureReferenceCount(a), kMaxTextureReferences - 1);
+    EXPECT_EQ(script::VELT_TEXTURE_Load(File("t.tga").c_str()), a);
+}
+
 TEST_F(TextureCache, NamesAreComparedExactly) {
     WriteSolidTga(File("Smoke.tga"), 2, 2, 0xFFFFFFFFu);
     const std::string names[] = {File("Smoke.tga"), File("SMOKE.tga"), dir.string() + "\\Smoke.tga",
