@@ -36,8 +36,8 @@ void VELT_GRAPHICS_FullScreenFadeOut_2(std::int32_t Time, std::int32_t BlendMode
         LayeredFade& fade = gLayeredFade;
         StartFade(fade, Time, true);
         fade.LayerColour = ClampedColour(R, G, B);
-        // Each call takes a reference of its own that is never given back.
-        fade.FadeTexture = TextureFilename != nullptr ? LoadTexture(TextureFilename) : 0;
+        // The fade holds the one reference it takes until it is over.
+        HoldLayeredFadeTexture(TextureFilename != nullptr ? LoadTexture(TextureFilename) : 0, TextureFilename);
         fade.NumLayers = static_cast<std::uint8_t>(std::clamp(NumLayers, 1, kMaxFadeLayers));
         fade.FrontSpeed = FloatFromBits(FrontSpeedBits);
         fade.BackSpeed = FloatFromBits(BackSpeedBits);
@@ -52,7 +52,18 @@ void VELT_GRAPHICS_FullScreenFadeOut_2(std::int32_t Time, std::int32_t BlendMode
     });
 }
 
-void VELT_GRAPHICS_FullScreenFadeIn_2(std::int32_t Time) { StartFade(gLayeredFade, Time, false); }
+void VELT_GRAPHICS_FullScreenFadeIn_2(std::int32_t Time) {
+    LayeredFade& fade = gLayeredFade;
+    StartFade(fade, Time, false);
+    // A fade that was over gave its texture back: take the same one again
+    // for the length of this fade-in, under the script side as FadeOut_2's
+    // load is; when the wait gives up, the layers are drawn untextured.
+    if (!fade.HoldsTexture && !fade.TextureName.empty()) {
+        const std::string name = fade.TextureName;
+        if (!RunGuarded([&] { HoldLayeredFadeTexture(LoadTexture(name.c_str()), name.c_str()); }))
+            fade.FadeTexture = 0;
+    }
+}
 
 void VELT_GRAPHICS_FullScreenFadeOut_2_SetBackgroundColour(std::int32_t Back_R, std::int32_t Back_G,
                                                            std::int32_t Back_B) {

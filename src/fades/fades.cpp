@@ -55,6 +55,23 @@ void CountDownFade(FadeRamp& fade) {
     if (fade.HoldCount > kFadeHoldFrames) StartFade(fade, fade.FadeTime, false);
 }
 
+void HoldLayeredFadeTexture(TextureHandle loaded, const char* fileName) {
+    LayeredFade& fade = gLayeredFade;
+    // After the load, so that a fade of the same name keeps its texture
+    // loaded instead of reading the file again.
+    if (fade.HoldsTexture) ReleaseTexture(fade.FadeTexture);
+    fade.FadeTexture = loaded;
+    fade.HoldsTexture = loaded != 0 ? 1 : 0;
+    fade.TextureName = loaded != 0 ? fileName : "";
+}
+
+void GiveBackFinishedFadeTexture() {
+    LayeredFade& fade = gLayeredFade;
+    if (fade.Active || !fade.HoldsTexture) return;
+    ReleaseTexture(fade.FadeTexture);
+    fade.HoldsTexture = 0;
+}
+
 float FadeCoverScale() {
     // A 480-line back buffer is stored as 400 lines; both are below 600, so
     // the stored height serves as well as the real one here.

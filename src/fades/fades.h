@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "render/quad_builder.h"
 #include "render/renderer.h"
@@ -45,6 +46,12 @@ struct LayeredFade : FadeRamp {
     float BackSpeed = 0.0f;   // degrees per frame of the rearmost layer
     float FrontSpeed = 0.0f;  // degrees per frame the layer speeds are graded toward
     TextureHandle FadeTexture = 0;
+    // The fade holds one reference on FadeTexture from the call that loads
+    // it until the fade is over, and gives it back then, so that the texture
+    // goes once the game lets go of it too. The name is kept so that a later
+    // fade-in on its own loads the same texture again.
+    std::uint8_t HoldsTexture = 0;
+    std::string TextureName;
     std::uint8_t FadeBlendMode = kBlendAlpha;
     float LayerAngles[kMaxFadeLayers] = {};  // degrees, never wrapped
 };
@@ -80,6 +87,14 @@ using FadeRecordSink = void (*)(const SpriteRecord& record);
 // order, then counts down. An inactive fade does nothing.
 void StepPlainFade(PlainFade& fade, FadeRecordSink sink);
 void StepLayeredFade(LayeredFade& fade, FadeRecordSink sink);
+
+// The layered fade's texture: `loaded` (0 when the load failed) becomes the
+// texture it draws and holds a reference on, and the reference it held before
+// is given back. Runs where the texture cache may change (the script side).
+void HoldLayeredFadeTexture(TextureHandle loaded, const char* fileName);
+// Gives back the reference of a layered fade that is over. Runs where the
+// texture cache may change: the drawing side of a pre-screen-draw event.
+void GiveBackFinishedFadeTexture();
 
 // The per-frame steps on the global fades, appending to channel 8.
 void RunPlainFade();

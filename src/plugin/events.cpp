@@ -145,8 +145,10 @@ bool NoteDrawingEvent(int event) {
 
 bool RunFrameStep() {
     // Textures released since the last frame are let go now, when no pass
-    // can still have them bound.
+    // can still have them bound; a layered fade that is over gives back its
+    // texture's reference, which goes the same way at the next frame.
     ReleasePendingTextures();
+    GiveBackFinishedFadeTexture();
     if (!gPlugin.PreloadDone) RunPreload();
     if (gPlugin.PreloadFailed) {
         const ReleaseReasonScope reason(PGFX_RELEASED_MISSING_TEXTURE);

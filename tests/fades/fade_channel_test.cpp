@@ -8,6 +8,7 @@
 #include "plugin/script_functions.h"
 #include "render/render_fixture.h"
 #include "support/float_bits.h"
+#include "textures/texture_cache.h"
 
 namespace {
 
@@ -156,12 +157,6 @@ TEST_F(FadeChannel, LayeredFadeOutLoadsItsTextureWithAReferenceOfItsOwnEachCall)
     ASSERT_NE(texture, 0);
     EXPECT_EQ(GetTextureEntry(texture).ImageWidth, 8u);
 
-    // Each call takes a reference of its own on the same texture.
-    script::VELT_GRAPHICS_FullScreenFadeOut_2(5, 0, 255, 255, 255, 1, 0, 0, File("fade.tga").c_str());
-    EXPECT_EQ(gLayeredFade.FadeTexture, texture);
-    ReleaseTexture(texture);
-    EXPECT_NE(DeviceTextureOf(texture), nullptr);
-
     RunLayeredFade();
     ASSERT_EQ(CountIn(8), 2u);
     EXPECT_EQ(gRenderer.Channels[8].Slots[0].Texture, 0);
@@ -170,6 +165,27 @@ TEST_F(FadeChannel, LayeredFadeOutLoadsItsTextureWithAReferenceOfItsOwnEachCall)
     // A file that does not load leaves the layers untextured.
     script::VELT_GRAPHICS_FullScreenFadeOut_2(5, 0, 255, 255, 255, 1, 0, 0, File("missing.tga").c_str());
     EXPECT_EQ(gLayeredFade.FadeTexture, 0);
+}
+
+// The layered fade holds one reference, on the texture it draws: calls with
+// the same name do not add up (a game that fades often would otherwise climb
+// to the most references a texture can take, and the texture would never
+// go), and a call with another name gives the first one back.
+TEST_F(FadeChannel, LayeredFadeOutsHoldOneReferenceOnTheirTexture) {
+    pgfx::testing::WriteSolidTga(File("a.tga"), 8, 4, 0xFF00FF00u);
+    pgfx::testing::WriteSolidTga(File("b.tga"), 2, 2, 0xFF0000FFu);
+    const TextureHandle own = script::VELT_TEXTURE_Load(File("a.tga").c_str());
+    for (int i = 0; i < 100; ++i)
+        script::VELT_GRAPHICS_FullScreenFadeOut_2(5, 0, 255, 255, 255, 1, 0, 0, File("a.tga").c_str());
+    ASSERT_EQ(gLayeredFade.FadeTexture, own);
+    EXPECT_EQ(TextureReferenceCount(own), 2u);  // the game's and the fade's
+
+    script::VELT_GRAPHICS_FullScreenFadeOut_2(5, 0, 255, 255, 255, 1, 0, 0, File("b.tga").c_str());
+    EXPECT_EQ(TextureReferenceCount(own), 1u);
+    EXPECT_EQ(TextureReferenceCount(gLayeredFade.FadeTexture), 1u);
+    script::VELT_TEXTURE_Release(own);
+    EXPECT_EQ(DeviceTextureOf(own), nullptr);
+    EXPECT_EQ(LoadedTextureCount(), 1u);
 }
 
 }  // namespace

@@ -278,6 +278,11 @@ struct CallDriver::Model {
         std::uint32_t width, height;  // 0: not known
     };
     std::map<std::string, TextureRef> liveTextures;
+    // The file whose texture the layered fade holds one reference on (null:
+    // none), and the file of the last fade-out that loaded one, which a
+    // fade-in on its own loads again.
+    const FileName* fadeHeld = nullptr;
+    const FileName* fadeFile = nullptr;
     std::set<std::uint32_t> liveEmitters;
     std::bitset<kSpriteSlots> liveSprites;
     std::int32_t lastRoom = 99999, lastRoomSecond = 99999;
@@ -508,6 +513,22 @@ bool CallDriver::CheckAfter(const Step& step, std::string& why) {
         }
     }
 
+    // One reference of the texture loaded under `text` given back.
+    const auto releaseName = [&](const std::string& text) {
+        if (!m.texturesKnown) return;
+        auto it = m.liveTextures.find(text);
+        if (it == m.liveTextures.end()) return;
+        const std::int32_t handle = it->second.handle;
+        if (--it->second.references == 0) {
+            m.liveTextures.erase(it);
+            m.FreeTextureSlot(handle);
+            const TextureEntry& entry = GetTextureEntry(handle);
+            if (entry.DeviceTexture || entry.ImageWidth || entry.ImageHeight)
+                why = "texture " + std::to_string(handle) + " still has its texture after its last release";
+        } else if (!GetTextureEntry(handle).DeviceTexture) {
+            why = "texture " + std::to_string(handle) + " lost its texture while still referenced";
+        }
+    };
     if (step.kind == Step::Kind::Call) {
         const host::ScriptDeclaration& declaration = declarations_[step.function];
         const std::string& name = declaration.name;
@@ -568,19 +589,19 @@ bool CallDriver::CheckAfter(const Step& step, std::string& why) {
             checkLoad(fileAt(0), m.result);
             if (m.result != 0) m.Remember(m.textures, m.result);
         } else if (name == "VELT_GRAPHICS_FullScreenFadeOut_2") {
+            // The new load first, then the reference held before is given back.
             checkLoad(fileAt(8), gLayeredFade.FadeTexture);
+            if (m.fadeHeld) releaseName(m.fadeHeld->text);
+            m.fadeHeld = m.fadeFile = gLayeredFade.FadeTexture != 0 ? fileAt(8) : nullptr;
+        } else if (name == "VELT_GRAPHICS_FullScreenFadeIn_2") {
+            if (!m.fadeHeld && m.fadeFile) {
+                checkLoad(m.fadeFile, gLayeredFade.FadeTexture);
+                m.fadeHeld = m.fadeFile = gLayeredFade.FadeTexture != 0 ? m.fadeFile : nullptr;
+            }
         } else if (name == "VELT_TEXTURE_Release" && m.texturesKnown) {
             for (auto it = m.liveTextures.begin(); it != m.liveTextures.end(); ++it) {
                 if (it->second.handle != arg(0) || arg(0) == 0) continue;
-                if (--it->second.references == 0) {
-                    m.liveTextures.erase(it);
-                    m.FreeTextureSlot(arg(0));
-                    const TextureEntry& entry = GetTextureEntry(arg(0));
-                    if (entry.DeviceTexture || entry.ImageWidth || entry.ImageHeight)
-                        why = "texture " + std::to_string(arg(0)) + " still has its texture after its last release";
-                } else if (!GetTextureEntry(arg(0)).DeviceTexture) {
-                    why = "texture " + std::to_string(arg(0)) + " lost its texture while still referenced";
-                }
+                releaseName(it->first);
                 break;
             }
         } else if ((name == "VELT_TEXTURE_GetWidth" || name == "VELT_TEXTURE_GetHeight") && m.texturesKnown) {
@@ -650,6 +671,13 @@ bool CallDriver::CheckAfter(const Step& step, std::string& why) {
         // Events may release emitters (spent, or all after a failed preload).
         for (auto it = m.liveEmitters.begin(); it != m.liveEmitters.end();)
             it = FindEmitter(static_cast<std::int32_t>(*it)) ? std::next(it) : m.liveEmitters.erase(it);
+    }
+
+    // A layered fade that is over gives its reference back at the next pre-screen draw.
+    if (m.fadeHeld && !gLayeredFade.HoldsTexture) {
+        releaseName(m.fadeHeld->text);
+        m.fadeHeld = nullptr;
+        if (!why.empty()) return false;
     }
 
     if (!CheckPluginRecords(why)) return false;

@@ -123,7 +123,7 @@ TEST_F(ResourceAccounting, EverythingMadeAndLetGoOver10000FramesComesBack) {
             AGS_EngineOnEvent(ags::AGSE_ENTERROOM, frame / 500);
         }
 
-        // Each layered fade-out keeps a reference to its texture for good.
+        // Each layered fade-out holds a reference to its texture until it is over.
         if (frame % 2000 == 0) {
             script::VELT_GRAPHICS_FullScreenFadeOut_2(10, 0, 255, 255, 255, 3, Bits(1.0f), Bits(5.0f),
                                                       "hardening\\wide.tga");
@@ -153,25 +153,20 @@ TEST_F(ResourceAccounting, EverythingMadeAndLetGoOver10000FramesComesBack) {
     Frame();  // lets go of the textures parked by the last releases
     Frame();
 
-    // Left: the preload's six textures and the one texture that the fades
-    // hold (every call took a reference of its own, none is given back).
+    // Left: the preload's six textures; the fades gave theirs back when each
+    // was over, so the last release of the scripts' own loads let it go.
     const sw::LiveObjects held = Held();
-    EXPECT_EQ(held.textures, 6 + 1);
+    EXPECT_EQ(held.textures, 6);
     EXPECT_EQ(held.vertexBuffers, kChannelSlotBuffers);
     EXPECT_EQ(held.indexBuffers, 1);
     EXPECT_EQ(held.surfaces, 0);
-    EXPECT_EQ(LoadedTextureCount(), 6u + 1u);
+    EXPECT_EQ(LoadedTextureCount(), 6u);
     EXPECT_EQ(PendingTextureCount(), 0u);
     EXPECT_EQ(EmitterCount(), 0);
     EXPECT_EQ(ParticleBufferCount(), 0);
     EXPECT_EQ(SpritesInUse(), 0);
     EXPECT_EQ(fadeOuts, 5u);
-    for (std::uint32_t k = 0; k < fadeOuts - 1; ++k) script::VELT_TEXTURE_Release(gLayeredFade.FadeTexture);
-    EXPECT_EQ(LoadedTextureCount(), 7u) << "one reference of the fades' texture is left";
-    script::VELT_TEXTURE_Release(gLayeredFade.FadeTexture);
-    Frame();
-    EXPECT_EQ(LoadedTextureCount(), 6u);
-    EXPECT_EQ(Held().textures, 6);
+    EXPECT_EQ(TextureReferenceCount(gLayeredFade.FadeTexture), 0u);
 }
 
 TEST_F(ResourceAccounting, AFailedPreloadKeepsTheFiveThatLoadedAndLetsNoEmitterLive) {

@@ -434,6 +434,42 @@ TEST_F(EventsTest, TexturesReleasedByScriptsAreLetGoAtTheNextPreScreenDraw) {
     EXPECT_EQ(pgfx::PendingTextureCount(), 0u);
 }
 
+// The layered fade gives its texture's reference back when it is over, so
+// the texture goes once the game has released its own; a fade-in on its own
+// later takes the same texture again, and gives it back in its turn.
+TEST_F(EventsTest, ALayeredFadeGivesItsTextureBackWhenItIsOver) {
+    StartRunning();
+    WriteTga(gameDirectory / "fade.tga");
+    const int texturesBefore = pgfx::sw::CountLiveObjects().textures;
+    const std::int32_t own = VELT_TEXTURE_Load("fade.tga");
+    ASSERT_NE(own, 0);
+    VELT_GRAPHICS_FullScreenFadeOut_2(2, 0, 255, 255, 255, 3, 0, 0, "fade.tga");
+    VELT_TEXTURE_Release(own);
+    auto frame = [&] {
+        Event(kPreScreen, DeviceData());
+        Event(kPreGui);
+        Event(kPostScreen);
+    };
+    // 2 ramp frames, 15 held and 2 of the fade-in: the texture is drawn throughout.
+    for (int i = 0; i < 19; ++i) {
+        frame();
+        EXPECT_EQ(pgfx::TextureReferenceCount(own), 1u) << "frame " << i;
+    }
+    ASSERT_EQ(pgfx::gLayeredFade.Active, 0);
+    frame();  // gives the reference back; the device texture goes a frame later
+    EXPECT_EQ(pgfx::TextureReferenceCount(own), 0u);
+    frame();
+    EXPECT_EQ(pgfx::sw::CountLiveObjects().textures, texturesBefore);
+
+    VELT_GRAPHICS_FullScreenFadeIn_2(3);
+    const std::int32_t again = pgfx::gLayeredFade.FadeTexture;
+    ASSERT_NE(again, 0);
+    EXPECT_EQ(VELT_TEXTURE_GetWidth(again), 2);
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(pgfx::TextureReferenceCount(again), 0u);
+    EXPECT_EQ(pgfx::sw::CountLiveObjects().textures, texturesBefore);
+}
+
 TEST_F(EventsTest, GuardedScriptCallsGiveUpWhileAnEventIsDrawing) {
     StartRunning();
     WriteTga(gameDirectory / "extra.tga");
