@@ -24,6 +24,8 @@ void OneAngle(float angle, float& sine, float& cosine) {
     const float z = r * r;
     float s = ((kS3 * z + kS2) * z + kS1) * z;
     s = s * r + r;
+    // The sign bit of r or'ed in, as the lanes do: sin(-0) = -0.
+    s = std::bit_cast<float>(std::bit_cast<std::uint32_t>(s) | (std::bit_cast<std::uint32_t>(r) & 0x80000000u));
     float c = ((kC3 * z + kC2) * z + kC1) * z;
     c = (c * z - 0.5f * z) + 1.0f;
     if (quadrant & 1) {

@@ -56,6 +56,10 @@ PGFX_ALWAYS_INLINE void SineCosineLanes(typename L::F angles, typename L::F& sin
     F s = L::Add(L::Mul(L::Set(kS3), z), L::Set(kS2));
     s = L::Mul(L::Add(L::Mul(s, z), L::Set(kS1)), z);
     s = L::Add(L::Mul(s, r), r);
+    // r + r z P has the sign of r on the quarter turn, but at r = -0 the
+    // sum of -0 and +0 is +0: the sign bit of r, or'ed in, gives sin(-0) =
+    // -0 and changes nothing else.
+    s = L::Or(s, L::And(r, L::Set(-0.0f)));
     F c = L::Add(L::Mul(L::Set(kC3), z), L::Set(kC2));
     c = L::Mul(L::Add(L::Mul(c, z), L::Set(kC1)), z);
     c = L::Add(L::Sub(L::Mul(c, z), L::Mul(L::Set(0.5f), z)), L::Set(1.0f));

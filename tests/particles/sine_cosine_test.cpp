@@ -84,6 +84,24 @@ TEST(SineCosine, IsWithinTwoUlpAndTheSameFourAtATimeAcrossTheReducibleRange) {
     RecordProperty("worst_ulps", static_cast<int>(worst));
 }
 
+// Zero keeps its sign through the sine, one at a time and four at a time:
+// sin(-0) is -0, as IEEE 754 and the C library have it.
+TEST(SineCosine, ZeroKeepsItsSign) {
+    const float angles[4] = {-0.0f, 0.0f, -0.0f, 0.0f};
+    float sines[4], cosines[4];
+    SineCosineMany(angles, sines, cosines, 4);
+    for (int i = 0; i < 4; ++i) {
+        float s, c;
+        SineCosine(angles[i], s, c);
+        for (float sine : {s, sines[i]}) {
+            EXPECT_EQ(sine, 0.0f);
+            EXPECT_EQ(std::signbit(sine), std::signbit(angles[i])) << angles[i];
+        }
+        EXPECT_EQ(c, 1.0f);
+        EXPECT_EQ(cosines[i], 1.0f);
+    }
+}
+
 TEST(SineCosine, ManyAtOnceGiveTheBitsOfOneAtATime) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
