@@ -80,11 +80,28 @@ bool ToArgument(lua_State* L, int index, const ScriptParameter& parameter, Scrip
             size_t length = 0;
             const char* text = lua_tolstring(L, index, &length);
             out = ScriptValue::String(std::string(text, length));
-            return true;
+            return std::memchr(text, '\0', length) == nullptr;
         }
         case ScriptType::Void: return false;
     }
     return false;
+}
+
+// A Lua string as a file name or an engine String: both end at their first
+// NUL byte, so a string with one inside would name only its start. False,
+// with a message saying where the NUL is, for such a string.
+bool WithoutNul(lua_State* L, int index, const std::string& what, std::string& out, std::string& error) {
+    size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    const void* nul = std::memchr(text, '\0', length);
+    if (nul) {
+        error = what + " has a NUL byte in it (byte " +
+                std::to_string(static_cast<const char*>(nul) - text + 1) + " of " + std::to_string(length) +
+                "), where a name ends";
+        return false;
+    }
+    out.assign(text, length);
+    return true;
 }
 
 const char* Expected(ScriptType type) {
@@ -139,8 +156,13 @@ int CallPluginFunction(lua_State* L, SceneScript& self, std::string& error) {
     std::vector<ScriptValue> arguments(parameters.size());
     for (int i = 0; i < given; ++i) {
         if (!ToArgument(L, i + 1, parameters[i], arguments[i])) {
-            error = std::string(name) + ": argument " + std::to_string(i + 1) + " (" + parameters[i].name +
-                    ") must be " + Expected(parameters[i].type) + ", got ";
+            const std::string argument =
+                std::string(name) + ": argument " + std::to_string(i + 1) + " (" + parameters[i].name + ")";
+            std::string text;
+            if (parameters[i].type == ScriptType::String && lua_type(L, i + 1) == LUA_TSTRING &&
+                !WithoutNul(L, i + 1, argument, text, error))
+                return -1;
+            error = argument + " must be " + Expected(parameters[i].type) + ", got ";
             if (lua_type(L, i + 1) == LUA_TNUMBER || lua_type(L, i + 1) == LUA_TSTRING)
                 error += std::string(LuaTypeName(L, i + 1)) + " " + luaL_tolstring(L, i + 1, nullptr);
             else
@@ -227,7 +249,8 @@ int HostBackground(lua_State* L, SceneScript& self, std::string& error) {
         self.session().SetBackground(nullptr, "");
         return 0;
     }
-    std::string path = lua_tostring(L, 1);
+    std::string path;
+    if (!WithoutNul(L, 1, "host.background: the file name", path, error)) return -1;
     const image::Image* image = self.LoadBackground(path, error);
     if (!image) return -1;
     self.session().SetBackground(image, path);
@@ -256,7 +279,8 @@ int HostLayer(lua_State* L, SceneScript& self, std::string& error, bool gui) {
     if (CheckedInt(L, 2, (std::string(name) + ": x").c_str(), error, x) < 0 ||
         CheckedInt(L, 3, (std::string(name) + ": y").c_str(), error, y) < 0)
         return -1;
-    std::string path = lua_tostring(L, 1);
+    std::string path;
+    if (!WithoutNul(L, 1, std::string(name) + ": the file name", path, error)) return -1;
     const image::Image* image = self.LoadBackground(path, error, gui ? "GUI image" : "objects image");
     if (!image) return -1;
     if (gui) self.session().AddGui(image, path, x, y);
@@ -303,6 +327,44 @@ int Print(lua_State* L) {
 void PushBinding(lua_State* L, SceneScript& self, lua_CFunction function) {
     lua_pushlightuserdata(L, &self);
     lua_pushcclosure(L, function, 1);
+}
+
+// Whether a message starts with a position, "name:line:", as Lua's own
+// errors and error("...") do.
+bool StartsWithPosition(const char* message) {
+    for (const char* c = message; *c && *c != '\n'; ++c) {
+        if (*c != ':' || c == message) continue;
+        const char* digit = c + 1;
+        while (*digit >= '0' && *digit <= '9') ++digit;
+        if (digit > c + 1 && *digit == ':') return true;
+    }
+    return false;
+}
+
+// The message handler of every protected call into the scene: the error
+// value as text (a __tostring of its own, or what kind of value it is), led
+// by the file and line of the innermost Lua function when the text has no
+// position of its own (error(nil), error({}), error("x", 0), a yield outside
+// a coroutine), or by "(no location)" when no Lua function is running (a
+// callback that is a C function). Upvalue 1 is the scene's chunk name.
+// Only Lua's own calls here: an error may leave by longjmp.
+int LocatedError(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TNUMBER) {
+        if (!luaL_callmeta(L, 1, "__tostring") || lua_type(L, -1) != LUA_TSTRING)
+            lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+    } else {
+        lua_pushvalue(L, 1);
+    }
+    const char* message = lua_tostring(L, -1);
+    if (StartsWithPosition(message)) return 1;
+    lua_Debug info;
+    for (int level = 1; lua_getstack(L, level, &info); ++level) {
+        if (!lua_getinfo(L, "Sl", &info) || info.currentline <= 0) continue;
+        lua_pushfstring(L, "%s:%d: %s", info.short_src, info.currentline, message);
+        return 1;
+    }
+    lua_pushfstring(L, "%s: (no location): %s", lua_tostring(L, lua_upvalueindex(1)), message);
+    return 1;
 }
 
 std::string ErrorText(lua_State* L) {
@@ -455,8 +517,7 @@ bool SceneScript::Load(const std::string& file, const std::string& chunkName, st
     }
     std::string name = "@" + chunkName;
     LuaRun run(*this);
-    if (luaL_loadbufferx(lua_, text.data(), text.size(), name.c_str(), "t") != LUA_OK ||
-        lua_pcall(lua_, 0, 0, 0) != LUA_OK) {
+    if (luaL_loadbufferx(lua_, text.data(), text.size(), name.c_str(), "t") != LUA_OK || !ProtectedCall(0)) {
         if (error) *error = ErrorText(lua_);
         else lua_pop(lua_, 1);
         return false;
@@ -493,7 +554,7 @@ bool SceneScript::ReadSettings(SceneSettings& settings, std::string* error) {
                 return fail("scene.native must be {width, height}, whole numbers from 1 to 16384");
         } else if (key == "fps") {
             double fps = lua_type(L, 4) == LUA_TNUMBER ? lua_tonumber(L, 4) : 0.0;
-            if (!(fps > 0.0 && fps <= 1000.0)) return fail("scene.fps must be a number above 0, at most 1000");
+            if (!(fps >= kMinSceneFps && fps <= kMaxSceneFps)) return fail("scene.fps must be a number from 1 to 1000");
             settings.fps = fps;
         } else if (key == "frames") {
             std::int32_t frames = 0;
@@ -508,6 +569,17 @@ bool SceneScript::ReadSettings(SceneSettings& settings, std::string* error) {
     lua_settop(L, 0);
     session_.SetSceneRenderMode(settings.renderMode, settings.nativeWidth, settings.nativeHeight);
     return true;
+}
+
+bool SceneScript::ProtectedCall(int arguments) {
+    lua_State* L = lua_;
+    const int base = lua_gettop(L) - arguments;  // where the function is
+    lua_pushstring(L, chunkName_.c_str());
+    lua_pushcclosure(L, &LocatedError, 1);
+    lua_insert(L, base);
+    const bool ok = lua_pcall(L, arguments, 0, base) == LUA_OK;
+    lua_remove(L, base);  // the handler; the error value, if any, stays on top
+    return ok;
 }
 
 void SceneScript::BindRegisteredFunctions() {
@@ -549,7 +621,7 @@ bool SceneScript::RunCallback(const char* name, std::optional<int> argument, std
     bool ok;
     {
         LuaRun run(*this);
-        ok = lua_pcall(L, count, 0, 0) == LUA_OK;
+        ok = ProtectedCall(count);
     }
     if (gameStart) diagnostics_->InGameStart(false);
     if (!ok) {

@@ -35,6 +35,12 @@ public:
     virtual void AfterPluginCall() = 0;
 };
 
+// The frame rates a scene plays at, from the scene table or --fps: at 1 a
+// frame the tick count of frame 1,000,000 (the most frames) still fits its
+// 32 bits, and above 1000 frames would share a millisecond tick.
+constexpr double kMinSceneFps = 1.0;
+constexpr double kMaxSceneFps = 1000.0;
+
 struct SceneSettings {
     int width = 640;
     int height = 480;
@@ -114,6 +120,10 @@ private:
     BusyCallback busy_;
     std::chrono::steady_clock::time_point runStart_, lastBusy_;
     std::atomic<bool> interrupted_{false};
+    // lua_pcall of the function under `arguments` arguments with the
+    // message handler that gives every error its position; false leaves the
+    // error's text on the stack.
+    bool ProtectedCall(int arguments);
     Session& session_;
     lua_State* lua_ = nullptr;
     std::string chunkName_;

@@ -62,7 +62,7 @@ TEST(AgsfxCommands, BadCommandLinesExitWith2AndSayWhatIsWrong) {
         {{"run", "a.lua", "--frames", "12x"}, "--frames must be a whole number"},
         {{"run", "a.lua", "--size", "640"}, "--size must be WIDTHxHEIGHT"},
         {{"run", "a.lua", "--size", "0x480"}, "--size must be WIDTHxHEIGHT"},
-        {{"run", "a.lua", "--fps", "-5"}, "--fps must be a number above 0"},
+        {{"run", "a.lua", "--fps", "-5"}, "--fps must be a number from 1 to 1000"},
         {{"run", "a.lua", "--every", "0"}, "--every must be a whole number"},
         {{"run", "a.lua", "--render-to", "texture"}, "--render-to must be backbuffer, native or screen"},
         {{"run", "a.lua", "--render-to"}, "--render-to needs a value"},

@@ -95,7 +95,7 @@ bool Rate(const char* text, double& out) {
     errno = 0;
     char* end = nullptr;
     double value = std::strtod(text, &end);
-    if (errno || *end || !(value > 0.0 && value <= 1000.0)) return false;
+    if (errno || *end || !(value >= pgfx::host::kMinSceneFps && value <= pgfx::host::kMaxSceneFps)) return false;
     out = value;
     return true;
 }
@@ -257,7 +257,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         } else if (arg == "--fps") {
             double f;
             if (!value(v)) return false;
-            if (!Rate(v, f)) return Bad(error, "--fps must be a number above 0, at most 1000, not '" + std::string(v) + "'");
+            if (!Rate(v, f)) return Bad(error, "--fps must be a number from 1 to 1000, not '" + std::string(v) + "'");
             options.fps = f;
         } else if (arg == "--render-to") {
             if (!value(v)) return false;
