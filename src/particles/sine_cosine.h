@@ -4,8 +4,10 @@
 // sine and cosine were the largest part of the step. These reduce the angle
 // by pi/2 in double precision (a two-part pi/2, exact enough for every angle
 // below a million radians) and evaluate single-precision minimax polynomials
-// on the quarter turn: within 2 ulp of the correctly rounded values (1 ulp
-// measured), the same on every platform and C library, four angles per
+// on the quarter turn: at most 2 floats from the correctly rounded values
+// and 1.57 ulp from the true ones (measured over every reducible float by
+// tools/sine_error: sin 1.5621 ulp at 2265.60815, cos 1.5620 ulp at
+// 12149.5947), the same on every platform and C library, four angles per
 // instruction where SSE2 is there. Angles of a million radians or more,
 // infinities and NaN go to the exact evaluation of
 // support/exact_sine_cosine.h, so no C library function takes part.

@@ -1,7 +1,7 @@
-// The particle step's sine and cosine: within 2 ulp of the correctly rounded
-// values of the double precision library functions, the same four at a time
-// as one at a time, and the library's own values where the reduction does
-// not reach.
+// The particle step's sine and cosine: within 2 floats of the correctly
+// rounded values of the double precision library functions, the same four
+// at a time as one at a time, and the library's own values where the
+// reduction does not reach.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +43,9 @@ std::vector<float> SweptAngles() {
         }
     }
     for (float tiny : {1e-30f, -1e-20f, 1e-8f, 3.0e-4f}) angles.push_back(tiny);
+    // Where tools/sine_error found the largest errors: 1.56 ulp from the
+    // true value, 2 floats from the correctly rounded one.
+    for (float worst : {2265.60815f, 12149.5947f, 3.65049887f, 3.65275478f, 19.9103355f}) angles.push_back(worst);
     return angles;
 }
 
