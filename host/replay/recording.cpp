@@ -226,6 +226,7 @@ bool ParseRecording(const std::string& text, Recording& out, std::string* error)
     std::istringstream in(text);
     std::string line;
     int number = 0;
+    bool ended = false;
     auto fail = [&](const std::string& why) {
         if (error) *error = "line " + std::to_string(number) + ": " + why;
         return false;
@@ -234,11 +235,18 @@ bool ParseRecording(const std::string& text, Recording& out, std::string* error)
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (number == 1) {
-            if (line != "PGFXREC 1") return fail("not a recording (expected 'PGFXREC 1')");
+            if (line == "PGFXREC 2") out.endMarked = true;
+            else if (line != "PGFXREC 1") return fail("not a recording (expected 'PGFXREC 2', or 'PGFXREC 1')");
             continue;
         }
         if (line.empty()) continue;
+        if (ended) return fail("a record after 'end'");
         const std::vector<std::string> tokens = SplitBlanks(line);
+        if (out.endMarked && tokens[0] == "end") {
+            if (tokens.size() != 1) return fail("'end' takes nothing");
+            ended = true;
+            continue;
+        }
         if (tokens[0] == "render") {
             if (out.width == 0 || out.records.size() != 1 || out.render.given)
                 return fail("'render' must come once, right after 'backbuffer'");
@@ -261,6 +269,10 @@ bool ParseRecording(const std::string& text, Recording& out, std::string* error)
     }
     if (number == 0) return fail("empty file");
     if (out.width == 0) return fail("no 'backbuffer' record");
+    // A file cut at a line boundary reads as a shorter run: only the end
+    // line tells it from a whole one.
+    if (out.endMarked && !ended)
+        return fail("the recording stops before its 'end' line: it was cut short, or is still being written");
     return true;
 }
 

@@ -1,7 +1,7 @@
 // A recording of one agsfx run, as `agsfx run SCENE --record FILE` writes it:
 // plain text, one record per line, tokens separated by single blanks.
 //
-//   PGFXREC 1
+//   PGFXREC 2
 //   backbuffer <W> <H>
 //   render <backbuffer|native|screen> <nativeW> <nativeH>   optional, right after backbuffer
 //   startup
@@ -14,6 +14,12 @@
 //   event <number> <device|0>
 //   capture <n>
 //   shutdown
+//   end                                 the last line: the recording is whole
+//
+// A recording without its end line was cut short (a run that ended, failed
+// or stopped early still writes it) and is refused. Recordings of format 1,
+// from before the end line, read as before; nothing tells whether they are
+// whole, and the replay says so.
 //
 // Without a render line the run is played as before the hosts knew the
 // game's native size: the back buffer bound, the background 1:1 in
@@ -67,6 +73,9 @@ struct RenderSetting {
 struct Recording {
     int width = 0;
     int height = 0;
+    // Format 2: the file ended with its end line. False for format 1,
+    // which has none.
+    bool endMarked = false;
     RenderSetting render;
     std::vector<Record> records;
 };

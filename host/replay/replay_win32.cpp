@@ -192,6 +192,11 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
     Recording recording;
     std::string error;
     if (!LoadRecording(recordingPath, recording, &error)) return Fail(error);
+    if (!recording.endMarked)
+        std::fprintf(stderr,
+                     "agsfx: warning: %s is a recording of format 1, which has no end line: if it was cut short, "
+                     "it replays as a shorter run\n",
+                     recordingPath.c_str());
 
     layout::RenderMode mode = layout::RenderMode::BackBuffer;
     if (recording.render.given && !layout::ParseRenderMode(recording.render.mode, mode)) {

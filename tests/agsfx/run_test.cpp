@@ -226,7 +226,7 @@ TEST(AgsfxRun, TheRecordingListsEverythingThatCrossedInOrder) {
     Outcome r = RunAgsfx({"run", "scene.lua", "--out", "out", "--record", "run.rec"}, folder);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(ReadFile(folder / "run.rec"),
-              "PGFXREC 1\n"
+              "PGFXREC 2\n"
               "backbuffer 64 48\n"
               "startup\n"
               "call VELT_GRAPHICS_Initialise i:64 i:48 = void\n"
@@ -247,7 +247,8 @@ TEST(AgsfxRun, TheRecordingListsEverythingThatCrossedInOrder) {
               "event 64 0\n"
               "event 4 0\n"
               "capture 1\n"
-              "shutdown\n");
+              "shutdown\n"
+              "end\n");
 }
 
 TEST(AgsfxRun, CallbacksAndTheHostTableFollowTheEnginesOrder) {
@@ -283,7 +284,7 @@ TEST(AgsfxRun, CallbacksAndTheHostTableFollowTheEnginesOrder) {
     ASSERT_NE(shutdown, std::string::npos);
     EXPECT_EQ(recording.find("shutdown\n", shutdown + 1), std::string::npos) << "AGS_EngineShutdown runs once";
     EXPECT_EQ(recording.substr(recording.find("frame 2 50 7 8\n")),
-              "frame 2 50 7 8\nshutdown\nevent 8 device\nevent 64 0\nevent 4 0\ncapture 2\n");
+              "frame 2 50 7 8\nshutdown\nevent 8 device\nevent 64 0\nevent 4 0\ncapture 2\nend\n");
 }
 
 TEST(AgsfxRun, AScenePlayingWithoutInitialiseIsWarnedThatNothingWasDrawn) {

@@ -90,13 +90,47 @@ TEST(RecordingReader, RejectsMalformedLinesNamingTheLine) {
 
     Recording r;
     std::string error;
-    EXPECT_FALSE(ParseRecording("PGFXREC 2\n", r, &error));
+    EXPECT_FALSE(ParseRecording("PGFXREC 3\n", r, &error));
     EXPECT_NE(error.find("line 1"), std::string::npos) << error;
     EXPECT_FALSE(ParseRecording("PGFXREC 1\nstartup\n", r, &error));
     EXPECT_NE(error.find("'backbuffer' must come before"), std::string::npos) << error;
     EXPECT_FALSE(ParseRecording("", r, &error));
     EXPECT_FALSE(LoadRecording("/nonexistent/recording.txt", r, &error));
     EXPECT_NE(error.find("/nonexistent/recording.txt"), std::string::npos) << error;
+}
+
+// A recording of format 2 ends with its end line: one cut short at a line
+// boundary, which would otherwise read as a shorter run, is refused, and so
+// is anything after the end. Format 1, from before the end line, reads as
+// before and says it has none.
+TEST(RecordingReader, AFormat2RecordingWithoutItsEndLineIsRefused) {
+    const std::string whole = "PGFXREC 2\nbackbuffer 8 8\nstartup\nframe 0 0 0 0\ncapture 0\nshutdown\nend\n";
+    Recording r;
+    std::string error;
+    ASSERT_TRUE(ParseRecording(whole, r, &error)) << error;
+    EXPECT_TRUE(r.endMarked);
+    EXPECT_EQ(r.records.size(), 5u);
+    ASSERT_TRUE(ParseRecording("PGFXREC 2\r\nbackbuffer 8 8\r\nend\r\n\r\n", r, &error)) << error;
+
+    const struct {
+        std::string text;
+        const char* says;
+    } refused[] = {
+        // Cut after each of its lines but the last.
+        {whole.substr(0, whole.find("startup")), "line 2: the recording stops before its 'end' line"},
+        {whole.substr(0, whole.find("capture")), "line 4: the recording stops before its 'end' line"},
+        {whole.substr(0, whole.find("end")), "line 6: the recording stops before its 'end' line"},
+        {whole + "frame 1 0 0 0\n", "line 8: a record after 'end'"},
+        {"PGFXREC 2\nbackbuffer 8 8\nend now\n", "line 3: 'end' takes nothing"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(ParseRecording(c.text, r, &error)) << c.text;
+        EXPECT_EQ(error.rfind(c.says, 0), 0u) << c.text << " -> " << error;
+    }
+
+    ASSERT_TRUE(ParseRecording("PGFXREC 1\nbackbuffer 8 8\nstartup\n", r, &error)) << error;
+    EXPECT_FALSE(r.endMarked);
+    EXPECT_FALSE(ParseRecording("PGFXREC 1\nbackbuffer 8 8\nend\n", r, &error));  // not a record of format 1
 }
 
 TEST(HandleMapping, TranslatesHandleArgumentsByKindAndOrderOfReturn) {

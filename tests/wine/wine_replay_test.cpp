@@ -303,7 +303,8 @@ TEST(WineReplayCommand, SaysWhatIsWrongAndExitsAsAgsfxDoes) {
     const fs::path work = fs::path(PGFX_BINARY_DIR) / "wine" / "replay_command";
     fs::remove_all(work);
     fs::create_directories(work);
-    std::ofstream(work / "empty.txt") << "PGFXREC 1\nbackbuffer 16 16\n";
+    std::ofstream(work / "empty.txt") << "PGFXREC 2\nbackbuffer 16 16\nend\n";
+    std::ofstream(work / "cut.txt") << "PGFXREC 2\nbackbuffer 16 16\nstartup\n";
     const struct {
         std::vector<std::string> arguments;
         int status;
@@ -317,6 +318,7 @@ TEST(WineReplayCommand, SaysWhatIsWrongAndExitsAsAgsfxDoes) {
         {{"--identity", "a.txt"}, 2, "--identity takes no recording"},
         {{"--identity", "--probe"}, 2, "belong to a replay"},
         {{"missing.txt"}, 1, "missing.txt: cannot be opened"},
+        {{"cut.txt"}, 1, "cut.txt: line 3: the recording stops before its 'end' line"},
         {{"empty.txt", "--plugin", "nothere.dll"}, 1, "cannot open plug-in nothere.dll"},
         {{"--identity", "--plugin", "nothere.dll"}, 1, "cannot open plug-in nothere.dll"},
     };

@@ -40,12 +40,14 @@ Recorder::Recorder(const std::string& path, int width, int height) : path_(path)
         error_ = "cannot write the recording " + path + ": " + std::strerror(errno);
         return;
     }
-    Line("PGFXREC 1");
+    Line("PGFXREC 2");
     Line("backbuffer " + std::to_string(width) + " " + std::to_string(height));
 }
 
+// A run that returns early (a failure) still leaves a whole recording of
+// what happened; only a process that dies leaves one without its end line.
 Recorder::~Recorder() {
-    if (file_) std::fclose(file_);
+    if (file_) Close();
 }
 
 void Recorder::Line(const std::string& text) {
@@ -56,6 +58,7 @@ void Recorder::Line(const std::string& text) {
 
 bool Recorder::Close() {
     if (!file_) return false;
+    Line("end");
     bool good = !std::ferror(file_);
     good = std::fclose(file_) == 0 && good;
     file_ = nullptr;

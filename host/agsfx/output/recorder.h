@@ -1,5 +1,5 @@
 // Writes a run as text for the Windows replay host, one record per line:
-//   PGFXREC 1
+//   PGFXREC 2
 //   backbuffer <W> <H>
 //   render <backbuffer|native|screen> <nativeW> <nativeH>   when the game's native size is known
 //   startup
@@ -12,6 +12,7 @@
 //   event <number> <device|0>
 //   capture <n>
 //   shutdown
+//   end                                the last line, written by Close: the recording is whole
 #pragma once
 
 #include <cstdio>
@@ -34,7 +35,9 @@ public:
     void Render(const char* mode, int nativeWidth, int nativeHeight);
     // Frame n was written: the replay reads its back buffer back now.
     void Capture(int frame);
-    // Flushes and closes; false if anything failed to be written.
+    // Writes the end line, flushes and closes; false if anything failed to
+    // be written. A recording that is never closed has no end line, and
+    // the replay refuses it.
     bool Close();
 
     void OnStartup() override;
