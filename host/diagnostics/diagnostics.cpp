@@ -1,5 +1,6 @@
 #include "diagnostics/diagnostics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -234,18 +235,24 @@ std::string Diagnostics::Here() const {
     return frame_ >= 0 && !inGameStart_ ? "at frame " + std::to_string(frame_) : "in game_start";
 }
 
+// The frame whose tick count is `tick`: the latest of those played so far
+// (at more than 1000 frames a second several share one), from the session's
+// rate rather than a record of every frame, which would grow with the run.
 std::string Diagnostics::FrameOfTick(std::uint32_t tick) const {
-    auto found = frameOfTick_.find(tick);
-    if (found == frameOfTick_.end()) return "at tick " + std::to_string(tick) + " ms";
-    return "at frame " + std::to_string(found->second) + " (tick " + std::to_string(tick) + " ms)";
+    const double fps = session_.frameRate();
+    const long long guess = std::llround(static_cast<double>(tick) * fps / 1000.0);
+    const long long spread = static_cast<long long>(fps / 1000.0) + 2;
+    for (long long n = std::min<long long>(guess + spread, frame_); n >= 0 && n >= guess - spread; --n)
+        if (session_.TicksForFrame(static_cast<int>(n)) == tick)
+            return "at frame " + std::to_string(n) + " (tick " + std::to_string(tick) + " ms)";
+    return "at tick " + std::to_string(tick) + " ms";
 }
 
-void Diagnostics::FrameStarting(int frame, std::uint32_t ticks) {
+void Diagnostics::FrameStarting(int frame, std::uint32_t /*ticks: the session tells them*/) {
     if (frame == frame_) return;
     if (frame_ >= 0) CheckLastFrame();
     CheckEmitters(false);
     frame_ = frame;
-    frameOfTick_[ticks] = frame;
     channelsEmptiedThisFrame_ = false;
     for (std::uint32_t& drops : dropsByCallsThisFrame_) drops = 0;
 }
@@ -586,9 +593,8 @@ std::string Diagnostics::WhyEmitterGone(std::int32_t handle, const PgfxHandleSta
         const std::string when = FrameOfTick(release.Tick);
         switch (release.Reason) {
             case PGFX_RELEASED_BY_SCRIPT: {
-                auto found = emitterReleasedAt_.find(handle);
-                return "it was released by VELT_PARTICLE_EMITTER_Release " +
-                       (found != emitterReleasedAt_.end() ? found->second : when);
+                const std::string* at = emitterReleasedAt_.Find(handle);
+                return "it was released by VELT_PARTICLE_EMITTER_Release " + (at ? *at : when);
             }
             case PGFX_RELEASED_BY_RELEASE_ALL:
                 return "it was released by VELT_PARTICLE_EMITTER_ReleaseAll " +
@@ -635,8 +641,10 @@ std::string Diagnostics::WhyTextureGone(std::int32_t handle) {
     if (handle == 0)
         return "0 is VELT_TEXTURE_Load's failure result" +
                (failedTextureAt_.empty() ? std::string() : " (" + failedTextureAt_ + ")");
-    auto found = textureGone_.find(handle);
-    if (found != textureGone_.end()) return found->second;
+    if (const std::string* gone = textureGone_.Find(handle)) return *gone;
+    if (textureGone_.forgotten() > 0)
+        return "VELT_TEXTURE_Load never returned it, or it was released before the last " +
+               std::to_string(kRecentReleases) + " releases, whose lines agsfx keeps";
     return "VELT_TEXTURE_Load never returned it";
 }
 
@@ -675,7 +683,7 @@ void Diagnostics::CheckResult(const CallSite& site, const ScriptDeclaration& fun
         if (initialiseFrame_ == -2) initialiseFrame_ = inGameStart_ ? -1 : frame_;
     } else if (name == "VELT_TEXTURE_Load") {
         if (result.integer != 0) {
-            textureGone_.erase(result.integer);
+            textureGone_.Erase(result.integer);
             return;
         }
         failedTextureAt_ = "the VELT_TEXTURE_Load at " + site.Text() + " returned 0";
@@ -695,12 +703,12 @@ void Diagnostics::CheckResult(const CallSite& site, const ScriptDeclaration& fun
     } else if (name == "VELT_TEXTURE_Release") {
         PgfxHandleState state{};
         if (handleArgument() != 0 && inspector_.Handle(PGFX_HANDLE_TEXTURE, handleArgument(), state) && !state.Live &&
-            !textureGone_.count(handleArgument()))
-            textureGone_[handleArgument()] = "its last reference was released " + at;
+            !textureGone_.Contains(handleArgument()))
+            textureGone_.Insert(handleArgument(), "its last reference was released " + at);
     } else if (name == "VELT_PARTICLE_EMITTER_Create" || name == "VELT_PARTICLE_EMITTER_Clone") {
         if (result.integer != 0) {
             // A Release of this number before it was given out said nothing about it.
-            emitterReleasedAt_.erase(result.integer);
+            emitterReleasedAt_.Erase(result.integer);
             return;
         }
         failedEmitterAt_ = "the " + name.substr(std::string("VELT_PARTICLE_EMITTER_").size()) + " at " + site.Text() +
@@ -729,7 +737,7 @@ void Diagnostics::CheckResult(const CallSite& site, const ScriptDeclaration& fun
         }
         Report(site, name, "failure", call + " returned 0: " + why);
     } else if (name == "VELT_PARTICLE_EMITTER_Release") {
-        if (!emitterReleasedAt_.count(handleArgument())) emitterReleasedAt_[handleArgument()] = at;
+        emitterReleasedAt_.Insert(handleArgument(), at);
     } else if (name == "VELT_PARTICLE_EMITTER_ReleaseAll") {
         releaseAllAt_ = at;
     } else if (name == "VELT_SPRITE_Create") {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/recent_records.h"
 #include "engine/plugin_inspector.h"
 #include "engine/script_call.h"
 #include "engine/script_declarations.h"
@@ -154,7 +155,6 @@ private:
     std::vector<std::string> order_;         // keys in the order first seen
 
     int frame_ = -1;  // the frame being played; -1 before the first
-    std::map<std::uint32_t, int> frameOfTick_;
     bool deviceReady_ = false;
     int deviceFrame_ = -1;
     ArgumentForms forms_;      // how the current call's arguments were written
@@ -162,13 +162,16 @@ private:
     bool haveBefore_ = false;
 
     // What the host saw become of handles, to say why one names nothing now.
-    std::map<std::int32_t, std::string> emitterReleasedAt_;  // by VELT_PARTICLE_EMITTER_Release
+    // The most recent releases, by handle: enough to name the line of every
+    // release a scene could still be holding the handle of.
+    static constexpr std::size_t kRecentReleases = 4096;
+    RecentRecords emitterReleasedAt_{kRecentReleases};  // by VELT_PARTICLE_EMITTER_Release
     std::string releaseAllAt_;
     std::string failedEmitterAt_;  // the last Create or Clone that gave 0
     std::set<std::int32_t> liveSprites_;
     std::map<std::int32_t, std::string> spriteGone_;
     std::string failedSpriteAt_;
-    std::map<std::int32_t, std::string> textureGone_;
+    RecentRecords textureGone_{kRecentReleases};
     std::string failedTextureAt_;
 
     // Fades and the channels they pile up in.

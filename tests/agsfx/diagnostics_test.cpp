@@ -146,6 +146,19 @@ TEST(AgsfxDiagnostics, EachSilentFailureIsWarnedWithTheSceneLineAndTheReason) {
          "VELT_TEXTURE_GetWidth(t)", 6,
          {"VELT_TEXTURE_GetWidth(7): texture handle 7 names no loaded texture: its last reference was released "
           "(scene.lua:5, at frame 2). The call returns 0"}},
+        // The host keeps the lines of the last 4096 releases only, so that
+        // load/release cycles for ever use no more memory.
+        {"texture released after thousands of others", "",
+         "for i = 1, 5000 do VELT_TEXTURE_Release(VELT_TEXTURE_Load('mine.tga')) end "
+         "t = VELT_TEXTURE_Load('mine.tga') VELT_TEXTURE_Release(t)",
+         "VELT_TEXTURE_GetWidth(t)", 6,
+         {"names no loaded texture: its last reference was released (scene.lua:5, at frame 2). The call returns 0"}},
+        {"texture released before thousands of others", "",
+         "t = VELT_TEXTURE_Load('mine.tga') VELT_TEXTURE_Release(t) "
+         "for i = 1, 5000 do VELT_TEXTURE_Release(VELT_TEXTURE_Load('mine.tga')) end",
+         "VELT_TEXTURE_GetWidth(t)", 6,
+         {"names no loaded texture: VELT_TEXTURE_Load never returned it, or it was released before the last 4096 "
+          "releases, whose lines agsfx keeps"}},
         {"sprite channel", "", "VELT_SPRITE_SetChannelID(VELT_SPRITE_Create(), 9)", "", 5,
          {"VELT_SPRITE_SetChannelID(0, 9): channel 9 is outside 0 to 8: the sprite's quads will be dropped"}},
         {"emitter channel", "",
