@@ -2,7 +2,8 @@
 # Redraws the manual's pictures and regenerates its function reference:
 #   - builds agsfx, the plug-in and the two documentation tools in build/;
 #   - plays every scene listed in docs/scenes/pictures.txt with agsfx and
-#     keeps the frame (or contact sheet) it names as docs/pictures/<picture>;
+#     keeps the frame (or contact sheet) it names as docs/pictures/<picture>,
+#     or bakes it (agsfx bake) into the folder docs/scenes/<picture>;
 #   - rewrites the function reference of docs/reference.md and the README's
 #     script API section from src/plugin/script_docs.txt (pgfx_docgen);
 #   - checks the AGS Script of examples/ags/ and of the manual (pgfx_ags_check),
@@ -26,6 +27,11 @@ mkdir -p docs/pictures
 # Each line: scene picture frame|sheet [agsfx options...]; '#' starts a comment.
 while read -r scene picture take options; do
     case "$scene" in ''|'#'*) continue ;; esac
+    if [ "$take" = bake ]; then
+        # shellcheck disable=SC2086  # the options are words of the manifest
+        build/agsfx bake "docs/scenes/$scene" --out "docs/scenes/$picture" $options
+        continue
+    fi
     out="$work/${picture%.png}"
     # shellcheck disable=SC2086  # the options are words of the manifest
     build/agsfx run "docs/scenes/$scene" --out "$out" $options >/dev/null

@@ -4,6 +4,7 @@
 // scene draws now: the manual's pictures cannot go stale.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,6 +49,45 @@ bool Load(const fs::path& path, image::Image& image, std::string& why) {
     return false;
 }
 
+// A `bake` line: the scene baked again into `out`, and every image of the
+// folder docs/scenes/<picture> (frames and sheet, which a later line's
+// scene shows) compared with what the bake gives now.
+void StaleBake(const fs::path& root, const Picture& p, const fs::path& out, std::vector<std::string>& stale) {
+    std::vector<std::string> arguments = {"bake", (root / "docs/scenes" / p.scene).string(), "--out", out.string()};
+    arguments.insert(arguments.end(), p.options.begin(), p.options.end());
+    Outcome bake = RunAgsfx(arguments, out.parent_path());
+    if (bake.exitCode != 0) {
+        stale.push_back(p.scene + ": agsfx bake said: " + bake.err);
+        return;
+    }
+    const fs::path committed = root / "docs/scenes" / p.picture;
+    std::vector<std::string> names, baked;
+    for (const fs::path& folder : {committed, out}) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            if (entry.path().extension() == ".png")
+                (folder == committed ? names : baked).push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::sort(baked.begin(), baked.end());
+    if (names != baked) {
+        stale.push_back("docs/scenes/" + p.picture + " does not hold the images agsfx bake writes now; run scripts/docs.sh");
+        return;
+    }
+    for (const std::string& name : names) {
+        image::Image was, now;
+        std::string why;
+        if (!Load(committed / name, was, why) || !Load(out / name, now, why)) {
+            stale.push_back(why);
+            continue;
+        }
+        const image::Comparison c = image::Compare(was, now, 0);
+        if (!c.same)
+            stale.push_back("docs/scenes/" + p.picture + "/" + name + ": " + std::to_string(c.differingPixels) +
+                            " pixels differ from what agsfx bake gives now " + c.problem + "; run scripts/docs.sh");
+    }
+}
+
 // Plays every scene of the manifest under `root` and returns one line for
 // each picture that is not what its scene draws now (or could not be drawn).
 std::vector<std::string> StalePictures(const fs::path& root) {
@@ -55,6 +95,10 @@ std::vector<std::string> StalePictures(const fs::path& root) {
     for (const Picture& p : Manifest(root)) {
         ScratchFolder scratch = ScratchFolderForTest();
         const fs::path out = fs::path(scratch.path()) / "frames";
+        if (p.take == "bake") {
+            StaleBake(root, p, out, stale);
+            continue;
+        }
         std::vector<std::string> arguments = {"run", (root / "docs/scenes" / p.scene).string(), "--out",
                                               out.string()};
         arguments.insert(arguments.end(), p.options.begin(), p.options.end());

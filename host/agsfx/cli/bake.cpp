@@ -398,9 +398,9 @@ int Bake(const Options& options, const std::string& pluginPath) {
     if (!WriteFileWhole(JoinPath(outFolder, scriptFile), std::vector<std::uint8_t>(script.begin(), script.end()), &error))
         return Report(Failed(error));
 
-    std::fprintf(stderr, "agsfx: baked %zu frames of %dx%d (crop %s) into %s: frame_NNNN.png, sheet.png (%zu cells), %s\n",
-                 baked.size(), crop.width, crop.height, BoxText(crop).c_str(), outFolder.c_str(), cells.size(),
-                 scriptFile.c_str());
+    std::fprintf(stderr, "agsfx: baked %zu frame%s of %dx%d (crop %s) into %s: frame_NNNN.png, sheet.png (%zu cell%s), %s\n",
+                 baked.size(), baked.size() == 1 ? "" : "s", crop.width, crop.height, BoxText(crop).c_str(),
+                 outFolder.c_str(), cells.size(), cells.size() == 1 ? "" : "s", scriptFile.c_str());
     if (diagnostics.warningCount() > 0 && !options.quiet)
         std::fprintf(stderr, "agsfx: %s\n", diagnostics.Summary().c_str());
     if (options.strict && diagnostics.warningCount() > 0)

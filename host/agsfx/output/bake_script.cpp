@@ -63,8 +63,9 @@ std::string BakedEffectScript(const BakedEffect& e) {
     s += "// " + e.scene + "_baked.asc: the effect of " + e.scene + ".lua as sprites, baked by agsfx " + e.version +
          ":\n";
     s += "//   " + e.commandLine + "\n";
-    s += "// " + std::to_string(count) + " frames (the scene's frames " + first + " to " + last + ") of " +
-         std::to_string(e.cellWidth) + "x" + std::to_string(e.cellHeight) + " pixels, " + Plain(e.framesPerSecond) +
+    s += "// " + (count == 1 ? "1 frame (the scene's frame " + first + ")"
+                          : std::to_string(count) + " frames (the scene's frames " + first + " to " + last + ")") +
+         " of " + std::to_string(e.cellWidth) + "x" + std::to_string(e.cellHeight) + " pixels, " + Plain(e.framesPerSecond) +
          " a second (" + Plain(seconds) + " s), in straight alpha.\n";
     s += "// They need no plug-in: they play on every driver and system AGS runs on.\n";
     s += "//\n";
