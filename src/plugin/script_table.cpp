@@ -1,6 +1,7 @@
 // The script function table: every script function the plug-in registers, in
-// registration order, with the header line that declares it and its handler.
-// The script header and the registration are both built from these rows.
+// registration order, with the header line that declares it
+// (script_function_list.h) and its handler. The script header and the
+// registration are both built from these rows.
 #include "plugin/script_table.h"
 
 #include "plugin/script_functions.h"
@@ -12,85 +13,10 @@ template <typename F>
 void* Address(F* function) { return reinterpret_cast<void*>(function); }
 }  // namespace
 
+#define PGFX_SCRIPT_FUNCTION(name, declaration) {#name, declaration, Address(&script::name)},
 const ScriptFunction kScriptFunctions[kScriptFunctionCount] = {
-    {"VELT_GRAPHICS_Initialise", "import void VELT_GRAPHICS_Initialise(int GameNativeScreenWidth, int GameNativeScreenHeight);", Address(&script::VELT_GRAPHICS_Initialise)},
-    {"VELT_GRAPHICS_Enable", "import void VELT_GRAPHICS_Enable(bool OnOff);", Address(&script::VELT_GRAPHICS_Enable)},
-    {"VELT_GRAPHICS_SetTimeScalar", "import void VELT_GRAPHICS_SetTimeScalar(float TimeScalar);", Address(&script::VELT_GRAPHICS_SetTimeScalar)},
-    {"VELT_GRAPHICS_FullScreenFadeOut", "import void VELT_GRAPHICS_FullScreenFadeOut(int Time);", Address(&script::VELT_GRAPHICS_FullScreenFadeOut)},
-    {"VELT_GRAPHICS_FullScreenFadeIn", "import void VELT_GRAPHICS_FullScreenFadeIn(int Time);", Address(&script::VELT_GRAPHICS_FullScreenFadeIn)},
-    {"VELT_GRAPHICS_FullScreenFadeOut_2", "import void VELT_GRAPHICS_FullScreenFadeOut_2(int Time, int BlendMode, int R, int G, int B, int NumLayers, float BackSpeed, float FrontSpeed, String TextureFilename);", Address(&script::VELT_GRAPHICS_FullScreenFadeOut_2)},
-    {"VELT_GRAPHICS_FullScreenFadeIn_2", "import void VELT_GRAPHICS_FullScreenFadeIn_2(int Time);", Address(&script::VELT_GRAPHICS_FullScreenFadeIn_2)},
-    {"VELT_GRAPHICS_FullScreenFadeOut_2_SetBackgroundColour", "import void VELT_GRAPHICS_FullScreenFadeOut_2_SetBackgroundColour(int Back_R, int Back_G, int Back_B);", Address(&script::VELT_GRAPHICS_FullScreenFadeOut_2_SetBackgroundColour)},
-    {"VELT_GRAPHICS_SetAnisotropicFilter", "import void VELT_GRAPHICS_SetAnisotropicFilter(int TrueFalse);", Address(&script::VELT_GRAPHICS_SetAnisotropicFilter)},
-    {"VELT_TEXTURE_Load", "import int VELT_TEXTURE_Load(String Filename);", Address(&script::VELT_TEXTURE_Load)},
-    {"VELT_TEXTURE_Release", "import void VELT_TEXTURE_Release(int TextureHandle);", Address(&script::VELT_TEXTURE_Release)},
-    {"VELT_TEXTURE_GetWidth", "import int VELT_TEXTURE_GetWidth(int TextureHandle);", Address(&script::VELT_TEXTURE_GetWidth)},
-    {"VELT_TEXTURE_GetHeight", "import int VELT_TEXTURE_GetHeight(int TextureHandle);", Address(&script::VELT_TEXTURE_GetHeight)},
-    {"VELT_PARTICLE_EMITTER_Create", "import int VELT_PARTICLE_EMITTER_Create(int MaxParticlesForThisEmitter);", Address(&script::VELT_PARTICLE_EMITTER_Create)},
-    {"VELT_PARTICLE_EMITTER_Release", "import void VELT_PARTICLE_EMITTER_Release(int ParticleEmitterHandle);", Address(&script::VELT_PARTICLE_EMITTER_Release)},
-    {"VELT_PARTICLE_EMITTER_SetType", "import void VELT_PARTICLE_EMITTER_SetType(int ParticleEmitterHandle, int EmitterType);", Address(&script::VELT_PARTICLE_EMITTER_SetType)},
-    {"VELT_PARTICLE_EMITTER_SetLife", "import void VELT_PARTICLE_EMITTER_SetLife(int ParticleEmitterHandle, float EmitterLife);", Address(&script::VELT_PARTICLE_EMITTER_SetLife)},
-    {"VELT_PARTICLE_EMITTER_SetEmittionRate", "import void VELT_PARTICLE_EMITTER_SetEmittionRate(int ParticleEmitterHandle, float EmittionRate);", Address(&script::VELT_PARTICLE_EMITTER_SetEmittionRate)},
-    {"VELT_PARTICLE_EMITTER_SetParticlesPerEmittion", "import void VELT_PARTICLE_EMITTER_SetParticlesPerEmittion(int ParticleEmitterHandle, int ParticlesPerEmittion);", Address(&script::VELT_PARTICLE_EMITTER_SetParticlesPerEmittion)},
-    {"VELT_PARTICLE_EMITTER_SetPosition1", "import void VELT_PARTICLE_EMITTER_SetPosition1(int ParticleEmitterHandle, float PosX, float PosY);", Address(&script::VELT_PARTICLE_EMITTER_SetPosition1)},
-    {"VELT_PARTICLE_EMITTER_SetPosition2", "import void VELT_PARTICLE_EMITTER_SetPosition2(int ParticleEmitterHandle, float PosX, float PosY);", Address(&script::VELT_PARTICLE_EMITTER_SetPosition2)},
-    {"VELT_PARTICLE_EMITTER_SetStartVelocity", "import void VELT_PARTICLE_EMITTER_SetStartVelocity(int ParticleEmitterHandle, float VelocityX, float VelocityY);", Address(&script::VELT_PARTICLE_EMITTER_SetStartVelocity)},
-    {"VELT_PARTICLE_EMITTER_SetStartVelocity_Deviation", "import void VELT_PARTICLE_EMITTER_SetStartVelocity_Deviation(int ParticleEmitterHandle, float VelocityDeviationX, float VelocityDeviationY);", Address(&script::VELT_PARTICLE_EMITTER_SetStartVelocity_Deviation)},
-    {"VELT_PARTICLE_EMITTER_SetEndVelocity", "import void VELT_PARTICLE_EMITTER_SetEndVelocity(int ParticleEmitterHandle, float VelocityX, float VelocityY);", Address(&script::VELT_PARTICLE_EMITTER_SetEndVelocity)},
-    {"VELT_PARTICLE_EMITTER_SetEndVelocity_Deviation", "import void VELT_PARTICLE_EMITTER_SetEndVelocity_Deviation(int ParticleEmitterHandle, float VelocityDeviationX, float VelocityDeviationY);", Address(&script::VELT_PARTICLE_EMITTER_SetEndVelocity_Deviation)},
-    {"VELT_PARTICLE_EMITTER_SetStartWidth", "import void VELT_PARTICLE_EMITTER_SetStartWidth(int ParticleEmitterHandle, float Width);", Address(&script::VELT_PARTICLE_EMITTER_SetStartWidth)},
-    {"VELT_PARTICLE_EMITTER_SetStartWidth_Deviation", "import void VELT_PARTICLE_EMITTER_SetStartWidth_Deviation(int ParticleEmitterHandle, float WidthDeviation);", Address(&script::VELT_PARTICLE_EMITTER_SetStartWidth_Deviation)},
-    {"VELT_PARTICLE_EMITTER_SetEndWidth", "import void VELT_PARTICLE_EMITTER_SetEndWidth(int ParticleEmitterHandle, float Width);", Address(&script::VELT_PARTICLE_EMITTER_SetEndWidth)},
-    {"VELT_PARTICLE_EMITTER_SetEndWidth_Deviation", "import void VELT_PARTICLE_EMITTER_SetEndWidth_Deviation(int ParticleEmitterHandle, float WidthDeviation);", Address(&script::VELT_PARTICLE_EMITTER_SetEndWidth_Deviation)},
-    {"VELT_PARTICLE_EMITTER_SetStartHeight", "import void VELT_PARTICLE_EMITTER_SetStartHeight(int ParticleEmitterHandle, float Height);", Address(&script::VELT_PARTICLE_EMITTER_SetStartHeight)},
-    {"VELT_PARTICLE_EMITTER_SetStartHeight_Deviation", "import void VELT_PARTICLE_EMITTER_SetStartHeight_Deviation(int ParticleEmitterHandle, float HeightDeviation);", Address(&script::VELT_PARTICLE_EMITTER_SetStartHeight_Deviation)},
-    {"VELT_PARTICLE_EMITTER_SetEndHeight", "import void VELT_PARTICLE_EMITTER_SetEndHeight(int ParticleEmitterHandle, float Height);", Address(&script::VELT_PARTICLE_EMITTER_SetEndHeight)},
-    {"VELT_PARTICLE_EMITTER_SetEndHeight_Deviation", "import void VELT_PARTICLE_EMITTER_SetEndHeight_Deviation(int ParticleEmitterHandle, float HeightDeviation);", Address(&script::VELT_PARTICLE_EMITTER_SetEndHeight_Deviation)},
-    {"VELT_PARTICLE_EMITTER_SetStartAngle", "import void VELT_PARTICLE_EMITTER_SetStartAngle(int ParticleEmitterHandle, float Angle);", Address(&script::VELT_PARTICLE_EMITTER_SetStartAngle)},
-    {"VELT_PARTICLE_EMITTER_SetStartAngle_Deviation", "import void VELT_PARTICLE_EMITTER_SetStartAngle_Deviation(int ParticleEmitterHandle, float AngleDeviation);", Address(&script::VELT_PARTICLE_EMITTER_SetStartAngle_Deviation)},
-    {"VELT_PARTICLE_EMITTER_SetRotation", "import void VELT_PARTICLE_EMITTER_SetRotation(int ParticleEmitterHandle, float Rotation);", Address(&script::VELT_PARTICLE_EMITTER_SetRotation)},
-    {"VELT_PARTICLE_EMITTER_SetRotation_Deviation", "import void VELT_PARTICLE_EMITTER_SetRotation_Deviation(int ParticleEmitterHandle, float RotationDeviation);", Address(&script::VELT_PARTICLE_EMITTER_SetRotation_Deviation)},
-    {"VELT_PARTICLE_EMITTER_SetStartColour", "import void VELT_PARTICLE_EMITTER_SetStartColour(int ParticleEmitterHandle, int R, int G, int B, int A);", Address(&script::VELT_PARTICLE_EMITTER_SetStartColour)},
-    {"VELT_PARTICLE_EMITTER_SetStartColour_Deviation", "import void VELT_PARTICLE_EMITTER_SetStartColour_Deviation(int ParticleEmitterHandle, int R, int G, int B, int A);", Address(&script::VELT_PARTICLE_EMITTER_SetStartColour_Deviation)},
-    {"VELT_PARTICLE_EMITTER_SetEndColour", "import void VELT_PARTICLE_EMITTER_SetEndColour(int ParticleEmitterHandle, int R, int G, int B, int A);", Address(&script::VELT_PARTICLE_EMITTER_SetEndColour)},
-    {"VELT_PARTICLE_EMITTER_SetEndColour_Deviation", "import void VELT_PARTICLE_EMITTER_SetEndColour_Deviation(int ParticleEmitterHandle, int R, int G, int B, int A);", Address(&script::VELT_PARTICLE_EMITTER_SetEndColour_Deviation)},
-    {"VELT_PARTICLE_EMITTER_SetBlendMode", "import void VELT_PARTICLE_EMITTER_SetBlendMode(int ParticleEmitterHandle, int BlendMode);", Address(&script::VELT_PARTICLE_EMITTER_SetBlendMode)},
-    {"VELT_PARTICLE_EMITTER_SetTexture", "import void VELT_PARTICLE_EMITTER_SetTexture(int ParticleEmitterHandle, int TextureHandle);", Address(&script::VELT_PARTICLE_EMITTER_SetTexture)},
-    {"VELT_PARTICLE_EMITTER_SetForce", "import void VELT_PARTICLE_EMITTER_SetForce(int ParticleEmitterHandle, float ForceX, float ForceY);", Address(&script::VELT_PARTICLE_EMITTER_SetForce)},
-    {"VELT_PARTICLE_EMITTER_SetParticleLife", "import void VELT_PARTICLE_EMITTER_SetParticleLife(int ParticleEmitterHandle, float Life);", Address(&script::VELT_PARTICLE_EMITTER_SetParticleLife)},
-    {"VELT_PARTICLE_EMITTER_SetParticleLife_Deviation", "import void VELT_PARTICLE_EMITTER_SetParticleLife_Deviation(int ParticleEmitterHandle, float LifeDeviation);", Address(&script::VELT_PARTICLE_EMITTER_SetParticleLife_Deviation)},
-    {"VELT_PARTICLE_EMITTER_SetNoTimeOut", "import void VELT_PARTICLE_EMITTER_SetNoTimeOut(int ParticleEmitterHandle, int TrueFalse);", Address(&script::VELT_PARTICLE_EMITTER_SetNoTimeOut)},
-    {"VELT_PARTICLE_EMITTER_SetDrawOrderReversed", "import void VELT_PARTICLE_EMITTER_SetDrawOrderReversed(int ParticleEmitterHandle, int TrueFalse);", Address(&script::VELT_PARTICLE_EMITTER_SetDrawOrderReversed)},
-    {"VELT_PARTICLE_EMITTER_SetProcessWhenOffScreen", "import void VELT_PARTICLE_EMITTER_SetProcessWhenOffScreen(int ParticleEmitterHandle, int TrueFalse);", Address(&script::VELT_PARTICLE_EMITTER_SetProcessWhenOffScreen)},
-    {"VELT_PARTICLE_EMITTER_SetUseVelocityParticles", "import void VELT_PARTICLE_EMITTER_SetUseVelocityParticles(int ParticleEmitterHandle, int TrueFalse);", Address(&script::VELT_PARTICLE_EMITTER_SetUseVelocityParticles)},
-    {"VELT_PARTICLE_EMITTER_SetChannelID", "import void VELT_PARTICLE_EMITTER_SetChannelID(int ParticleEmitterHandle, int ChannelID);", Address(&script::VELT_PARTICLE_EMITTER_SetChannelID)},
-    {"VELT_PARTICLE_EMITTER_Start", "import void VELT_PARTICLE_EMITTER_Start(int ParticleEmitterHandle);", Address(&script::VELT_PARTICLE_EMITTER_Start)},
-    {"VELT_PARTICLE_EMITTER_Clone", "import int VELT_PARTICLE_EMITTER_Clone(int SourceParticleEmitterHandle);", Address(&script::VELT_PARTICLE_EMITTER_Clone)},
-    {"VELT_PARTICLE_EMITTER_ReleaseAll", "import void VELT_PARTICLE_EMITTER_ReleaseAll();", Address(&script::VELT_PARTICLE_EMITTER_ReleaseAll)},
-    {"VELT_PARTICLE_EMITTER_Evolve", "import void VELT_PARTICLE_EMITTER_Evolve(int ParticleEmitterHandle, float TimeToEvolveBy);", Address(&script::VELT_PARTICLE_EMITTER_Evolve)},
-    {"VELT_HasGameRoomChanged", "import bool VELT_HasGameRoomChanged(int CurrentGameRoom);", Address(&script::VELT_HasGameRoomChanged)},
-    {"VELT_HasGameRoomChanged_SecondTest", "import bool VELT_HasGameRoomChanged_SecondTest(int CurrentGameRoom);", Address(&script::VELT_HasGameRoomChanged_SecondTest)},
-    {"VELT_SPRITE_ResetForNewRoom", "import void VELT_SPRITE_ResetForNewRoom();", Address(&script::VELT_SPRITE_ResetForNewRoom)},
-    {"VELT_SPRITE_Create", "import int VELT_SPRITE_Create();", Address(&script::VELT_SPRITE_Create)},
-    {"VELT_SPRITE_Release", "import void VELT_SPRITE_Release(int SpriteHandle);", Address(&script::VELT_SPRITE_Release)},
-    {"VELT_SPRITE_SetChannelID", "import void VELT_SPRITE_SetChannelID(int SpriteHandle, int ChannelID);", Address(&script::VELT_SPRITE_SetChannelID)},
-    {"VELT_SPRITE_SetPosition", "import void VELT_SPRITE_SetPosition(int SpriteHandle, float x, float y);", Address(&script::VELT_SPRITE_SetPosition)},
-    {"VELT_SPRITE_SetPivot", "import void VELT_SPRITE_SetPivot(int SpriteHandle, float x, float y);", Address(&script::VELT_SPRITE_SetPivot)},
-    {"VELT_SPRITE_SetTexture", "import void VELT_SPRITE_SetTexture(int SpriteHandle, int TextureHandle);", Address(&script::VELT_SPRITE_SetTexture)},
-    {"VELT_SPRITE_SetBlendMode", "import void VELT_SPRITE_SetBlendMode(int SpriteHandle, int BlendMode);", Address(&script::VELT_SPRITE_SetBlendMode)},
-    {"VELT_SPRITE_SetWidth", "import void VELT_SPRITE_SetWidth(int SpriteHandle, float Width);", Address(&script::VELT_SPRITE_SetWidth)},
-    {"VELT_SPRITE_SetHeight", "import void VELT_SPRITE_SetHeight(int SpriteHandle, float Height);", Address(&script::VELT_SPRITE_SetHeight)},
-    {"VELT_SPRITE_SetAngle", "import void VELT_SPRITE_SetAngle(int SpriteHandle, float Angle);", Address(&script::VELT_SPRITE_SetAngle)},
-    {"VELT_SPRITE_SetColour_1", "import void VELT_SPRITE_SetColour_1(int SpriteHandle, int R, int G, int B, int A);", Address(&script::VELT_SPRITE_SetColour_1)},
-    {"VELT_SPRITE_SetColour_2", "import void VELT_SPRITE_SetColour_2(int SpriteHandle, int R, int G, int B, int A);", Address(&script::VELT_SPRITE_SetColour_2)},
-    {"VELT_SPRITE_SetColour_3", "import void VELT_SPRITE_SetColour_3(int SpriteHandle, int R, int G, int B, int A);", Address(&script::VELT_SPRITE_SetColour_3)},
-    {"VELT_SPRITE_SetColour_4", "import void VELT_SPRITE_SetColour_4(int SpriteHandle, int R, int G, int B, int A);", Address(&script::VELT_SPRITE_SetColour_4)},
-    {"VELT_SPRITE_SetClipRectangle", "import void VELT_SPRITE_SetClipRectangle(int SpriteHandle, float x, float y, float x2, float y2);", Address(&script::VELT_SPRITE_SetClipRectangle)},
-    {"VELT_SPRITE_SetGourard", "import void VELT_SPRITE_SetGourard(int SpriteHandle, int TrueFalse);", Address(&script::VELT_SPRITE_SetGourard)},
-    {"VELT_SPRITE_SetFlipped_H", "import void VELT_SPRITE_SetFlipped_H(int SpriteHandle, int TrueFalse);", Address(&script::VELT_SPRITE_SetFlipped_H)},
-    {"VELT_SPRITE_SetFlipped_V", "import void VELT_SPRITE_SetFlipped_V(int SpriteHandle, int TrueFalse);", Address(&script::VELT_SPRITE_SetFlipped_V)},
-    {"VELT_SPRITE_AddToDrawList", "import void VELT_SPRITE_AddToDrawList(int SpriteHandle);", Address(&script::VELT_SPRITE_AddToDrawList)},
-    {"VELT_InitForNewGameLoop", "import void VELT_InitForNewGameLoop();", Address(&script::VELT_InitForNewGameLoop)},
+#include "plugin/script_function_list.h"
 };
+#undef PGFX_SCRIPT_FUNCTION
 
 }  // namespace pgfx

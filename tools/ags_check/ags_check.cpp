@@ -1,8 +1,10 @@
 // pgfx_ags_check: reads AGS Script files (.asc, .ash) and the `ags` code
 // blocks of Markdown files, and reports what the AGS script compiler would
 // refuse and what compiles but makes the plug-in do nothing (ags_checker.h
-// lists the rules). The plug-in's functions are read from the registration
-// table this tool is linked with, so the checker cannot drift from it.
+// lists the rules). The plug-in's functions are read from the list its
+// registration table is built from (plugin/script_function_list.h), so the
+// checker cannot drift from it, needs none of the plug-in's code and is built
+// for Windows too.
 //
 //   pgfx_ags_check PATH...     files, or folders searched for .asc, .ash, .md
 //   pgfx_ags_check --lua FILE.asc
@@ -21,7 +23,6 @@
 
 #include "ags_check/ags_checker.h"
 #include "ags_check/ags_lua.h"
-#include "plugin/script_table.h"
 #include "base/read_file.h"
 #include "engine/script_declarations.h"
 
@@ -30,14 +31,24 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pgfx;
 
+#define PGFX_SCRIPT_FUNCTION(name, declaration) declaration,
+const char* const kDeclarations[] = {
+#include "plugin/script_function_list.h"
+};
+#undef PGFX_SCRIPT_FUNCTION
+
 std::string Plural(size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
 bool PluginFunctions(std::map<std::string, ags::Signature>& out) {
     std::vector<host::ScriptDeclaration> parsed;
     std::string why;
-    if (!host::ParseScriptHeader(std::string_view(ScriptHeader(), ScriptHeaderLength()), parsed, &why)) {
-        std::cerr << "pgfx_ags_check: the plug-in's header does not parse: " << why << "\n";
-        return false;
+    for (const char* line : kDeclarations) {
+        host::ScriptDeclaration d;
+        if (!host::ParseScriptDeclaration(line, d, &why)) {
+            std::cerr << "pgfx_ags_check: the plug-in's declaration does not parse: " << line << ": " << why << "\n";
+            return false;
+        }
+        parsed.push_back(d);
     }
     for (const host::ScriptDeclaration& d : parsed) {
         ags::Signature s;
