@@ -6,9 +6,14 @@
 #     x64/ags_Pellborn_GFX.dll    the 64-bit plug-in (build-win64/), for the engine's 64-bit builds
 #     agsfx.exe                   the previewer (build-win/), which loads the DLL beside it
 #     x64/agsfx.exe               the 64-bit previewer (build-win64/), beside the 64-bit DLL
+#     pgfx_ags_check.exe          the AGS Script checker (build-win/), a 32-bit console program
 #     DATA/TEXTURES/TGA/*.tga     the six textures the examples use, in the game folder's layout
 #     examples/                   the example scenes and AGS scripts, as in this repository
+#     docs/reference.html         the game maker's manual, docs/reference.md rendered by pandoc, with
+#     docs/pictures/, docs/scenes/  its pictures and the scenes that draw them, as the manual links them
 #     README.txt                  installing and previewing, with Windows (CR LF) line ends
+#     LICENSE.txt, THIRD_PARTY_NOTICES.txt, CHANGELOG.md
+#                                 the licence, the notices of the code linked in, what changed (CR LF)
 #
 # The version is the project's (project(VERSION) in CMakeLists.txt), which
 # the Windows builds write to version.txt.
@@ -93,6 +98,8 @@ for dir in "$win32" "$win64"; do
     [ -f "$dir/ags_Pellborn_GFX.dll" ] || fail "$dir/ags_Pellborn_GFX.dll is missing: build it first (or run without --no-build)"
     [ -f "$dir/version.txt" ] || fail "$dir/version.txt is missing: configure $dir with the current CMakeLists.txt"
 done
+[ -f "$win32/pgfx_ags_check.exe" ] || fail "$win32/pgfx_ags_check.exe is missing: build it first (or run without --no-build)"
+command -v pandoc >/dev/null || fail "pandoc is missing: install Debian's pandoc (scripts/lib/deps.sh package)"
 version=$(cat "$win32/version.txt")
 [ "$version" = "$(cat "$win64/version.txt")" ] ||
     fail "the two Windows builds have different versions ($version in $win32, $(cat "$win64/version.txt") in $win64): rebuild both"
@@ -105,12 +112,23 @@ for texture in "${textures[@]}"; do
     [ -f "examples/DATA/TEXTURES/TGA/$texture" ] || fail "examples/DATA/TEXTURES/TGA/$texture is missing"
 done
 
-# The examples as the repository has them (nothing generated beside them).
-if git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
-    mapfile -t examples < <(git -C "$root" ls-files examples)
-else
-    mapfile -t examples < <(find examples -type f | LC_ALL=C sort)
-fi
+# The examples, and the manual's pictures and scenes, as the repository has
+# them (nothing generated beside them).
+tracked() {
+    if git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
+        git -C "$root" ls-files "$@"
+    else
+        find "$@" -type f | LC_ALL=C sort
+    fi
+}
+# A tracked link to a folder (docs/scenes/DATA) stands for the files in it,
+# and every link for what it names: a zip holds no links.
+files_of() {
+    while read -r file; do
+        if [ -d "$file" ]; then find -L "$file" -type f; else echo "$file"; fi
+    done | LC_ALL=C sort
+}
+mapfile -t examples < <(tracked examples docs/pictures docs/scenes | files_of)
 [ "${#examples[@]}" -gt 0 ] || fail "no files under examples/"
 
 have_agsfx=1
@@ -138,13 +156,26 @@ if [ "$have_agsfx" = 1 ]; then
     cp "$win32/agsfx.exe" "$stage/$name/agsfx.exe"
     cp "$win64/agsfx.exe" "$stage/$name/x64/agsfx.exe"
 fi
+cp "$win32/pgfx_ags_check.exe" "$stage/$name/pgfx_ags_check.exe"
 for texture in "${textures[@]}"; do
     cp "examples/DATA/TEXTURES/TGA/$texture" "$stage/$name/DATA/TEXTURES/TGA/$texture"
 done
 for file in "${examples[@]}"; do
     mkdir -p "$stage/$name/$(dirname "$file")"
-    cp "$file" "$stage/$name/$file"
+    cp -L "$file" "$stage/$name/$file"
 done
+
+# The manual as one HTML page beside its pictures and scenes, its links and
+# headings' anchors as GitHub shows them (pandoc's GitHub Markdown reader).
+mkdir -p "$stage/$name/docs"
+pandoc -f gfm -t html5 --standalone --metadata pagetitle="ags_Pellborn_GFX $version: the game maker's manual" \
+    docs/reference.md -o "$stage/$name/docs/reference.html"
+
+# The licence, the notices and the changelog, with CR LF line ends for Notepad.
+crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
+crlf LICENSE "$stage/$name/LICENSE.txt"
+crlf THIRD_PARTY_NOTICES.txt "$stage/$name/THIRD_PARTY_NOTICES.txt"
+crlf CHANGELOG.md "$stage/$name/CHANGELOG.md"
 
 # README.txt from its template: the version filled in, the previewer's part
 # chosen by whether agsfx.exe is in the zip, every line ended with CR LF.

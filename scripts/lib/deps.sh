@@ -10,7 +10,7 @@
 #   wine     running the DLLs under Wine's Direct3D 9 on a virtual X display
 #   fuzz     clang with libFuzzer and the sanitizer runtimes
 #   lua      fetching Debian's lua5.4 sources for the Windows builds (lua_source.sh)
-#   package  writing and checking the Windows zip (scripts/package.sh)
+#   package  writing and checking the Windows zip (scripts/package.sh; pandoc renders the manual)
 #
 # As root, missing packages are installed with apt-get (the i386 architecture
 # is added first when a group needs it). As anyone else, the exact apt-get
@@ -24,7 +24,7 @@ pgfx_deps_packages() {
         wine)    echo "wine wine32:i386 wine64 xvfb xauth libgl1-mesa-dri:i386 libglx-mesa0:i386 libgl1-mesa-dri libglx-mesa0" ;;
         fuzz)    echo "clang libclang-rt-14-dev" ;;
         lua)     echo "apt dpkg-dev debian-archive-keyring" ;;
-        package) echo "zip unzip" ;;
+        package) echo "zip unzip pandoc" ;;
         *)       echo "pgfx_deps: unknown package group '$1' (build, windows, wine, fuzz, lua, package)" >&2; return 1 ;;
     esac
 }

@@ -25,12 +25,16 @@ zip_name=ags_Pellborn_GFX-$version-windows.zip
 # The file list a zip must have, with or without the previewer.
 expected_list() {
     {
-        printf '%s\n' ags_Pellborn_GFX.dll x64/ags_Pellborn_GFX.dll README.txt
+        printf '%s\n' ags_Pellborn_GFX.dll x64/ags_Pellborn_GFX.dll README.txt pgfx_ags_check.exe \
+            LICENSE.txt THIRD_PARTY_NOTICES.txt CHANGELOG.md docs/reference.html
         [ "$1" = with ] && printf '%s\n' agsfx.exe x64/agsfx.exe
         for t in Dust RainParticle Smoke WarehouseHoleOverlay gradient gradient2; do
             echo "DATA/TEXTURES/TGA/$t.tga"
         done
-        git -C "$source_dir" ls-files examples
+        # Links stand for what they name: a link to a folder for the files in it.
+        (cd "$source_dir" && git ls-files examples docs/pictures docs/scenes | while read -r file; do
+            if [ -d "$file" ]; then find -L "$file" -type f; else echo "$file"; fi
+        done)
     } | LC_ALL=C sort
 }
 
@@ -54,7 +58,29 @@ check_zip() {
         unzip -p "$zip" agsfx.exe | cmp -s - "$dir/agsfx.exe" || fail "agsfx.exe in $zip is not $dir/agsfx.exe"
         unzip -p "$zip" x64/agsfx.exe | cmp -s - "$dir64/agsfx.exe" || fail "x64/agsfx.exe in $zip is not $dir64/agsfx.exe"
     fi
-    for file in DATA/TEXTURES/TGA/Smoke.tga examples/campfire.lua; do
+    unzip -p "$zip" pgfx_ags_check.exe | cmp -s - "$dir/pgfx_ags_check.exe" ||
+        fail "pgfx_ags_check.exe in $zip is not $dir/pgfx_ags_check.exe"
+    # The licence and the changelog, the changelog naming the zip's version.
+    unzip -p "$zip" LICENSE.txt | tr -d '\r' | cmp -s - "$source_dir/LICENSE" || fail "LICENSE.txt in $zip is not LICENSE"
+    unzip -p "$zip" CHANGELOG.md | grep -q "^## $version " || fail "CHANGELOG.md in $zip has no entry for version $version"
+    # The manual: every link and picture of the page names a file of the
+    # zip or an anchor of the page.
+    unzip -p "$zip" docs/reference.html >"$work/reference.html"
+    grep -q 'VELT_PARTICLE_EMITTER_SetBlendMode' "$work/reference.html" || fail "docs/reference.html in $zip is not the manual"
+    unzip -Z1 "$zip" >"$work/files.txt"
+    grep -o 'id="[^"]*"' "$work/reference.html" | sed 's/^id="//; s/"$//' | sort -u >"$work/ids.txt"
+    grep -oE '(href|src)="[^"]*"' "$work/reference.html" | sed -E 's/^(href|src)="//; s/"$//' | sort -u |
+        while read -r target; do
+            case "$target" in
+                http://*|https://*|mailto:*) ;;
+                '#'*) grep -qxF "${target#\#}" "$work/ids.txt" || echo "anchor $target" ;;
+                *) path=$(realpath -m --relative-to=/z "/z/docs/${target%%#*}")
+                   path=${path%/}
+                   grep -qxF "$path" "$work/files.txt" || grep -q "^$path/" "$work/files.txt" || echo "file $target" ;;
+            esac
+        done >"$work/broken.txt"
+    [ -s "$work/broken.txt" ] && { fail "docs/reference.html in $zip links to what the zip lacks:"; cat "$work/broken.txt"; }
+    for file in DATA/TEXTURES/TGA/Smoke.tga examples/campfire.lua docs/pictures/blend_modes.png; do
         unzip -p "$zip" "$file" | cmp -s - "$source_dir/${file/#DATA/examples/DATA}" || fail "$file in $zip differs from the repository's"
     done
     unzip -p "$zip" README.txt >"$work/README.txt"
@@ -66,6 +92,8 @@ check_zip() {
     fi
     grep -q "ags_Pellborn_GFX $version for Windows" "$work/README.txt" || fail "README.txt in $zip does not name version $version"
     grep -q "AGSEditor.exe" "$work/README.txt" || fail "README.txt in $zip does not say where the DLL goes"
+    grep -q 'docs\\reference.html' "$work/README.txt" || fail "README.txt in $zip does not point to the manual"
+    grep -q "pgfx_ags_check.exe examples" "$work/README.txt" || fail "README.txt in $zip does not say how to check scripts"
     if [ "$agsfx" = with ]; then
         grep -q "NOT IN THIS PACKAGE" "$work/README.txt" && fail "README.txt in $zip says agsfx.exe is missing, but it is there"
         grep -q "agsfx.exe run" "$work/README.txt" || fail "README.txt in $zip does not say how to preview"
@@ -86,7 +114,7 @@ fi
 # 2. Builds with other previewers (any bytes do): packaged, and the same
 # inputs give the same zip bit for bit.
 mkdir -p "$work/win32" "$work/win64"
-cp "$win32/ags_Pellborn_GFX.dll" "$win32/version.txt" "$work/win32/"
+cp "$win32/ags_Pellborn_GFX.dll" "$win32/version.txt" "$win32/pgfx_ags_check.exe" "$work/win32/"
 cp "$win64/ags_Pellborn_GFX.dll" "$win64/version.txt" "$work/win64/"
 head -c 4096 /dev/urandom >"$work/win32/agsfx.exe"
 head -c 4096 /dev/urandom >"$work/win64/agsfx.exe"
