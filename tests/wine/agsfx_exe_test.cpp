@@ -279,6 +279,8 @@ const CommandCase kCommands[] = {
     {"silent_mistakes", {"run", "silent.lua"}, 0},
     {"random", {"run", "random.lua"}, 0},
     {"no_initialise", {"run", "noinit.lua", "--strict"}, 1},
+    {"bake", {"bake", "warned.lua", "--frames", "1:2", "--crop", "0,0,32,24"}, 0},
+    {"bake_crop_outside", {"bake", "ok.lua", "--crop", "60,0,10,10"}, 2},
 };
 
 struct CommandRun {
@@ -330,6 +332,38 @@ INSTANTIATE_TEST_SUITE_P(Table, AgsfxExeCommands, ::testing::ValuesIn(AllCommand
                          [](const ::testing::TestParamInfo<CommandRun>& info) {
                              return BitsName(info.param.bits) + "_" + info.param.command.name;
                          });
+
+// pgfx_ags_check.exe, the checker the zip carries, says what the Linux one
+// says of scripts right and wrong and of a path that is not there, naming
+// the files as given.
+TEST(AgsCheckExe, SaysWhatTheLinuxCheckerSays) {
+    SKIP_OR_FAIL_WITHOUT_AGSFX_EXE(Bits::x86);
+    const fs::path exe = fs::path(PGFX_WINDOWS_BUILD_DIR) / "pgfx_ags_check.exe";
+    ASSERT_TRUE(fs::exists(exe)) << exe << " is missing: build the Windows side first";
+    const fs::path work = fs::path(PGFX_BINARY_DIR) / "wine" / "agsfx_exe" / "ags_check";
+    fs::remove_all(work);
+    fs::create_directories(work / "game");
+    fs::copy(fs::path(PGFX_SOURCE_DIR) / "examples/ags", work / "right", fs::copy_options::recursive);
+    testing::WriteFile(work / "game/room1.asc",
+                       "function room_Load() {\n"
+                       "  VELT_SPRITE_SetAngle(s, 90);\n"
+                       "  VELT_GRAPHICS_Initialise(320);\n"
+                       "  VELT_TEXTURE_Lod(\"a.tga\");\n"
+                       "}\n");
+    for (const std::vector<std::string>& paths : {std::vector<std::string>{"right"}, {"game"}, {"no_such_folder"}}) {
+        SCOPED_TRACE(paths.front());
+        std::vector<std::string> onLinuxCommand = {PGFX_AGS_CHECK_PATH}, windows = {exe.string()};
+        onLinuxCommand.insert(onLinuxCommand.end(), paths.begin(), paths.end());
+        windows.insert(windows.end(), paths.begin(), paths.end());
+        const RunResult onLinux = winecheck::Run(onLinuxCommand, work.string());
+        const RunResult onWindows = RunUnderWine(windows, work.string(), Bits::x86);
+        EXPECT_EQ(onWindows.status, onLinux.status) << onWindows.output;
+        // A Windows console program ends its lines with CR LF, as Windows programs do.
+        std::string windowsText = Neutral(onWindows.output, work);
+        windowsText.erase(std::remove(windowsText.begin(), windowsText.end(), '\r'), windowsText.end());
+        EXPECT_EQ(windowsText, Neutral(onLinux.output, work));
+    }
+}
 
 // What only the Windows build says: it has no WebP encoder, so --anim is a
 // bad command line there, refused before anything is played.
