@@ -19,7 +19,7 @@
 
 pgfx_deps_packages() {
     case "$1" in
-        build)   echo "cmake ninja-build g++ binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev libstb-dev liblua5.4-dev libcli11-dev libdeflate-dev libwebp-dev libsdl2-dev xvfb xauth xdotool x11-apps" ;;
+        build)   echo "cmake ninja-build g++ binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev libstb-dev liblua5.4-dev libcli11-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libdeflate-dev libwebp-dev libsdl2-dev xvfb xauth xdotool x11-apps" ;;
         windows) echo "g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 libstb-dev" ;;
         wine)    echo "wine wine32:i386 wine64 xvfb xauth libgl1-mesa-dri:i386 libglx-mesa0:i386 libgl1-mesa-dri libglx-mesa0" ;;
         fuzz)    echo "clang libclang-rt-14-dev" ;;

@@ -1,5 +1,6 @@
 // The function reference of docs/reference.md and the README's script API
 // section are generated from src/plugin/script_docs.txt and the registration
+// table, and the forum post from the README's marked parts and the same
 // table: the committed files must be what the generator makes now, and the
 // generator must refuse descriptions that miss a function or describe other
 // parameters than the declaration.
@@ -46,12 +47,16 @@ TEST(Reference, TheGeneratorRefusesWrongOrStaleDescriptions) {
          "docs/reference.md differs"},
         {"a stale README", "README.md", "(docs/reference.md#velt_sprite_create)", "(docs/reference.md#old)",
          "README.md differs"},
+        {"a forum post older than the README", "README.md", "## Downloads", "## Get it",
+         "docs/forum_post.bbcode differs from what README.md and the declarations give"},
+        {"a forum post older than the declarations", "docs/forum_post.bbcode", "VELT_SPRITE_SetGourard(",
+         "VELT_SPRITE_SetGouraud(", "docs/forum_post.bbcode differs"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchFolder scratch = ScratchFolderForTest();
         const fs::path root = fs::path(scratch.path()) / "repo";
-        for (const char* file : {"src/plugin/script_docs.txt", "docs/reference.md", "README.md"}) {
+        for (const char* file : {"src/plugin/script_docs.txt", "docs/reference.md", "README.md", "docs/forum_post.bbcode"}) {
             fs::create_directories((root / file).parent_path());
             std::string text = ReadFile(kSource / file);
             if (std::string(file) == c.file) {

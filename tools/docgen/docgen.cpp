@@ -1,6 +1,9 @@
 // pgfx_docgen: writes the function reference in docs/reference.md and the
 // README's script API section from the descriptions in
-// src/plugin/script_docs.txt and the declarations the plug-in registers.
+// src/plugin/script_docs.txt and the declarations the plug-in registers, and
+// the announcement for the AGS forums, docs/forum_post.bbcode, from the parts
+// of the README marked for it (<!-- forum:begin --> ... <!-- forum:end -->)
+// and the same declarations.
 //
 //   pgfx_docgen SOURCE_DIR            rewrite both sections
 //   pgfx_docgen --check SOURCE_DIR    exit 1 when an entry is missing or wrong,
@@ -12,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "docgen/bbcode.h"
 #include "docgen/function_docs.h"
 #include "plugin/script_table.h"
 #include "base/read_file.h"
@@ -23,6 +27,35 @@ using namespace pgfx;
 
 constexpr std::string_view kReadmeBegin = "<!-- api:begin -->", kReadmeEnd = "<!-- api:end -->";
 constexpr std::string_view kReferenceBegin = "<!-- functions:begin -->", kReferenceEnd = "<!-- functions:end -->";
+constexpr std::string_view kForumBegin = "<!-- forum:begin -->", kForumEnd = "<!-- forum:end -->";
+
+#ifndef PGFX_VERSION
+#define PGFX_VERSION "unknown"
+#endif
+#ifndef PGFX_HOME_URL
+#define PGFX_HOME_URL "https://example.invalid/ags_Pellborn_GFX"
+#endif
+
+// The forum post: a title with the version, the README's marked parts in
+// BBCode, and the script API summary. Empty when the README marks nothing.
+std::string ForumPost(const std::string& readme, const std::vector<pgfx::host::ScriptDeclaration>& registered) {
+    std::string parts;
+    for (size_t at = readme.find(kForumBegin); at != std::string::npos; at = readme.find(kForumBegin, at)) {
+        const size_t start = at + kForumBegin.size();
+        const size_t end = readme.find(kForumEnd, start);
+        if (end == std::string::npos) break;
+        parts += readme.substr(start, end - start) + "\n";
+        at = end;
+    }
+    if (parts.empty()) return "";
+    // The README names the download generically; the post names this version's.
+    for (size_t at = parts.find("<version>"); at != std::string::npos; at = parts.find("<version>", at))
+        parts.replace(at, 9, PGFX_VERSION);
+    return std::string("[size=16pt][b]ags_Pellborn_GFX ") + PGFX_VERSION +
+           ": Pellborn's VELT Graphics Library[/b][/size]\n\n" + pgfx::docs::MarkdownToBBCode(parts, PGFX_HOME_URL) +
+           "\n" + pgfx::docs::ForumApiSection(registered, PGFX_HOME_URL) +
+           "\n[i]Made from the project's README by pgfx_docgen.[/i]\n";
+}
 
 bool Read(const fs::path& path, std::string& text) {
     std::string why;
@@ -116,6 +149,28 @@ int main(int argc, char** argv) {
                       << " differs from what its descriptions give; run scripts/docs.sh\n";
             status = 1;
         } else if (!Write(t.path, updated)) {
+            return 1;
+        }
+    }
+    // The forum post is the whole file.
+    std::string readme, post;
+    if (!Read(root / "README.md", readme)) return 1;
+    const std::string wanted = ForumPost(readme, registered);
+    if (wanted.empty()) {
+        std::cerr << "pgfx_docgen: README.md marks no part for the forum post (" << kForumBegin << " ... " << kForumEnd
+                  << ")\n";
+        return 1;
+    }
+    const fs::path postPath = root / "docs/forum_post.bbcode";
+    std::string committed;
+    std::error_code missing;
+    if (fs::exists(postPath, missing)) Read(postPath, committed);
+    if (committed != wanted) {
+        if (check) {
+            std::cerr << "pgfx_docgen: " << postPath.string()
+                      << " differs from what README.md and the declarations give; run scripts/docs.sh\n";
+            status = 1;
+        } else if (!Write(postPath, wanted)) {
             return 1;
         }
     }

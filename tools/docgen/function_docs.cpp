@@ -261,6 +261,24 @@ std::string ReadmeSection(const std::vector<host::ScriptDeclaration>& registered
     return out.str();
 }
 
+std::string ForumApiSection(const std::vector<host::ScriptDeclaration>& registered, const std::string& site) {
+    std::ostringstream out;
+    out << "[size=12pt][b]Script API[/b][/size]\n\n"
+        << registered.size() << " functions, each linked to its entry in [url=" << site
+        << "/docs/reference.md#function-reference]the manual's reference[/url].\n";
+    std::string group;
+    for (const host::ScriptDeclaration& d : registered) {
+        if (GroupOf(d.name) != group) {
+            if (!group.empty()) out << "[/list]\n";
+            group = GroupOf(d.name);
+            out << "\n[b]" << group << "[/b]\n[list]\n";
+        }
+        out << "[li][url=" << site << "/docs/reference.md#" << Anchor(d.name) << "][tt]" << d.text << "[/tt][/url][/li]\n";
+    }
+    if (!group.empty()) out << "[/list]\n";
+    return out.str();
+}
+
 bool ReplaceBetween(std::string& document, std::string_view begin, std::string_view end, const std::string& body) {
     const size_t b = document.find(begin);
     if (b == std::string::npos) return false;

@@ -55,6 +55,10 @@ std::string ReferenceSection(const std::vector<host::ScriptDeclaration>& registe
 // its entry.
 std::string ReadmeSection(const std::vector<host::ScriptDeclaration>& registered);
 
+// The forum post's script API summary, in BBCode: the declarations by group,
+// each linked to its entry of the manual at `site`.
+std::string ForumApiSection(const std::vector<host::ScriptDeclaration>& registered, const std::string& site);
+
 // Replaces what lies between the begin and end marker lines of `document`
 // (markers kept). False when a marker is missing.
 bool ReplaceBetween(std::string& document, std::string_view begin, std::string_view end, const std::string& body);
