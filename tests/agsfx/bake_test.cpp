@@ -276,3 +276,27 @@ TEST(Bake, ACommandOrSceneThatCannotBeBakedSaysWhyAndWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The command line goes into the script's head as a comment: a line break
+// in it (here in the --out folder's name) must not end the comment and turn
+// the rest into code of the game's script.
+TEST(Bake, TheCommandLineInTheScriptsHeadStaysAComment) {
+    const ScratchFolder folder = ScratchFolderForTest();
+    CopyBuiltInTextures(folder);
+    WriteFile(folder / "scene.lua", kScene);
+    const std::string out = "fx\nint injected;\n";
+    Outcome bake = RunAgsfx({"bake", "scene.lua", "--frames", "1:1", "--out", out}, folder);
+    ASSERT_EQ(bake.exitCode, 0) << bake.err;
+    const std::string script = ReadFile(folder / out / "scene_baked.asc");
+    EXPECT_NE(script.find("--out fx int injected; "), std::string::npos) << script;
+    for (size_t at = 0; at < script.size();) {
+        const size_t end = script.find("\r\n", at);
+        const std::string line = script.substr(at, end - at);
+        EXPECT_NE(line.rfind("int injected", 0), 0u) << "a line of code from the command line: " << line;
+        at = end == std::string::npos ? script.size() : end + 2;
+    }
+}
+
+}  // namespace

@@ -27,6 +27,15 @@ std::string Upper(std::string text) {
     return text;
 }
 
+// Text from outside (the command line, the scene's file name) inside a
+// comment: a line break there would end the comment and make the rest of
+// the text code of the script, so control characters become spaces.
+std::string CommentText(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return text;
+}
+
 std::string WithCrLf(const std::string& text) {
     std::string out;
     out.reserve(text.size() + text.size() / 30);
@@ -60,9 +69,10 @@ std::string BakedEffectScript(const BakedEffect& e) {
     lastName = std::string(lastName) + " ... " + frameName;
 
     std::string s;
-    s += "// " + e.scene + "_baked.asc: the effect of " + e.scene + ".lua as sprites, baked by agsfx " + e.version +
+    const std::string scene = CommentText(e.scene);
+    s += "// " + scene + "_baked.asc: the effect of " + scene + ".lua as sprites, baked by agsfx " + e.version +
          ":\n";
-    s += "//   " + e.commandLine + "\n";
+    s += "//   " + CommentText(e.commandLine) + "\n";
     s += "// " + (count == 1 ? "1 frame (the scene's frame " + first + ")"
                           : std::to_string(count) + " frames (the scene's frames " + first + " to " + last + ")") +
          " of " + std::to_string(e.cellWidth) + "x" + std::to_string(e.cellHeight) + " pixels, " + Plain(e.framesPerSecond) +
