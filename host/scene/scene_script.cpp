@@ -12,7 +12,10 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "base/paths.h"
 #include "base/read_file.h"
+#include "d3dx/windows_path.h"
+#include "textures/builtin_textures.h"
 
 namespace pgfx::host {
 
@@ -183,6 +186,11 @@ int CallPluginFunction(lua_State* L, SceneScript& self, std::string& error) {
     if (listener) listener->AfterPluginCall();
     if (!called) return -1;
     self.diagnostics().AfterCall(site, *declaration, arguments, result);
+    // The plug-in's texture files, as the plug-in looks for them.
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i].type == ScriptType::String &&
+            (parameters[i].name == "Filename" || parameters[i].name == "TextureFilename") && !arguments[i].text.empty())
+            self.NoteRead(pgfx::d3dx::ResolveWindowsPath(arguments[i].text));
     switch (declaration->result) {
         case ScriptType::Int: lua_pushinteger(L, result.integer); return 1;
         case ScriptType::Bool: lua_pushboolean(L, result.integer != 0); return 1;
@@ -451,6 +459,7 @@ SceneScript::SceneScript(Session& session)
     *static_cast<SceneScript**>(lua_getextraspace(lua_)) = this;  // for the hooks
     luaL_openlibs(lua_);
     SeedRandom();
+    WrapLuaReads();
     InstallHostTable();
 }
 
@@ -467,6 +476,83 @@ void SceneScript::SeedRandom() {
 }
 
 SceneScript::~SceneScript() { lua_close(lua_); }
+
+namespace {
+
+// dofile, loadfile, io.open and io.lines, told to the run's file-read
+// listener before they do what they always do. Upvalues: the script, the
+// original function, and whether the second argument is a mode (io.open:
+// only a mode that reads counts).
+int NotingRead(lua_State* L) {
+    SceneScript& self = *static_cast<SceneScript*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        bool reads = true;
+        if (lua_toboolean(L, lua_upvalueindex(3)) && lua_type(L, 2) == LUA_TSTRING) {
+            const char* mode = lua_tostring(L, 2);
+            reads = std::strchr(mode, 'r') || std::strchr(mode, '+');
+        }
+        if (reads) {
+            try {
+                self.NoteRead(lua_tostring(L, 1));
+            } catch (...) {  // nothing of C++ may unwind through Lua
+            }
+        }
+    }
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// A searcher of require's, put before Lua's own: it finds the file as Lua's
+// does, notes it, and leaves the loading to the searchers after it.
+int NotingSearcher(lua_State* L) {
+    SceneScript& self = *static_cast<SceneScript*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (lua_type(L, 1) != LUA_TSTRING) return 0;
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "searchpath");
+    lua_pushvalue(L, 1);
+    lua_getfield(L, -3, "path");
+    if (lua_type(L, -1) != LUA_TSTRING || lua_pcall(L, 2, 1, 0) != LUA_OK) return 0;
+    if (lua_type(L, -1) == LUA_TSTRING) {
+        try {
+            self.NoteRead(lua_tostring(L, -1));
+        } catch (...) {
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+void SceneScript::WrapLuaReads() {
+    lua_State* L = lua_;
+    const struct {
+        const char* table;  // null: a global
+        const char* name;
+        bool mode;
+    } readers[] = {{nullptr, "dofile", false}, {nullptr, "loadfile", false}, {"io", "open", true}, {"io", "lines", false}};
+    for (const auto& r : readers) {
+        if (r.table) lua_getglobal(L, r.table);
+        else lua_pushglobaltable(L);
+        lua_pushlightuserdata(L, this);
+        lua_getfield(L, -2, r.name);
+        lua_pushboolean(L, r.mode);
+        lua_pushcclosure(L, &NotingRead, 3);
+        lua_setfield(L, -2, r.name);
+        lua_pop(L, 1);
+    }
+    lua_getglobal(L, "table");
+    lua_getfield(L, -1, "insert");
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "searchers");
+    lua_remove(L, -2);
+    lua_pushinteger(L, 2);
+    lua_pushlightuserdata(L, this);
+    lua_pushcclosure(L, &NotingSearcher, 1);
+    lua_call(L, 3, 0);
+    lua_pop(L, 1);
+}
 
 void SceneScript::InstallHostTable() {
     lua_State* L = lua_;
@@ -510,6 +596,7 @@ void SceneScript::InstallHostTable() {
 
 bool SceneScript::Load(const std::string& file, const std::string& chunkName, std::string* error) {
     chunkName_ = chunkName;
+    NoteRead(file);
     std::string text, why;
     if (!ReadWholeFile(file, text, why)) {
         if (error) *error = "cannot open scene " + chunkName + ": " + why;
@@ -633,6 +720,11 @@ bool SceneScript::RunCallback(const char* name, std::optional<int> argument, std
 }
 
 void SceneScript::SetFrameInfo(int frame, std::uint32_t timeMs) {
+    // The plug-in loads its six built-in textures once the device is there.
+    if (!builtInsNoted_) {
+        builtInsNoted_ = true;
+        for (const char* file : kPreloadTextureFiles) NoteRead(pgfx::d3dx::ResolveWindowsPath(file));
+    }
     diagnostics_->FrameStarting(frame, timeMs);
     lua_State* L = lua_;
     lua_pushglobaltable(L);
@@ -649,7 +741,12 @@ void SceneScript::SetFrameInfo(int frame, std::uint32_t timeMs) {
     lua_pop(L, 2);
 }
 
+void SceneScript::NoteRead(const std::string& path) {
+    if (readListener_) readListener_(AbsolutePath(path));
+}
+
 const image::Image* SceneScript::LoadBackground(const std::string& path, std::string& error, const char* what) {
+    NoteRead(path);
     auto found = backgrounds_.find(path);
     if (found != backgrounds_.end()) return &found->second;
     image::Image image;

@@ -98,6 +98,16 @@ public:
     using BusyCallback = std::function<void(SceneScript& script, double seconds)>;
     void SetBusyCallback(BusyCallback busy) { busy_ = std::move(busy); }
     void SetPluginCallListener(PluginCallListener* listener) { callListener_ = listener; }
+    // Told of every file the run reads or asks for, by absolute path: the
+    // scene, its backgrounds and layers, the Lua files it runs, loads,
+    // requires or opens for reading, and the textures the plug-in is asked
+    // for (the six built-in ones too), found as the plug-in finds them;
+    // also those that are not there. run --watch and play reload on a
+    // change to these, and to nothing else.
+    using FileReadListener = std::function<void(const std::string& path)>;
+    void SetFileReadListener(FileReadListener listener) { readListener_ = std::move(listener); }
+    // A file the run reads or asks for (relative names from the current folder).
+    void NoteRead(const std::string& path);
     PluginCallListener* pluginCallListener() const { return callListener_; }
 
     // The warnings about this scene's calls (printed to stderr unless told otherwise).
@@ -118,6 +128,9 @@ private:
     void InstallHostTable();
     void SeedRandom();
     BusyCallback busy_;
+    FileReadListener readListener_;
+    bool builtInsNoted_ = false;
+    void WrapLuaReads();
     std::chrono::steady_clock::time_point runStart_, lastBusy_;
     std::atomic<bool> interrupted_{false};
     // lua_pcall of the function under `arguments` arguments with the

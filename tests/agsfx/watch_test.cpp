@@ -5,7 +5,10 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "common/agsfx_runner.h"
 #include "common/child_process.h"
@@ -14,6 +17,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace pgfx::testing;
 
 size_t Count(const std::string& text, const std::string& word) {
@@ -64,6 +68,79 @@ TEST(AgsfxWatch, SavingTheSceneOrItsTexturePlaysItAgainAndABrokenSaveWaitsForAFi
     WriteFile(folder / "scene.lua", Scene(3));
     ASSERT_TRUE(waits(5)) << agsfx.Err();
     EXPECT_EQ(agsfx.Out(), "version 1\nwidth\t4\nversion 2\nwidth\t4\nversion 2\nwidth\t8\nversion 3\nwidth\t8\n");
+
+    agsfx.Signal(SIGINT);
+    std::optional<int> status = agsfx.Wait(60);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << agsfx.Err();
+}
+
+// Only what the run itself read counts. Another program reading files in the
+// folder (a viewer opening a frame, cat of a text file) and then writing
+// them, as a second agsfx run writes its frames, starts nothing; a file the
+// scene ran, required or opened, a texture it asked for that was missing
+// and has come, each does.
+TEST(AgsfxWatch, OnlyTheFilesTheRunItselfReadCountNotWhatOthersRead) {
+    const ScratchFolder folder = ScratchFolderForTest();
+    CopyBuiltInTextures(folder);
+    WriteFile(folder / "notes.txt", "a text file\n");
+    fs::create_directories(folder / "other");
+    ASSERT_TRUE(WriteTga(folder / "other" / "frame.tga", 2, 2, std::vector<std::uint32_t>(4, 0xFFFFFFFFu)));
+    WriteFile(folder / "helper.lua", "return 1\n");
+    WriteFile(folder / "module.lua", "return 2\n");
+    WriteFile(folder / "data.txt", "3\n");
+    WriteFile(folder / "scene.lua",
+              "scene = { size = {32, 24}, frames = 2 }\n"
+              "function game_start()\n"
+              "  VELT_GRAPHICS_Initialise(32, 24)\n"
+              "  local f = io.open('data.txt') f:close()\n"
+              "  print('run', dofile('helper.lua'), require('module'))\n"
+              "end\n"
+              "function repeatedly_execute()\n"
+              "  if host.frame == 1 then VELT_TEXTURE_Load('DATA\\\\later.tga') end\n"
+              "end\n");
+    ChildProcess agsfx = StartAgsfx({"run", "scene.lua", "--watch", "--out", "frames", "--quiet"}, folder);
+    auto waits = [&](size_t n) { return Eventually([&] { return Count(agsfx.Err(), "agsfx: waiting") == n; }); };
+    ASSERT_TRUE(waits(1)) << agsfx.Err();
+
+    // What others read and then write starts nothing.
+    for (const fs::path& file : {folder / "notes.txt", folder / "other" / "frame.tga"}) {
+        ReadFile(file);
+        WriteFile(file, ReadFile(file) + "more");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(Count(agsfx.Err(), "agsfx: waiting"), 1u) << agsfx.Err();
+
+    size_t runs = 1;
+    for (const char* file : {"helper.lua", "module.lua", "data.txt"}) {
+        SCOPED_TRACE(file);
+        WriteFile(folder / file, ReadFile(folder / file) + "\n");
+        ASSERT_TRUE(waits(++runs)) << agsfx.Err();
+    }
+    // The texture it asked for, missing until now.
+    ASSERT_TRUE(WriteTga(folder / "DATA" / "later.tga", 2, 2, std::vector<std::uint32_t>(4, 0xFFFFFFFFu)));
+    ASSERT_TRUE(waits(++runs)) << agsfx.Err();
+    EXPECT_EQ(Count(agsfx.Out(), "run\t1\t2"), runs) << agsfx.Out();
+
+    agsfx.Signal(SIGINT);
+    std::optional<int> status = agsfx.Wait(60);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << agsfx.Err();
+}
+
+// A run caught in an endless loop: saving the fix stops it and plays the
+// fixed scene, as the live window does.
+TEST(AgsfxWatch, ASavedFixEndsARunCaughtInAnEndlessLoop) {
+    const ScratchFolder folder = ScratchFolderForTest();
+    CopyBuiltInTextures(folder);
+    ASSERT_TRUE(WriteTga(folder / "tex.tga", 4, 2, std::vector<std::uint32_t>(8, 0xFFFF0000u)));
+    WriteFile(folder / "scene.lua", Scene(1) + "function repeatedly_execute() while true do end end\n");
+    ChildProcess agsfx = StartAgsfx({"run", "scene.lua", "--watch", "--out", "frames"}, folder);
+    ASSERT_TRUE(Eventually([&] { return agsfx.Out() == "version 1\n"; })) << agsfx.Out();
+    WriteFile(folder / "scene.lua", Scene(2));
+    ASSERT_TRUE(Eventually([&] { return Count(agsfx.Err(), "agsfx: waiting") == 1; })) << agsfx.Err();
+    EXPECT_EQ(agsfx.Out(), "version 1\nversion 2\nwidth\t4\n");
+    EXPECT_NE(agsfx.Err().find("scene.lua changed; playing the scene again"), std::string::npos) << agsfx.Err();
 
     agsfx.Signal(SIGINT);
     std::optional<int> status = agsfx.Wait(60);

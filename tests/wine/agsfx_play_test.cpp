@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/agsfx_runner.h"
@@ -220,10 +222,18 @@ TEST(AgsfxExePlayReload, SavingTheSceneOrItsTextureStartsItAgainAndABrokenSaveWa
 
     WriteFile(folder / "scene.lua", SpriteScene(20));
     ASSERT_TRUE(WriteTexture(folder / "tex.tga", 0xFFFF0000u));
+    // An image the scene never reads, as another agsfx run's frames are.
+    ASSERT_TRUE(WriteTexture(folder / "unrelated.tga", 0xFF0000FFu));
     Player play(exe, display, folder, "scene.lua", {});
     ASSERT_FALSE(play.window().empty()) << play.process().Err();
     ASSERT_TRUE(play.Shows(2, {"| end"})) << play.Title();
     EXPECT_TRUE(play.Displays(first));
+
+    // Written by another program: only what the run read counts.
+    ASSERT_TRUE(WriteTexture(folder / "unrelated.tga", 0xFF00FFFFu));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(play.process().Err().find("changed; starting the scene again"), std::string::npos)
+        << play.process().Err();
 
     WriteFile(folder / "scene.lua", SpriteScene(50));
     EXPECT_TRUE(play.Displays(wider)) << play.Title();

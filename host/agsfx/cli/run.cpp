@@ -99,8 +99,10 @@ RunFiles FilesOf(const Options& options) {
 // One run of a scene; each step is a member, called in order by Run().
 class SceneRun {
 public:
-    SceneRun(const Options& options, const std::string& pluginPath)
-        : options_(options), pluginPath_(pluginPath), files_(FilesOf(options)),
+    // `watch`: the run --watch's, told what the run reads and looked at
+    // while the scene's code runs long; null for a plain run.
+    SceneRun(const Options& options, const std::string& pluginPath, FileWatch* watch = nullptr)
+        : options_(options), pluginPath_(pluginPath), files_(FilesOf(options)), watch_(watch),
           // Ctrl-C, SIGTERM and --timeout stop the run at the end of the
           // current frame, or inside the scene's Lua code, so that the frames
           // being written are finished rather than left behind as temporary
@@ -134,6 +136,7 @@ private:
     const std::int64_t startProcess_ = ProcessCpuNanoseconds();
     const std::int64_t startThread_ = ThreadCpuNanoseconds();
     const RunFiles files_;
+    FileWatch* watch_;
     Watchdog watchdog_;
 
     std::unique_ptr<pgfx::host::Session> session_;
@@ -175,6 +178,18 @@ Outcome SceneRun::OpenScene() {
     script_ = std::make_unique<pgfx::host::SceneScript>(*session_);
     watchdog_.Attach(script_.get());
     script_->SetPluginCallListener(&watchdog_);
+    if (watch_) {
+        FileWatch& watch = *watch_;
+        script_->SetFileReadListener([&watch](const std::string& path) { watch.Read(path); });
+        // A save while the scene's code runs long (an endless loop) stops
+        // it, and the watch starts the next run at once.
+        script_->SetBusyCallback([&watch](pgfx::host::SceneScript& script, double) {
+            std::string what;
+            if (!watch.Changed(&what)) return;
+            watch.KeepChange(what);
+            script.Interrupt("stopped: a file it read was saved");
+        });
+    }
     diagnostics().SetQuiet(options_.quiet);
     if (!script_->Load(files_.scene, options_.scene, &error))
         return Failed(watchdog_.stopped() ? watchdog_.StopMessage(error) : error);
@@ -377,8 +392,10 @@ int Exit(const Outcome& outcome) {
 
 }  // namespace
 
-int Run(const Options& options, const std::string& pluginPath) {
-    SceneRun run(options, pluginPath);
+namespace {
+
+int RunOnce(const Options& options, const std::string& pluginPath, FileWatch* watch) {
+    SceneRun run(options, pluginPath, watch);
     Outcome outcome = run.OpenScene();
     if (outcome.ok()) outcome = run.CheckCommandLine();
     if (outcome.ok()) outcome = run.PrepareOutput();
@@ -388,10 +405,14 @@ int Run(const Options& options, const std::string& pluginPath) {
     return Exit(outcome);
 }
 
+}  // namespace
+
+int Run(const Options& options, const std::string& pluginPath) { return RunOnce(options, pluginPath, nullptr); }
+
 int RunWatched(const Options& options, const std::string& pluginPath) {
     const std::string cwd = CurrentFolder();
-    return WatchRuns(AbsolutePath(options.scene, cwd), {OutFolder(options, cwd)}, [&] {
-        const int code = Run(options, pluginPath);
+    return WatchRuns(AbsolutePath(options.scene, cwd), {OutFolder(options, cwd)}, [&](FileWatch& watch) {
+        const int code = RunOnce(options, pluginPath, &watch);
         // A run works in the scene's folder; the next one starts where this one did.
         std::error_code back;
         fs::current_path(cwd, back);

@@ -6,7 +6,7 @@
 
 namespace agsfx {
 
-int WatchRuns(const std::string& scenePath, std::vector<std::string> skip, const std::function<int()>& run) {
+int WatchRuns(const std::string& scenePath, std::vector<std::string> skip, const std::function<int(FileWatch&)>& run) {
     FileWatch watch(scenePath, std::move(skip));
     if (!watch.ok()) {
         std::fprintf(stderr, "agsfx: %s\n", watch.error().c_str());
@@ -14,8 +14,14 @@ int WatchRuns(const std::string& scenePath, std::vector<std::string> skip, const
     }
     for (;;) {
         watch.StartRun();
-        int code = run();
+        int code = run(watch);
         if (StopWasSignalled()) return code;
+        std::string kept;
+        if (watch.TakeKeptChange(&kept)) {
+            watch.Settle();
+            std::fprintf(stderr, "agsfx: %s changed; playing the scene again\n", kept.c_str());
+            continue;
+        }
         std::fprintf(stderr, "agsfx: waiting for the scene or a file it loaded to change (Ctrl-C ends)\n");
         std::fflush(stderr);
         std::string what;

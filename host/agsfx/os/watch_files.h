@@ -1,14 +1,13 @@
 // Noticing that a scene was saved: the scene's folder and its subfolders are
-// watched, and a change to the scene or to a file the run read counts; files
-// that are only written (frames, saved pictures) never do.
+// watched, and a change to the scene or to a file the run itself read (or
+// asked for and did not find) counts; what other programs read there, and
+// files that are only written (frames, saved pictures), never do. The run
+// tells the watch what it reads (Read: SceneScript's file-read listener),
+// on every system alike.
 //
-// On Linux (watch_files_posix.cpp) inotify watches the tree and the files a
-// run read (the scene, its textures and backgrounds) are learnt from the
-// reads themselves, so that whatever a scene loads under its folder is
-// watched without the host having to list it. Windows reports no reads
-// (watch_files_win32.cpp): there every file of a kind a scene loads (Lua,
-// images) that was in the tree when the run started stands for one it may
-// have read, and a file agsfx wrote itself does not count.
+// On Linux (watch_files_posix.cpp) inotify reports the tree's changes; on
+// Windows (watch_files_win32.cpp) a change notification on the tree says
+// when to compare the read files' write times and sizes.
 #pragma once
 
 #include <functional>
@@ -33,6 +32,17 @@ public:
 
     // A run starts: what is queued is taken in and the files read so far forgotten.
     void StartRun();
+    // The run read (or asked for) `path`, absolute.
+    void Read(const std::string& path);
+    // A change seen while a run was still going (its code was stopped for
+    // it): kept for the watcher to start the next run at once.
+    void KeepChange(const std::string& what) { kept_ = what; }
+    bool TakeKeptChange(std::string* what) {
+        if (kept_.empty()) return false;
+        if (what) *what = kept_;
+        kept_.clear();
+        return true;
+    }
     // Takes in what is queued; true when the scene or a file read since
     // StartRun changed (the changed file's name in *what).
     bool Changed(std::string* what = nullptr);
@@ -50,15 +60,18 @@ private:
     std::string scene_;
     std::vector<std::string> skip_;
     std::set<std::string> written_;
+    std::set<std::string> read_;  // what the run read, by a key of the path's (Lower on Linux)
+    std::string kept_;
     bool limitWarned_ = false;
 
 #ifdef _WIN32
     struct Stamp {
         long long time = 0;
         unsigned long long size = 0;
+        std::string path;  // as found, for messages
         bool operator==(const Stamp& other) const { return time == other.time && size == other.size; }
     };
-    using Snapshot = std::map<std::string, Stamp>;
+    using Snapshot = std::map<std::string, Stamp>;  // by Key(path): Windows' names ignore case
     Snapshot Scan();
     std::vector<std::string> folders_;
     Snapshot known_;         // the files there when the run started, as they were
@@ -68,14 +81,14 @@ private:
     bool Take(bool report, std::string* what);
     int fd_ = -1;
     std::map<int, std::string> folders_;
-    std::set<std::string> read_;
     int writes_ = 0;  // files written, moved or deleted, as Take saw them
 #endif
 };
 
 // agsfx run --watch: runs `run` once, then again whenever the scene or a file
-// it read changes, until Ctrl-C or SIGTERM. Returns the last run's status
-// when stopped during a run, else 0.
-int WatchRuns(const std::string& scenePath, std::vector<std::string> skip, const std::function<int()>& run);
+// it read changes, until Ctrl-C or SIGTERM. `run` is handed the watch, to
+// tell it what it reads and to look at while its code runs long. Returns the
+// last run's status when stopped during a run, else 0.
+int WatchRuns(const std::string& scenePath, std::vector<std::string> skip, const std::function<int(FileWatch&)>& run);
 
 }  // namespace agsfx

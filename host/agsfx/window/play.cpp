@@ -208,7 +208,8 @@ int Play(const Options& options, const std::string& pluginPath) {
             watch.StartRun();
             restartAsked.clear();
             std::string error;
-            live = LiveScene::Start(options, pluginPath, scenePath, watchdog, busy, &error);
+            live = LiveScene::Start(options, pluginPath, scenePath, watchdog,
+                                    {busy, [&](const std::string& path) { watch.Read(path); }}, &error);
             if (live || watchdog.stopped() || quitAsked) break;
             if (!restartAsked.empty()) {
                 watch.Settle();

@@ -19,8 +19,8 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
 }  // namespace
 
 std::unique_ptr<LiveScene> LiveScene::Start(const Options& options, const std::string& pluginPath,
-                                            const std::string& scenePath, Watchdog& watchdog,
-                                            pgfx::host::SceneScript::BusyCallback busy, std::string* error) {
+                                            const std::string& scenePath, Watchdog& watchdog, Hooks hooks,
+                                            std::string* error) {
     std::unique_ptr<LiveScene> live(new LiveScene(watchdog));
     pgfx::host::SessionOptions sessionOptions;
     sessionOptions.pluginPath = pluginPath;
@@ -29,7 +29,8 @@ std::unique_ptr<LiveScene> LiveScene::Start(const Options& options, const std::s
     pgfx::host::Session& session = *live->session_;
     live->script_ = std::make_unique<pgfx::host::SceneScript>(session);
     pgfx::host::SceneScript& script = *live->script_;
-    script.SetBusyCallback(std::move(busy));
+    script.SetBusyCallback(std::move(hooks.busy));
+    script.SetFileReadListener(std::move(hooks.read));
     watchdog.Attach(&script);
     script.SetPluginCallListener(live.get());
     watchdog.SetFrame(-1);

@@ -28,13 +28,18 @@ struct FrameTimes {
 
 class LiveScene final : public pgfx::host::PluginCallListener, public pgfx::host::HostObserver {
 public:
+    // What the window is told from inside the scene's run, from the file's
+    // top level on: while its Lua code runs long (SceneScript's busy
+    // callback), and each file it reads (its file-read listener).
+    struct Hooks {
+        pgfx::host::SceneScript::BusyCallback busy;
+        pgfx::host::SceneScript::FileReadListener read;
+    };
     // Opens the plug-in, loads the scene, creates the device, starts the
     // plug-in and runs game_start; null with *error when any of it fails.
-    // `busy` is called while the scene's Lua code runs long, from the file's
-    // top level on (SceneScript::SetBusyCallback).
     static std::unique_ptr<LiveScene> Start(const Options& options, const std::string& pluginPath,
-                                            const std::string& scenePath, Watchdog& watchdog,
-                                            pgfx::host::SceneScript::BusyCallback busy, std::string* error);
+                                            const std::string& scenePath, Watchdog& watchdog, Hooks hooks,
+                                            std::string* error);
     ~LiveScene() override;
 
     const pgfx::host::SceneSettings& settings() const { return settings_; }

@@ -1,5 +1,6 @@
-// Noticing saves on Linux: inotify watches on the scene's folder tree; the
-// files a run read are the ones inotify reports closed without a write.
+// Noticing saves on Linux: inotify watches on the scene's folder tree. Its
+// events do not say which program made them, so reads are not taken from
+// them: the run tells what it read (FileWatch::Read).
 #include "agsfx/os/watch_files.h"
 
 #include <dirent.h>
@@ -7,6 +8,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -30,8 +32,15 @@ constexpr size_t kMaxFolders = 500;
 constexpr int kQuietMilliseconds = 150;
 constexpr int kMaxSettleMilliseconds = 1000;
 
-constexpr std::uint32_t kFileEvents = IN_CLOSE_NOWRITE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
-                                      IN_CREATE | IN_DELETE_SELF;
+constexpr std::uint32_t kFileEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CREATE |
+                                      IN_DELETE_SELF;
+
+// The plug-in finds its files without regard to case, so a save under
+// another spelling of a name it asked for counts too.
+std::string Lower(std::string path) {
+    for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return path;
+}
 
 }  // namespace
 
@@ -107,14 +116,10 @@ bool FileWatch::Take(bool report, std::string* what) {
                 if ((event->mask & (IN_CREATE | IN_MOVED_TO)) && event->name[0] != '.') AddTree(path, kMaxDepth - 1);
                 continue;
             }
-            if (event->mask & IN_CLOSE_NOWRITE) {
-                read_.insert(path);
-                continue;
-            }
             ++writes_;
             if (event->mask & IN_CREATE) continue;  // its write or rename follows
             if (written_.count(path)) continue;
-            if (path == scene_ || read_.count(path)) {
+            if (path == scene_ || read_.count(Lower(path))) {
                 if (!changed && what) *what = path;
                 changed = true;
             }
@@ -138,6 +143,8 @@ bool FileWatch::WaitForChange(int milliseconds, std::string* what) {
 }
 
 void FileWatch::Wrote(const std::string& path) { written_.insert(CanonicalPath(path)); }
+
+void FileWatch::Read(const std::string& path) { read_.insert(Lower(CanonicalPath(path))); }
 
 void FileWatch::Settle() {
     if (fd_ < 0) return;

@@ -1,13 +1,9 @@
-// Noticing saves on Windows. Windows tells of changes but not of reads, so
-// the files of the kinds a scene and the plug-in load (Lua, and the image
-// formats of backgrounds and textures) that were in the scene's folder tree
-// when a run started stand for the files it may have read: a later change
-// to one of them (its write time or size, or its going away) counts, a file
-// that appears later does not. Hidden files (an editor's swap files) and
-// other kinds (logs, the output of whatever else runs there) never count.
-// A change notification on the tree says when to look; the tree is looked
-// at every half second as well, in case a notification is missed (a network
-// folder, a file system that does not send them).
+// Noticing saves on Windows: the files the run read (FileWatch::Read) and
+// the scene count, when their write time or size changes, when they go
+// away, and when one that was asked for and missing appears. A change
+// notification on the tree says when to look; the files are looked at every
+// half second as well, in case a notification is missed (a network folder,
+// a file system that does not send them).
 #include <windows.h>
 
 #include <algorithm>
@@ -40,18 +36,6 @@ constexpr long long kRescanMilliseconds = 500;
 std::string Key(std::string path) {
     std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::tolower(c); });
     return path;
-}
-
-// What a scene reads: Lua, and the images that backgrounds and textures
-// (through D3DX) are made from.
-bool MayBeRead(const fs::path& file) {
-    const std::string name = file.filename().string();
-    if (name.empty() || name[0] == '.') return false;
-    const std::string extension = Key(file.extension().string());
-    for (const char* kind : {".lua", ".png", ".bmp", ".jpg", ".jpeg", ".tga", ".dds", ".dib", ".hdr", ".pfm",
-                             ".ppm", ".gif", ".psd", ".pic"})
-        if (extension == kind) return true;
-    return false;
 }
 
 long long Now() {
@@ -118,12 +102,14 @@ FileWatch::Snapshot FileWatch::Scan() {
         do {
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
             const fs::path file = fs::path(folder) / found.cFileName;
-            if (!MayBeRead(file) && Key(file.string()) != scene_) continue;
+            const std::string key = Key(file.string());
+            if (key != scene_ && !read_.count(key)) continue;
             Stamp stamp;
             stamp.time = static_cast<long long>(found.ftLastWriteTime.dwHighDateTime) << 32 |
                          found.ftLastWriteTime.dwLowDateTime;
             stamp.size = static_cast<unsigned long long>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
-            files.emplace(file.string(), stamp);
+            stamp.path = file.string();
+            files.emplace(key, stamp);
         } while (files.size() < kMaxFiles && FindNextFileW(listing, &found));
         FindClose(listing);
         if (files.size() >= kMaxFiles) break;
@@ -143,6 +129,7 @@ void FileWatch::StartRun() {
         HANDLE notification = static_cast<HANDLE>(notification_);
         if (WaitForSingleObject(notification, 0) == WAIT_OBJECT_0) FindNextChangeNotification(notification);
     }
+    read_.clear();
     known_ = Scan();
 }
 
@@ -160,22 +147,21 @@ bool FileWatch::Changed(std::string* what) {
     if (!signalled && Now() - lastScan_ < kRescanMilliseconds) return false;
     Snapshot now = Scan();
     bool changed = false;
-    for (const auto& [path, stamp] : known_) {
-        const std::string key = Key(path);
+    for (const auto& [key, stamp] : known_) {
         if (written_.count(key)) continue;
-        auto found = now.find(path);
+        auto found = now.find(key);
         if (found != now.end() && found->second == stamp) continue;
-        // The scene itself always counts; any other file counts as one the run may have read.
         changed = true;
-        if (what) *what = path;
+        if (what) *what = stamp.path;
         if (key == scene_) break;
     }
     if (!changed) {
-        // A scene saved by an editor that deleted it first and has just written it back.
-        for (const auto& [path, stamp] : now)
-            if (Key(path) == scene_ && !known_.count(path)) {
+        // A file asked for that has come, or a scene saved by an editor that
+        // deleted it first and has just written it back.
+        for (const auto& [key, stamp] : now)
+            if (!known_.count(key) && !written_.count(key)) {
                 changed = true;
-                if (what) *what = path;
+                if (what) *what = stamp.path;
             }
     }
     known_ = std::move(now);
@@ -207,5 +193,20 @@ void FileWatch::Settle() {
 }
 
 void FileWatch::Wrote(const std::string& path) { written_.insert(Key(CanonicalPath(path))); }
+
+void FileWatch::Read(const std::string& path) {
+    const std::string key = Key(CanonicalPath(path));
+    if (!read_.insert(key).second) return;
+    // Its stamp now, or none: a file asked for that is not there counts when it comes.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExW(fs::path(path).wstring().c_str(), GetFileExInfoStandard, &data) &&
+        !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        Stamp stamp;
+        stamp.time = static_cast<long long>(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+        stamp.size = static_cast<unsigned long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+        stamp.path = CanonicalPath(path);
+        known_.emplace(key, stamp);
+    }
+}
 
 }  // namespace agsfx
