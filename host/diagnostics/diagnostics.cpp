@@ -1,6 +1,7 @@
 #include "diagnostics/diagnostics.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -54,6 +55,111 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 
 bool IsFade(const std::string& name) { return StartsWith(name, "VELT_GRAPHICS_FullScreenFade"); }
 
+// "30", "-30", "0xFF", "- 2": a number as written, not worked out.
+bool IsNumberLiteral(std::string text) {
+    size_t at = 0;
+    auto skipSpaces = [&] {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    };
+    skipSpaces();
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+    skipSpaces();
+    const size_t start = at;
+    if (text.compare(at, 2, "0x") == 0 || text.compare(at, 2, "0X") == 0) {
+        at += 2;
+        while (at < text.size() && std::isxdigit(static_cast<unsigned char>(text[at]))) ++at;
+    } else {
+        while (at < text.size() && (std::isdigit(static_cast<unsigned char>(text[at])) || text[at] == '.' ||
+                                    text[at] == 'e' || text[at] == 'E'))
+            ++at;
+    }
+    const size_t end = at;
+    skipSpaces();
+    return end > start && at == text.size();
+}
+
+// The argument texts of the first call of `function` on a line of Lua,
+// split at the commas outside brackets and strings; empty when the call
+// does not close on the line.
+std::vector<std::string> SplitCall(const std::string& line, const std::string& function) {
+    size_t at = 0;
+    for (;;) {
+        at = line.find(function, at);
+        if (at == std::string::npos) return {};
+        const bool starts = at == 0 || !(std::isalnum(static_cast<unsigned char>(line[at - 1])) || line[at - 1] == '_');
+        at += function.size();
+        size_t open = at;
+        while (open < line.size() && line[open] == ' ') ++open;
+        if (starts && open < line.size() && line[open] == '(') {
+            at = open + 1;
+            break;
+        }
+    }
+    std::vector<std::string> texts;
+    std::string current;
+    int depth = 0;
+    char quote = 0;
+    auto trimmed = [](const std::string& t) {
+        size_t b = t.find_first_not_of(" \t"), e = t.find_last_not_of(" \t");
+        return b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
+    };
+    for (; at < line.size(); ++at) {
+        const char c = line[at];
+        if (quote) {
+            current += c;
+            if (c == '\\' && at + 1 < line.size()) current += line[++at];
+            else if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '\'' || c == '"') quote = c;
+        if (c == '(' || c == '[' || c == '{') ++depth;
+        if (c == ')' || c == ']' || c == '}') {
+            if (depth == 0) {
+                texts.push_back(trimmed(current));
+                return texts;
+            }
+            --depth;
+        }
+        if (c == ',' && depth == 0) {
+            texts.push_back(trimmed(current));
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    return {};
+}
+
+bool HasControlCharacter(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
+// A string as a Lua or AGS Script literal would write it: control characters
+// as escapes (\t, \r, \n, \x1B), so that a warning shows them instead of
+// carrying them raw to the terminal.
+std::string Printable(const std::string& text) {
+    if (!HasControlCharacter(text)) return text;
+    std::string out;
+    for (unsigned char c : text) {
+        switch (c) {
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    char code[8];
+                    std::snprintf(code, sizeof code, "\\x%02X", c);
+                    out += code;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out;
+}
+
 // A float as a script would write it: "100.0", "0.25", "1e+30".
 std::string FloatText(double value) {
     char text[48];
@@ -82,7 +188,7 @@ std::string ValueText(const ScriptValue& value, bool writtenAsInteger, bool writ
         case ScriptType::Bool: return value.integer ? "true" : "false";
         case ScriptType::String: {
             std::string text = value.text.size() > 60 ? value.text.substr(0, 57) + "..." : value.text;
-            return "\"" + text + "\"";
+            return "\"" + Printable(text) + "\"";
         }
         case ScriptType::Void: return "";
     }
@@ -119,17 +225,23 @@ std::string WhyFileWillNotLoad(const std::string& name, bool& undecodable) {
     undecodable = false;
     if (name.empty()) return "the file name is empty";
     const std::string path = pgfx::d3dx::ResolveWindowsPath(name);
+    const std::string shown = Printable(AbsolutePath(path));
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (!std::filesystem::exists(status))
-        return "no such file: looked for " + AbsolutePath(path) +
-               " (names are taken from the scene's folder, case-insensitively, with \\ as a separator)";
-    if (std::filesystem::is_directory(status)) return AbsolutePath(path) + " is a folder, not an image file";
+    if (!std::filesystem::exists(status)) {
+        std::string why = "no such file: looked for " + shown +
+                          " (names are taken from the scene's folder, case-insensitively, with \\ as a separator)";
+        if (HasControlCharacter(name))
+            why += "; the name holds a control character: in a string \\t, \\r, \\n are one, so write \\\\ for "
+                   "each backslash of a path";
+        return why;
+    }
+    if (std::filesystem::is_directory(status)) return shown + " is a folder, not an image file";
     pgfx::image::DecodedImage decoded;
     std::string why;
     if (!pgfx::image::LoadAndDecode(path, decoded, &why)) {
         undecodable = true;
-        return "the file " + AbsolutePath(path) + " exists but does not decode as a BMP, JPG, TGA, PNG or DDS image" +
+        return "the file " + shown + " exists but does not decode as a BMP, JPG, TGA, PNG or DDS image" +
                (why.empty() ? std::string() : ": " + why);
     }
     return "";
@@ -164,6 +276,14 @@ std::vector<std::string> MissingPreloadFiles() {
         missing.push_back(relative);
     }
     return missing;
+}
+
+std::vector<std::string> Diagnostics::ArgumentTexts(const CallSite& site, const std::string& function,
+                                                   size_t count) const {
+    if (!sourceLine_ || site.line <= 0) return {};
+    std::vector<std::string> texts = SplitCall(sourceLine_(site.file, site.line), function);
+    if (texts.size() != count) return {};
+    return texts;
 }
 
 std::string CallSite::Text() const { return line > 0 ? file + ":" + std::to_string(line) : file; }
@@ -474,22 +594,49 @@ void Diagnostics::CheckArguments(const CallSite& site, const ScriptDeclaration& 
         if (type == ScriptType::Float && (forms.integers >> i & 1u)) integers.push_back(i);
         if (type == ScriptType::Int && (forms.floats >> i & 1u)) floats.push_back(i);
     }
-    if (!integers.empty()) {
+    // A literal can be written the other way; a number the scene computed is
+    // of the kind Lua's arithmetic made it, and the fix is the conversion
+    // AGS Script would need there.
+    std::vector<std::string> texts;
+    if (!integers.empty() || !floats.empty()) texts = ArgumentTexts(site, function.name, arguments.size());
+    auto computed = [&](size_t i) { return i < texts.size() && !texts[i].empty() && !IsNumberLiteral(texts[i]); };
+    std::vector<size_t> literalIntegers, computedIntegers, literalFloats, computedFloats;
+    for (size_t i : integers) (computed(i) ? computedIntegers : literalIntegers).push_back(i);
+    for (size_t i : floats) (computed(i) ? computedFloats : literalFloats).push_back(i);
+    if (!literalIntegers.empty()) {
         std::string wanted;
-        for (size_t k = 0; k < integers.size(); ++k) wanted += (k ? ", " : "") + FloatText(arguments[integers[k]].real);
-        const bool one = integers.size() == 1;
+        for (size_t k = 0; k < literalIntegers.size(); ++k)
+            wanted += (k ? ", " : "") + FloatText(arguments[literalIntegers[k]].real);
+        const bool one = literalIntegers.size() == 1;
         Report(site, function.name, "integer for float",
-               call + ": " + ArgumentList(function, integers) + (one ? " is a whole number" : " are whole numbers") +
+               call + ": " + ArgumentList(function, literalIntegers) +
+                   (one ? " is a whole number" : " are whole numbers") +
                    " where the declaration says float, which AGS Script would reject: write " + wanted);
     }
-    if (!floats.empty()) {
+    for (size_t i : computedIntegers)
+        Report(site, function.name, "computed integer for float",
+               call + ": " + function.parameters[i].name + " (" + texts[i] + ", " +
+                   std::to_string(static_cast<long long>(std::llround(arguments[i].real))) +
+                   ") is an integer where the declaration says float: Lua keeps arithmetic on whole numbers in "
+                   "integers, and AGS Script turns no int into a float by itself, so the game would need "
+                   "IntToFloat(" + texts[i] + "); here make it a float: write one of its numbers as a float "
+                   "(100.0 for 100), or multiply by 1.0");
+    if (!literalFloats.empty()) {
         std::string wanted;
-        for (size_t k = 0; k < floats.size(); ++k) wanted += (k ? ", " : "") + std::to_string(arguments[floats[k]].integer);
-        const bool one = floats.size() == 1;
+        for (size_t k = 0; k < literalFloats.size(); ++k)
+            wanted += (k ? ", " : "") + std::to_string(arguments[literalFloats[k]].integer);
+        const bool one = literalFloats.size() == 1;
         Report(site, function.name, "float for int",
-               call + ": " + ArgumentList(function, floats) + (one ? " is a float" : " are floats") +
+               call + ": " + ArgumentList(function, literalFloats) + (one ? " is a float" : " are floats") +
                    " where the declaration says int, which AGS Script would reject: write " + wanted);
     }
+    for (size_t i : computedFloats)
+        Report(site, function.name, "computed float for int",
+               call + ": " + function.parameters[i].name + " (" + texts[i] + ", " +
+                   FloatText(static_cast<double>(arguments[i].integer)) +
+                   ") is a float where the declaration says int: in Lua / always gives a float, and AGS Script "
+                   "turns no float into an int by itself, so the game would need FloatToInt(" + texts[i] +
+                   ", eRoundDown); here use // for whole-number division, or math.floor");
 
     std::string colours;
     for (size_t i = 0; i < function.parameters.size(); ++i) {

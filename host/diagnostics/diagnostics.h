@@ -60,6 +60,10 @@ public:
     void SetSink(Sink sink) { sink_ = std::move(sink); }
     // Counts warnings but prints none.
     void SetQuiet(bool quiet) { quiet_ = quiet; }
+    // The text of a scene's line, to tell a literal argument from one the
+    // scene computed; empty where it is not known.
+    using SourceLine = std::function<std::string(const std::string& file, int line)>;
+    void SetSourceLine(SourceLine lookup) { sourceLine_ = std::move(lookup); }
 
     // Around every script call that reaches the plug-in.
     void BeforeCall(const CallSite& site, const ScriptDeclaration& function, const std::vector<ScriptValue>& arguments,
@@ -150,6 +154,10 @@ private:
     Session& session_;
     PluginInspector inspector_;
     Sink sink_;
+    SourceLine sourceLine_;
+    // The call's argument texts as the scene line writes them, one for each
+    // argument; empty when the line does not hold the whole call.
+    std::vector<std::string> ArgumentTexts(const CallSite& site, const std::string& function, size_t count) const;
     bool quiet_ = false;
     std::map<std::string, Entry> entries_;  // by site, function and kind
     std::vector<std::string> order_;         // keys in the order first seen

@@ -461,6 +461,37 @@ SceneScript::SceneScript(Session& session)
     SeedRandom();
     WrapLuaReads();
     InstallHostTable();
+    diagnostics_->SetSourceLine([this](const std::string& file, int line) { return SourceLine(file, line); });
+}
+
+namespace {
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::string SceneScript::SourceLine(const std::string& file, int line) {
+    auto found = sourceLines_.find(file);
+    if (found == sourceLines_.end()) {
+        // A file the scene ran (dofile, require): as Lua named it, from the current folder.
+        std::string text, why;
+        found = sourceLines_.emplace(file, ReadWholeFile(file, text, why) ? SplitLines(text)
+                                                                           : std::vector<std::string>{}).first;
+    }
+    if (line < 1 || static_cast<size_t>(line) > found->second.size()) return "";
+    return found->second[static_cast<size_t>(line) - 1];
 }
 
 // Lua 5.4 seeds math.random from the clock and an address, so that two runs
@@ -602,6 +633,7 @@ bool SceneScript::Load(const std::string& file, const std::string& chunkName, st
         if (error) *error = "cannot open scene " + chunkName + ": " + why;
         return false;
     }
+    sourceLines_[chunkName] = SplitLines(text);
     std::string name = "@" + chunkName;
     LuaRun run(*this);
     if (luaL_loadbufferx(lua_, text.data(), text.size(), name.c_str(), "t") != LUA_OK || !ProtectedCall(0)) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "diagnostics/diagnostics.h"
 #include "device/frame_layout.h"
@@ -129,6 +130,9 @@ private:
     void SeedRandom();
     BusyCallback busy_;
     FileReadListener readListener_;
+    // The lines of the scene and the files it ran, for the warnings.
+    std::map<std::string, std::vector<std::string>> sourceLines_;
+    std::string SourceLine(const std::string& file, int line);
     bool builtInsNoted_ = false;
     void WrapLuaReads();
     std::chrono::steady_clock::time_point runStart_, lastBusy_;

@@ -66,6 +66,10 @@ TEST(AgsfxDiagnostics, EachSilentFailureIsWarnedWithTheSceneLineAndTheReason) {
     const std::vector<Case> cases = {
         {"texture file missing", "", "VELT_TEXTURE_Load('nope\\\\Fire.tga')", "", 5,
          {"VELT_TEXTURE_Load(\"nope\\Fire.tga\") returned 0: no such file: looked for /", "/nope/Fire.tga"}},
+        // "\r" in a Lua string is a carriage return: shown as an escape, never raw.
+        {"control character in a file name", "", "VELT_TEXTURE_Load('fx dir\\ring.png')", "", 5,
+         {"VELT_TEXTURE_Load(\"fx dir\\ring.png\") returned 0: no such file: looked for /", "/fx dir\\ring.png (",
+          "the name holds a control character: in a string \\t, \\r, \\n are one"}},
         {"texture does not decode", "", "VELT_TEXTURE_Load('bad.tga')", "", 5,
          {"VELT_TEXTURE_Load(\"bad.tga\") returned 0: the file /", "/bad.tga exists but does not decode"}},
         {"texture before the device", "VELT_TEXTURE_Load('mine.tga')", "", "", 2,
@@ -177,6 +181,14 @@ TEST(AgsfxDiagnostics, EachSilentFailureIsWarnedWithTheSceneLineAndTheReason) {
         {"whole number for a float", "", "VELT_SPRITE_SetPosition(VELT_SPRITE_Create(), -30, 2.5)", "", 5,
          {"VELT_SPRITE_SetPosition(0, -30, 2.5): x is a whole number where the declaration says float, which AGS "
           "Script would reject: write -30.0"}},
+        // Computed in Lua, not written: the conversion AGS Script would need, not a literal to rewrite.
+        {"whole number computed for a float", "", "local n = 30 VELT_SPRITE_SetPosition(VELT_SPRITE_Create(), n + 100, 2.5)",
+         "", 5,
+         {"VELT_SPRITE_SetPosition(0, 130, 2.5): x (n + 100, 130) is an integer where the declaration says float",
+          "the game would need IntToFloat(n + 100)"}},
+        {"float computed for an int", "", "VELT_SPRITE_SetChannelID(VELT_SPRITE_Create(), 9 / 3)", "", 5,
+         {"ChannelID (9 / 3, 3.0) is a float where the declaration says int: in Lua / always gives a float",
+          "FloatToInt(9 / 3, eRoundDown); here use // for whole-number division"}},
         {"float for an int", "", "VELT_GRAPHICS_FullScreenFadeIn(3.0)", "", 5,
          {"VELT_GRAPHICS_FullScreenFadeIn(3.0): Time is a float where the declaration says int"}},
         {"fade texture does not decode", "",
@@ -205,6 +217,7 @@ TEST(AgsfxDiagnostics, EachSilentFailureIsWarnedWithTheSceneLineAndTheReason) {
         EXPECT_NE(warning.find(site), std::string::npos) << warning;
         for (const std::string& part : c.expected) EXPECT_NE(warning.find(part), std::string::npos) << warning;
         EXPECT_EQ(LinesWith(r.err, "agsfx: ").size(), warnings.size() + 1) << "and the summary:\n" << r.err;
+        EXPECT_EQ(r.err.find_first_of("\r\t"), std::string::npos) << "a control character went raw into a warning";
     }
 }
 

@@ -230,6 +230,7 @@ TEST(AgsfxPreview, BadPreviewOptionsSayWhatIsWrongAndExitWith2) {
         {{"--frames", "1:2:3"}, "not '1:2:3'"},
         {{"--frames", "-1:4"}, "not '-1:4'"},
         {{"--frames", "12:"}, "--frames 12: starts after the scene's last frame, 11"},
+        {{"--frames", "3:12"}, "--frames 3:12: goes past the scene's last frame, 11 (it plays 12 frames; --frames N"},
         {{"--zoom", "0", "--sheet"}, "--zoom must be a whole number from 1 to 16, not '0'"},
         {{"--zoom", "17", "--sheet"}, "not '17'"},
         {{"--zoom", "1.5", "--sheet"}, "not '1.5'"},

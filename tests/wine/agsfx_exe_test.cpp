@@ -297,6 +297,15 @@ std::vector<CommandRun> AllCommands() {
     return runs;
 }
 
+// What agsfx says of --anim in its help, which agsfx.exe (no WebP encoder) leaves out.
+std::string WithoutAnim(std::string text) {
+    for (const std::string& part : {std::string("[--anim FILE.webp] "),
+                                    std::string("      --anim FILE.webp writes the frames as a lossless animated WebP "
+                                                "at the scene's rate;\n")})
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) text.erase(at, part.size());
+    return text;
+}
+
 // The folders named in messages, as each side names them, made alike.
 std::string Neutral(std::string text, const fs::path& work) {
     for (const std::string& folder : {WindowsPath(work.string()), work.string()}) {
@@ -325,7 +334,7 @@ TEST_P(AgsfxExeCommands, SayWhatAgsfxSaysOnLinux) {
     const RunResult onWindows = RunWindows(c.command.arguments, work, c.bits);
     EXPECT_EQ(onLinux.status, c.command.status) << onLinux.output;
     EXPECT_EQ(onWindows.status, onLinux.status) << onWindows.output;
-    EXPECT_EQ(Neutral(onWindows.output, work), Neutral(onLinux.output, work));
+    EXPECT_EQ(Neutral(onWindows.output, work), Neutral(WithoutAnim(onLinux.output), work));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AgsfxExeCommands, ::testing::ValuesIn(AllCommands()),
@@ -377,6 +386,10 @@ TEST(AgsfxExeOnly, SaysWhatThisBuildLacks) {
     EXPECT_EQ(anim.status, 2);
     EXPECT_NE(anim.output.find("agsfx: --anim is not available in this build"), std::string::npos) << anim.output;
     EXPECT_FALSE(fs::exists(work / "out")) << "nothing is played or written";
+    // Nor does its help offer it.
+    const RunResult help = RunWindows({"run", "--help"}, work, Bits::x86);
+    EXPECT_NE(help.output.find("agsfx run SCENE.lua"), std::string::npos) << help.output;
+    EXPECT_EQ(help.output.find("--anim"), std::string::npos) << help.output;
 }
 
 }  // namespace

@@ -196,9 +196,7 @@ private:
         plan.settings = settings;
         plan.first = options_.firstFrame.value_or(0);
         plan.every = options_.every;
-        if (plan.first >= settings.frames)
-            return BadLine("--frames " + std::to_string(plan.first) + ": starts after the scene's last frame, " +
-                           std::to_string(settings.frames - 1));
+        if (std::string wrong = FitFrameRange(options_, plan.settings.frames); !wrong.empty()) return BadLine(wrong);
         plan.within = {0, 0, settings.width, settings.height};
         if (options_.crop) {
             const Crop& c = *options_.crop;

@@ -13,11 +13,20 @@
 
 namespace agsfx {
 
+// The Windows build has no WebP encoder, so its help offers no --anim.
+#ifdef PGFX_WITHOUT_WEBP
+#define PGFX_ANIM_OPTION ""
+#define PGFX_ANIM_TEXT ""
+#else
+#define PGFX_ANIM_OPTION "[--anim FILE.webp] "
+#define PGFX_ANIM_TEXT "      --anim FILE.webp writes the frames as a lossless animated WebP at the scene's rate;\n"
+#endif
+
 const char* const kUsage =
     "usage:\n"
     "  agsfx run SCENE.lua [--out DIR] [--frames N] [--size WxH] [--fps F] [--plugin PATH]\n"
     "                      [--sheet] [--every K] [--record FILE] [--render-to MODE] [--driver NAME]\n"
-    "                      [--anim FILE.webp] [--frames A:B] [--zoom K] [--crop X,Y,W,H] [--sheet-cells N]\n"
+    "                      " PGFX_ANIM_OPTION "[--frames A:B] [--zoom K] [--crop X,Y,W,H] [--sheet-cells N]\n"
     "                      [--stats] [--strict] [--quiet] [--threads N]\n"
     "      plays the scene and writes DIR/frame_0000.png ... (default DIR: out/<scene name>);\n"
     "      --render-to backbuffer|native|screen renders as the engine does up to 3.4.0, since\n"
@@ -26,7 +35,7 @@ const char* const kUsage =
     "      hands the plug-in its device, OpenGL and Software only their virtual screen,\n"
     "      --sheet adds DIR/sheet.png, --every K writes every K-th frame,\n"
     "      --record FILE writes what crossed between host and plug-in, for the Windows replay;\n"
-    "      --anim FILE.webp writes the frames as a lossless animated WebP at the scene's rate;\n"
+    PGFX_ANIM_TEXT
     "      --frames A:B plays frames 0 to B and writes, sheets and animates only A to B (A: to the end);\n"
     "      --crop X,Y,W,H and --zoom K (whole number, 1 to 16) shape the sheet's cells and the animation;\n"
     "      --sheet-cells N puts N frames on the sheet (default 12, at most 256);\n"
@@ -177,8 +186,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     bool play = options.command == Command::Play;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
-        if (play && (arg == "--help" || arg == "-h")) {
-            options.command = Command::PlayHelp;
+        if (arg == "--help" || arg == "-h") {
+            options.command = play ? Command::PlayHelp : Command::Help;
             return true;
         }
         auto value = [&](const char*& out) {
@@ -236,12 +245,13 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
                     return Bad(error, "--frames A:B needs whole numbers with 0 <= A <= B < 1000000 (or A: for the "
                                       "rest of the scene), not '" + std::string(v) + "'");
                 options.firstFrame = first;
-                if (last) options.frames = *last + 1;
-                else options.frames.reset();
+                options.lastFrame = last;
+                options.frames.reset();
             } else {
                 if (!WholeNumber(v, 1, 1000000, n)) return Bad(error, "--frames must be a whole number from 1 to 1000000, or a range A:B, not '" + std::string(v) + "'");
                 options.frames = n;
                 options.firstFrame.reset();
+                options.lastFrame.reset();
             }
         } else if (arg == "--every") {
             int n;
@@ -332,6 +342,20 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         return false;
     }
     return true;
+}
+
+std::string FitFrameRange(const Options& options, int& frames) {
+    const int first = options.firstFrame.value_or(0);
+    if (first >= frames)
+        return "--frames " + std::to_string(first) + ": starts after the scene's last frame, " +
+               std::to_string(frames - 1);
+    if (options.lastFrame && *options.lastFrame >= frames)
+        return "--frames " + std::to_string(first) + ":" + std::to_string(*options.lastFrame) +
+               ": goes past the scene's last frame, " + std::to_string(frames - 1) + " (it plays " +
+               std::to_string(frames) + " frames; --frames N plays N)";
+    // No frame after the range is needed.
+    if (options.lastFrame) frames = *options.lastFrame + 1;
+    return "";
 }
 
 void OverrideSceneSettings(const Options& options, pgfx::host::SceneSettings& settings,

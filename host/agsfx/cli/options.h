@@ -35,7 +35,8 @@ struct Options {
     std::string record;  // --record FILE
     // Previews: --frames A:B (or A:) picks the frames written, sheeted and
     // animated; --crop and --zoom shape the sheet's cells and the animation.
-    std::optional<int> firstFrame;  // A of --frames A:B; frames is then B + 1
+    std::optional<int> firstFrame;  // A of --frames A:B (or A:)
+    std::optional<int> lastFrame;   // B of --frames A:B; the scene must reach it
     std::string anim;               // --anim FILE.webp
     std::optional<Crop> crop;
     std::optional<int> zoom;        // --zoom K; for play, the window's start zoom
@@ -65,6 +66,10 @@ bool ParseZoom(const char* text, int& zoom, std::string& error);
 
 // False with a message naming the bad option or value.
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
+
+// --frames A:B (or A:) against the frames the scene plays: empty when the
+// range lies within them, else what is wrong; `frames` then ends at B.
+std::string FitFrameRange(const Options& options, int& frames);
 
 // What the command line says over the scene's own settings (--size, --fps,
 // --frames, --render-to, --driver), the same for run and play; a --render-to that

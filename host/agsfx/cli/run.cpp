@@ -202,9 +202,7 @@ Outcome SceneRun::OpenScene() {
 // the animation show, against what the scene draws.
 Outcome SceneRun::CheckCommandLine() {
     first_ = options_.firstFrame.value_or(0);
-    if (first_ >= settings_.frames)
-        return BadLine("--frames " + std::to_string(first_) + ": starts after the scene's last frame, " +
-                       std::to_string(settings_.frames - 1));
+    if (std::string wrong = FitFrameRange(options_, settings_.frames); !wrong.empty()) return BadLine(wrong);
     if ((options_.zoom || options_.crop) && !options_.sheet && options_.anim.empty())
         return BadLine(std::string(options_.zoom ? "--zoom" : "--crop") +
                        " shapes the sheet and the animation only: add --sheet or --anim");
