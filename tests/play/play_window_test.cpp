@@ -208,6 +208,30 @@ TEST(AgsfxPlay, SavingTheSceneOrItsTextureStartsItAgainAndABrokenSaveWaitsForAFi
         << play.process().Err();
 }
 
+// The virtual display is 2048x1536: zoom 4 of a 640x480 scene would not fit,
+// nor would + from the zoom 3 it gets instead.
+TEST(AgsfxPlay, AZoomLargerThanTheScreenIsBroughtDownToOneThatFits) {
+    XDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    const ScratchFolder scratch = ScratchFolderForTest();
+    const fs::path folder = CopyOfExamples(scratch);
+    Player play(display, folder, {"play", "campfire.lua", "--size", "640x480", "--frames", "3", "--zoom", "4"});
+    ASSERT_FALSE(play.window().empty()) << play.process().Err();
+    ASSERT_TRUE(play.Shows(2, {"| end", "zoom 3", "zoom 4 is larger than the screen"})) << play.Title();
+    EXPECT_NE(play.process().Err().find("agsfx: zoom 4 makes a window of 2560x1920, more than the screen's 2048x1536: "
+                                        "zoom 3\n"),
+              std::string::npos)
+        << play.process().Err();
+    EXPECT_EQ(play.Grab().width, 1920);
+    play.Key("plus");
+    ASSERT_TRUE(play.TitleHas("zoom 4 is larger than the screen")) << play.Title();
+    EXPECT_EQ(play.Grab().width, 1920);
+    play.Key("Escape");
+    std::optional<int> status = play.process().Wait(60);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << play.process().Err();
+}
+
 // A scene caught in an endless loop in frame 5: the window still answers
 // (its title says what is going on, S saves the frame shown), a saved fix
 // starts it again, and Esc quits at once.

@@ -143,12 +143,26 @@ int Play(const Options& options, const std::string& pluginPath) {
         std::fflush(stderr);
     };
 
+    // A zoom the screen has no room for is brought down to the largest that
+    // fits, and said so.
+    int wantedZoom = options.zoom.value_or(1);
+    auto tellZoom = [&]() {
+        if (window->zoom() >= wantedZoom) return;
+        int room = 0, roomHeight = 0;
+        window->Room(room, roomHeight);
+        std::fprintf(stderr, "agsfx: zoom %d makes a window of %dx%d, more than the screen's %dx%d: zoom %d\n",
+                     wantedZoom, window->width() * wantedZoom, window->height() * wantedZoom, room, roomHeight,
+                     window->zoom());
+        note = "zoom " + std::to_string(wantedZoom) + " is larger than the screen";
+        wantedZoom = window->zoom();
+    };
+
     auto open = [&](int width, int height) -> bool {
         std::string why;
-        bool ok = opened ? window->Resize(width, height, &why)
-                         : window->Open(width, height, options.zoom.value_or(1), &why);
+        bool ok = opened ? window->Resize(width, height, &why) : window->Open(width, height, wantedZoom, &why);
         if (!ok) std::fprintf(stderr, "agsfx: %s\n", why.c_str());
         opened = opened || ok;
+        if (ok) tellZoom();
         return ok;
     };
 
@@ -247,8 +261,15 @@ int Play(const Options& options, const std::string& pluginPath) {
             case PlayInput::Restart:
                 if (!start()) quit = true, exitCode = 1;
                 break;
-            case PlayInput::ZoomIn: window->SetZoom(window->zoom() + 1); break;
-            case PlayInput::ZoomOut: window->SetZoom(window->zoom() - 1); break;
+            case PlayInput::ZoomIn:
+                wantedZoom = std::min(window->zoom() + 1, kMaxZoom);
+                window->SetZoom(wantedZoom);
+                tellZoom();
+                break;
+            case PlayInput::ZoomOut:
+                window->SetZoom(window->zoom() - 1);
+                wantedZoom = window->zoom();
+                break;
             case PlayInput::Save: save(); break;
         }
         title();

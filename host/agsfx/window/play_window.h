@@ -17,6 +17,14 @@ class LiveScene;
 // What a key press or the window manager asks of the play loop.
 enum class PlayInput { Quit, Pause, Step, Restart, ZoomIn, ZoomOut, Save };
 
+// The largest zoom up to `wanted` (at least 1) at which a width x height
+// picture fits in room x roomHeight pixels; a room of 0 is no limit.
+inline int FittingZoom(int wanted, int width, int height, int room, int roomHeight) {
+    int zoom = wanted < 1 ? 1 : wanted;
+    while (zoom > 1 && ((room > 0 && width * zoom > room) || (roomHeight > 0 && height * zoom > roomHeight))) --zoom;
+    return zoom;
+}
+
 class PlayWindow {
 public:
     // Prepares the platform's windowing (no window is shown yet); null with
@@ -28,9 +36,12 @@ public:
     virtual bool Open(int width, int height, int zoom, std::string* error) = 0;
     // A back buffer of another size (the scene's size changed on a reload).
     virtual bool Resize(int width, int height, std::string* error) = 0;
-    // Clamped to 1..kMaxZoom.
+    // Clamped to 1..kMaxZoom, and to what fits on the screen (Room).
     virtual void SetZoom(int zoom) = 0;
     virtual int zoom() const = 0;
+    // The room the picture has on the screen the window is on: its usable
+    // area less the window's frame; 0 where it is not known.
+    virtual void Room(int& width, int& height) const = 0;
     // Shows the frame `live` has just played (its read-back pixels, or its
     // device presenting into the window).
     virtual void Show(LiveScene& live) = 0;

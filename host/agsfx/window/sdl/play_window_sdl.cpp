@@ -25,9 +25,11 @@ public:
     }
 
     bool Open(int width, int height, int zoom, std::string* error) override {
-        zoom_ = zoom;
-        window_ = SDL_CreateWindow("agsfx play", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width * zoom,
-                                   height * zoom, SDL_WINDOW_SHOWN);
+        int room = 0, roomHeight = 0;
+        Room(room, roomHeight);
+        zoom_ = FittingZoom(std::clamp(zoom, 1, kMaxZoom), width, height, room, roomHeight);
+        window_ = SDL_CreateWindow("agsfx play", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width * zoom_,
+                                   height * zoom_, SDL_WINDOW_SHOWN);
         if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!window_ || !renderer_) {
             *error = std::string("cannot open a window: ") + SDL_GetError();
@@ -49,13 +51,29 @@ public:
         width_ = width;
         height_ = height;
         pixels_.assign(static_cast<size_t>(width) * height, 0xFF000000u);
+        int room = 0, roomHeight = 0;
+        Room(room, roomHeight);
+        zoom_ = FittingZoom(zoom_, width_, height_, room, roomHeight);
         SDL_SetWindowSize(window_, width_ * zoom_, height_ * zoom_);
         Present();
         return true;
     }
 
+    void Room(int& width, int& height) const override {
+        width = height = 0;
+        SDL_Rect usable;
+        const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+        if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0) return;
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (window_) SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+        width = usable.w - left - right;
+        height = usable.h - top - bottom;
+    }
+
     void SetZoom(int zoom) override {
-        zoom = std::clamp(zoom, 1, kMaxZoom);
+        int room = 0, roomHeight = 0;
+        Room(room, roomHeight);
+        zoom = FittingZoom(std::clamp(zoom, 1, kMaxZoom), width_, height_, room, roomHeight);
         if (zoom == zoom_) return;
         zoom_ = zoom;
         SDL_SetWindowSize(window_, width_ * zoom_, height_ * zoom_);

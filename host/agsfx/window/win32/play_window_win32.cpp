@@ -62,7 +62,9 @@ public:
     }
 
     bool Open(int width, int height, int zoom, std::string* error) override {
-        zoom_ = std::clamp(zoom, 1, kMaxZoom);
+        int room = 0, roomHeight = 0;
+        Room(room, roomHeight);
+        zoom_ = FittingZoom(std::clamp(zoom, 1, kMaxZoom), width, height, room, roomHeight);
         if (!Resize(width, height, error)) return false;
         ShowWindow(window_, SW_SHOWNORMAL);
         UpdateWindow(window_);
@@ -75,12 +77,30 @@ public:
         width_ = width;
         height_ = height;
         pixels_.assign(static_cast<size_t>(width) * height, 0xFF000000u);
+        int room = 0, roomHeight = 0;
+        Room(room, roomHeight);
+        zoom_ = FittingZoom(zoom_, width_, height_, room, roomHeight);
         Fit();
         return true;
     }
 
+    // The work area of the monitor the window is on (the taskbar left
+    // out), less the caption and borders the window adds.
+    void Room(int& width, int& height) const override {
+        width = height = 0;
+        MONITORINFO monitor = {};
+        monitor.cbSize = sizeof monitor;
+        if (!GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor)) return;
+        RECT frame = {0, 0, 0, 0};
+        AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
+        width = (monitor.rcWork.right - monitor.rcWork.left) - (frame.right - frame.left);
+        height = (monitor.rcWork.bottom - monitor.rcWork.top) - (frame.bottom - frame.top);
+    }
+
     void SetZoom(int zoom) override {
-        zoom = std::clamp(zoom, 1, kMaxZoom);
+        int room = 0, roomHeight = 0;
+        Room(room, roomHeight);
+        zoom = FittingZoom(std::clamp(zoom, 1, kMaxZoom), width_, height_, room, roomHeight);
         if (zoom == zoom_) return;
         zoom_ = zoom;
         Fit();
