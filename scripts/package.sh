@@ -73,6 +73,7 @@ win64=$(absolute "$win64")
 cd "$root"
 
 . scripts/lib/deps.sh
+. scripts/lib/windows_build.sh
 if [ "$build" = 1 ]; then
     pgfx_deps_ensure windows lua package || exit 1
     . scripts/lib/lua_source.sh
@@ -81,11 +82,10 @@ if [ "$build" = 1 ]; then
     for spec in "$win32:mingw-i686" "$win64:mingw-x86_64"; do
         dir=${spec%:*}
         echo "== Building $dir"
-        cmake -S . -B "$dir" -G Ninja \
-            -DCMAKE_TOOLCHAIN_FILE="cmake/${spec##*:}.cmake" \
+        pgfx_configure_windows "$dir" "${spec##*:}" \
             -DCMAKE_BUILD_TYPE=Release \
             -DPGFX_LUA_SOURCE_DIR="$lua_source" \
-            -DPGFX_WERROR=ON >/dev/null
+            -DPGFX_WERROR=ON >/dev/null || exit 1
         ninja -C "$dir" -j"$jobs"
     done
 else

@@ -16,6 +16,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 . scripts/lib/deps.sh
+. scripts/lib/windows_build.sh
 . scripts/lib/steps.sh
 . scripts/lib/test_summary.sh
 pgfx_say_failure_last test.sh
@@ -64,16 +65,14 @@ if ! pgfx_deps_ensure fuzz; then
 fi
 
 pgfx_step "Windows DLL (build-win/)"
-cmake -S . -B build-win -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+pgfx_configure_windows build-win mingw-i686 \
     -DCMAKE_BUILD_TYPE=Release \
     -DPGFX_LUA_SOURCE_DIR="$lua_source" \
     -DPGFX_WERROR=ON
 ninja -C build-win -j"$jobs"
 
 pgfx_step "64-bit Windows DLL (build-win64/)"
-cmake -S . -B build-win64 -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
+pgfx_configure_windows build-win64 mingw-x86_64 \
     -DCMAKE_BUILD_TYPE=Release \
     -DPGFX_LUA_SOURCE_DIR="$lua_source" \
     -DPGFX_WERROR=ON
