@@ -4,9 +4,9 @@
 #   - plays every scene listed in docs/scenes/pictures.txt with agsfx and
 #     keeps the frame (or contact sheet) it names as docs/pictures/<picture>,
 #     or bakes it (agsfx bake) into the folder docs/scenes/<picture>;
-#   - rewrites the function reference of docs/reference.md and the README's
-#     script API section from src/plugin/script_docs.txt, and the forum post
-#     docs/forum_post.bbcode from the README's marked parts (pgfx_docgen);
+#   - rewrites the function reference of docs/reference.md from
+#     src/plugin/script_docs.txt, and the forum post docs/forum_post.bbcode
+#     from the README's marked parts (pgfx_docgen);
 #   - checks the AGS Script of examples/ags/ and of the manual (pgfx_ags_check),
 #     and translates the manual's recipes and examples/ags/GlobalScript.asc
 #     into docs/scenes/recipes/, where the recipe scenes play them as written.

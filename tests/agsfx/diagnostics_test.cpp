@@ -256,7 +256,7 @@ TEST(AgsfxDiagnostics, TheHostsOwnWarningsCountForStrictToo) {
 
 TEST(AgsfxDiagnostics, TheExamplesAndAWellBehavedFadeGiveNoWarning) {
     const ScratchFolder folder = ScratchFolderForTest();
-    for (const char* example : {"campfire", "rain", "sprites", "fades"}) {
+    for (const char* example : {"campfire", "rain", "sprites", "fades", "first_effect"}) {
         const std::string scene = std::string(PGFX_SOURCE_DIR) + "/examples/" + example + ".lua";
         Outcome r = RunAgsfx({"run", scene, "--out", "out", "--frames", "60", "--every", "60", "--strict"},
                              folder);

@@ -1,6 +1,6 @@
-// The function reference of docs/reference.md and the README's script API
-// section are generated from src/plugin/script_docs.txt and the registration
-// table, and the forum post from the README's marked parts and the same
+// The function reference of docs/reference.md is generated from
+// src/plugin/script_docs.txt and the registration table, and the forum post
+// from the README's marked parts and the same
 // table: the committed files must be what the generator makes now, and the
 // generator must refuse descriptions that miss a function or describe other
 // parameters than the declaration.
@@ -20,7 +20,7 @@ using namespace pgfx::testing;
 
 const fs::path kSource = PGFX_SOURCE_DIR;
 
-TEST(Reference, CommittedReferenceAndReadmeAreWhatTheDescriptionsGive) {
+TEST(Reference, CommittedReferenceAndForumPostAreWhatTheirSourcesGive) {
     ScratchFolder scratch = ScratchFolderForTest();
     ToolOutcome run = RunTool(PGFX_DOCGEN_PATH, {"--check", kSource.string()}, fs::path(scratch.path()) / "out.txt");
     EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -45,8 +45,6 @@ TEST(Reference, TheGeneratorRefusesWrongOrStaleDescriptions) {
          "The sprite's handle", "has no @returns"},
         {"a stale reference", "docs/reference.md", "### VELT_SPRITE_Create\n", "### VELT_SPRITE_Create\n\nold\n",
          "docs/reference.md differs"},
-        {"a stale README", "README.md", "(docs/reference.md#velt_sprite_create)", "(docs/reference.md#old)",
-         "README.md differs"},
         {"a forum post older than the README", "README.md", "## Downloads", "## Get it",
          "docs/forum_post.bbcode differs from what README.md and the declarations give"},
         {"a forum post older than the declarations", "docs/forum_post.bbcode", "VELT_SPRITE_SetGourard(",

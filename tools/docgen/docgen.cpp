@@ -1,11 +1,11 @@
-// pgfx_docgen: writes the function reference in docs/reference.md and the
-// README's script API section from the descriptions in
-// src/plugin/script_docs.txt and the declarations the plug-in registers, and
+// pgfx_docgen: writes the function reference in docs/reference.md from the
+// descriptions in src/plugin/script_docs.txt and the declarations the
+// plug-in registers, and
 // the announcement for the AGS forums, docs/forum_post.bbcode, from the parts
 // of the README marked for it (<!-- forum:begin --> ... <!-- forum:end -->)
 // and the same declarations.
 //
-//   pgfx_docgen SOURCE_DIR            rewrite both sections
+//   pgfx_docgen SOURCE_DIR            rewrite the reference and the post
 //   pgfx_docgen --check SOURCE_DIR    exit 1 when an entry is missing or wrong,
 //                                     or a committed section differs
 //   --docs FILE                       read the descriptions from FILE instead
@@ -25,7 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pgfx;
 
-constexpr std::string_view kReadmeBegin = "<!-- api:begin -->", kReadmeEnd = "<!-- api:end -->";
 constexpr std::string_view kReferenceBegin = "<!-- functions:begin -->", kReferenceEnd = "<!-- functions:end -->";
 constexpr std::string_view kForumBegin = "<!-- forum:begin -->", kForumEnd = "<!-- forum:end -->";
 
@@ -84,7 +83,7 @@ bool Write(const fs::path& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Generates the function reference and the README's script API section"};
+    CLI::App app{"Generates the function reference of docs/reference.md and the forum post"};
     bool check = false;
     std::string sourceDir, docsFile;
     app.add_flag("--check", check, "compare instead of writing; exit 1 on any difference");
@@ -131,7 +130,6 @@ int main(int argc, char** argv) {
     };
     const Target targets[] = {
         {root / "docs/reference.md", kReferenceBegin, kReferenceEnd, docs::ReferenceSection(registered, entries)},
-        {root / "README.md", kReadmeBegin, kReadmeEnd, docs::ReadmeSection(registered)},
     };
     int status = 0;
     for (const Target& t : targets) {

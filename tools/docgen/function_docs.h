@@ -51,10 +51,6 @@ std::string Anchor(std::string_view name);
 std::string ReferenceSection(const std::vector<host::ScriptDeclaration>& registered,
                              const std::vector<FunctionDoc>& docs);
 
-// The README's script API section: the declarations by group, each linked to
-// its entry.
-std::string ReadmeSection(const std::vector<host::ScriptDeclaration>& registered);
-
 // The forum post's script API summary, in BBCode: the declarations by group,
 // each linked to its entry of the manual at `site`.
 std::string ForumApiSection(const std::vector<host::ScriptDeclaration>& registered, const std::string& site);

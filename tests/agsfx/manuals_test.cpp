@@ -1,7 +1,9 @@
-// The README's script API section lists what the plug-in really registers:
-// the declarations of `agsfx functions`, in order, and the same lines as the
-// header the editor receives. Each is a list item linking to its entry in
-// the manual: - [`import ...;`](docs/reference.md#name).
+// The manuals say what the built programs do: the function reference of
+// docs/reference.md declares what the plug-in really registers (the
+// declarations of `agsfx functions`, in order, and the same lines as the
+// header the editor receives), docs/agsfx.md names every option of
+// `agsfx --help`, and the README's first effect is the example that
+// examples/first_effect.lua plays (which the diagnostics tests run).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,14 +29,14 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-TEST(Readme, ScriptApiSectionMatchesTheRegisteredFunctionsAndTheHeader) {
-    std::string readme = ReadFile(std::string(PGFX_SOURCE_DIR) + "/README.md");
-    size_t begin = readme.find("<!-- api:begin -->"), end = readme.find("<!-- api:end -->");
+TEST(Manual, FunctionReferenceDeclaresTheRegisteredFunctionsAndTheHeader) {
+    std::string manual = ReadFile(std::string(PGFX_SOURCE_DIR) + "/docs/reference.md");
+    size_t begin = manual.find("<!-- functions:begin -->"), end = manual.find("<!-- functions:end -->");
     ASSERT_NE(begin, std::string::npos);
     ASSERT_NE(end, std::string::npos);
     std::vector<std::string> documented;
-    for (const std::string& line : Lines(readme.substr(begin, end - begin)))
-        if (line.rfind("- [`import ", 0) == 0) documented.push_back(line.substr(4, line.find('`', 4) - 4));
+    for (const std::string& line : Lines(manual.substr(begin, end - begin)))
+        if (line.rfind("import ", 0) == 0) documented.push_back(line);
 
     Outcome functions = RunAgsfx({"functions"}, ScratchFolderForTest().path());
     ASSERT_EQ(functions.exitCode, 0) << functions.err;
@@ -56,11 +58,11 @@ TEST(Readme, ScriptApiSectionMatchesTheRegisteredFunctionsAndTheHeader) {
 
 namespace {
 
-// Every option that `agsfx --help` names is in the README too.
-TEST(Readme, NamesEveryOptionThatHelpNames) {
+// Every option that `agsfx --help` names is in agsfx's manual too.
+TEST(AgsfxManual, NamesEveryOptionThatHelpNames) {
     Outcome help = RunAgsfx({"--help"}, ScratchFolderForTest().path());
     ASSERT_EQ(help.exitCode, 0) << help.err;
-    std::string readme = ReadFile(std::string(PGFX_SOURCE_DIR) + "/README.md");
+    std::string manual = ReadFile(std::string(PGFX_SOURCE_DIR) + "/docs/agsfx.md");
     int named = 0;
     for (size_t at = help.out.find("--"); at != std::string::npos; at = help.out.find("--", at + 2)) {
         size_t end = help.out.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
@@ -68,13 +70,28 @@ TEST(Readme, NamesEveryOptionThatHelpNames) {
         if (option.size() < 3) continue;
         ++named;
         bool found = false;
-        for (size_t r = readme.find(option); r != std::string::npos && !found; r = readme.find(option, r + 1)) {
-            char next = r + option.size() < readme.size() ? readme[r + option.size()] : ' ';
+        for (size_t r = manual.find(option); r != std::string::npos && !found; r = manual.find(option, r + 1)) {
+            char next = r + option.size() < manual.size() ? manual[r + option.size()] : ' ';
             found = !(std::islower(static_cast<unsigned char>(next)) || next == '-');
         }
-        EXPECT_TRUE(found) << option << " is in --help but not in the README";
+        EXPECT_TRUE(found) << option << " is in --help but not in docs/agsfx.md";
     }
     EXPECT_GT(named, 10);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Readme, FirstEffectIsTheExampleScene) {
+    const std::string readme = ReadFile(std::string(PGFX_SOURCE_DIR) + "/README.md");
+    const std::string scene = ReadFile(std::string(PGFX_SOURCE_DIR) + "/examples/first_effect.lua");
+    const size_t begin = readme.find("```lua\n-- A first effect");
+    ASSERT_NE(begin, std::string::npos) << "the README shows no first effect";
+    const size_t start = readme.find('\n', begin) + 1;
+    const size_t end = readme.find("```", start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(readme.substr(start, end - start), scene) << "the README's first effect differs from examples/first_effect.lua";
 }
 
 }  // namespace
