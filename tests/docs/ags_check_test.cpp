@@ -76,6 +76,12 @@ TEST(AgsCheck, EveryMarkedMistakeIsReportedOnItsLineAndNothingElse) {
         EXPECT_TRUE(marked.count(line)) << "an unmarked line was reported: " << findings.front();
 }
 
+// No word on a game's own script that uses what AGS Script has.
+TEST(AgsCheck, AGameScriptOfEveryConstructPasses) {
+    ToolOutcome run = Check({(kSource / "tests/docs/ags_valid").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+}
+
 TEST(AgsCheck, ASyntaxErrorIsReportedWithItsLineAndColumn) {
     struct Case {
         const char* code;

@@ -229,6 +229,12 @@ private:
     void Import() {
         const Position at = Next().at;  // import
         while (Peek().kind == TokenKind::Identifier && IsQualifier(Peek().text)) Next();
+        if (Accept("function")) {
+            Type result = TypeOfName("int");
+            result.name = "function";
+            FunctionRest(std::move(result), at, true);
+            return;
+        }
         Type type = ParseType();
         Accept("noloopcheck");
         if (IsName() && (Is("(", 1) || Is("::", 1))) {
