@@ -4,6 +4,7 @@
 
 #include "base/fail.h"
 #include "device/engine_sprite.h"
+#include "device/locked_rows.h"
 
 namespace pgfx::host {
 
@@ -26,6 +27,11 @@ IDirect3DTexture9* MakeEngineTexture(IDirect3DDevice9* device, const std::uint32
         return nullptr;
     D3DLOCKED_RECT locked{};
     if (FAILED(texture->LockRect(0, &locked, nullptr, 0))) {
+        texture->Release();
+        return nullptr;
+    }
+    if (!LockedRowsFit(locked, width)) {
+        texture->UnlockRect(0);
         texture->Release();
         return nullptr;
     }

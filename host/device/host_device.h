@@ -14,6 +14,21 @@
 
 namespace pgfx::host {
 
+// The most pixels a frame of this build may have, back buffer and native
+// target alike. Each frame lives several times over at once (the device's
+// back buffer and target, the copy it is read back into, the words the
+// frame writers encode, a PNG each), which a 32-bit process, with 2 GiB to
+// hold everything, cannot afford at 16384 x 16384 (1 GiB a copy): there
+// 2^24 pixels (64 MiB a copy, 4096 x 4096 for instance), in a 64-bit one
+// 2^28 (16384 x 16384, the largest side any size may have).
+constexpr std::uint64_t kMaxFramePixels = sizeof(void*) < 8 ? (std::uint64_t{1} << 24) : (std::uint64_t{1} << 28);
+
+// False, saying what is too big and what this build takes, when a back
+// buffer of width x height or a native target of nativeWidth x nativeHeight
+// (0 x 0: none) has more than kMaxFramePixels pixels. Hosts ask before they
+// allocate anything for the frame.
+bool FrameFitsProcess(int width, int height, int nativeWidth, int nativeHeight, std::string* why);
+
 class HostDevice {
 public:
     // The device with a back buffer of width x height. `window` is the

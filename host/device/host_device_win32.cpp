@@ -5,11 +5,13 @@
 // system-memory surface with GetRenderTargetData.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "base/fail.h"
 #include "device/engine_render_states.h"
 #include "device/host_device.h"
+#include "device/locked_rows.h"
 
 namespace pgfx::host {
 
@@ -141,13 +143,23 @@ bool Win32HostDevice::Create(HWND window, std::string* error) {
 }
 
 bool Win32HostDevice::ReadBackBuffer(std::vector<std::uint32_t>& argb, std::string* error) {
+    const size_t rowWords = static_cast<size_t>(width());
+    // The words first: a frame that does not fit leaves the device as it was.
+    try {
+        argb.resize(rowWords * static_cast<size_t>(height()));
+    } catch (const std::bad_alloc&) {
+        return Fail(error, "not enough memory to read back a " + std::to_string(width()) + "x" +
+                               std::to_string(height()) + " frame");
+    }
     HRESULT hr = device_->GetRenderTargetData(backBuffer_, readback_);
     if (FAILED(hr)) return Fail(error, "cannot read the frame back (GetRenderTargetData gave " + Hex(hr) + ")");
     D3DLOCKED_RECT locked{};
-    if (FAILED(readback_->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
-        return Fail(error, "cannot lock the frame read back");
-    const size_t rowWords = static_cast<size_t>(width());
-    argb.resize(rowWords * static_cast<size_t>(height()));
+    hr = readback_->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+    if (FAILED(hr)) return Fail(error, "cannot lock the frame read back (" + Hex(hr) + ")");
+    if (!LockedRowsFit(locked, width())) {
+        readback_->UnlockRect();
+        return Fail(error, "the frame read back locked without rows of " + std::to_string(width()) + " pixels");
+    }
     for (int y = 0; y < height(); ++y)
         std::memcpy(argb.data() + rowWords * y, static_cast<const BYTE*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
                     rowWords * 4);
@@ -165,6 +177,10 @@ template <typename Write>
 void Win32HostDevice::WithBackBuffer(Write write) {
     D3DLOCKED_RECT locked{};
     if (FAILED(backBuffer_->LockRect(&locked, nullptr, 0))) return;
+    if (!LockedRowsFit(locked, width())) {
+        backBuffer_->UnlockRect();
+        return;
+    }
     for (int y = 0; y < height(); ++y)
         write(y, reinterpret_cast<std::uint32_t*>(static_cast<BYTE*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch));
     backBuffer_->UnlockRect();

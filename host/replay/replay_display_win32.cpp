@@ -1,5 +1,9 @@
 #include "replay/replay_display_win32.h"
 
+#include <new>
+#include <string>
+
+#include "device/locked_rows.h"
 #include "image/image.h"
 
 namespace pgfx::replay {
@@ -95,10 +99,20 @@ bool Display::ReadTarget(const RECT& area, std::vector<std::uint32_t>& argb, std
     if (FAILED(targetReadback_->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
         return error = "cannot lock the target read back", false;
     }
-    argb.clear();
-    for (LONG y = area.top; y < area.bottom; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
-        argb.insert(argb.end(), row + area.left, row + area.right);
+    if (!host::LockedRowsFit(locked, l.targetWidth)) {
+        targetReadback_->UnlockRect();
+        return error = "the target read back locked without rows of " + std::to_string(l.targetWidth) + " pixels", false;
+    }
+    try {
+        argb.clear();
+        argb.reserve(static_cast<size_t>(area.right - area.left) * static_cast<size_t>(area.bottom - area.top));
+        for (LONG y = area.top; y < area.bottom; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
+            argb.insert(argb.end(), row + area.left, row + area.right);
+        }
+    } catch (const std::bad_alloc&) {
+        targetReadback_->UnlockRect();
+        return error = "not enough memory to read the target back", false;
     }
     targetReadback_->UnlockRect();
     return true;

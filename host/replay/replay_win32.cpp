@@ -37,6 +37,7 @@
 #include "engine/plugin_library.h"
 #include "replay/recording.h"
 #include "replay/replay.h"
+#include "device/host_device.h"
 #include "replay/replay_display_win32.h"
 
 namespace pgfx::replay {
@@ -192,6 +193,13 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
     Recording recording;
     std::string error;
     if (!LoadRecording(recordingPath, recording, &error)) return Fail(error);
+    // A frame the process cannot hold is refused before anything is made for it.
+    const int nativeWidth = recording.render.given ? recording.render.nativeWidth : 0;
+    const int nativeHeight = recording.render.given ? recording.render.nativeHeight : 0;
+    if (!host::FrameFitsProcess(recording.width, recording.height, nativeWidth, nativeHeight, &error)) {
+        std::fprintf(stderr, "agsfx: %s: %s\n", recordingPath.c_str(), error.c_str());
+        return 2;
+    }
     if (!recording.endMarked)
         std::fprintf(stderr,
                      "agsfx: warning: %s is a recording of format 1, which has no end line: if it was cut short, "

@@ -1,10 +1,13 @@
 #include "scene/scene_player.h"
 
+#include "device/host_device.h"
+
 namespace pgfx::host {
 
 bool PrepareDevice(Session& session, const SceneSettings& settings, std::string* error) {
     session.SetDriver(settings.driver);
-    return session.OpenDevice(settings.width, settings.height, error) &&
+    return FrameFitsProcess(settings.width, settings.height, settings.nativeWidth, settings.nativeHeight, error) &&
+           session.OpenDevice(settings.width, settings.height, error) &&
            session.SetRenderMode(settings.renderMode, settings.nativeWidth, settings.nativeHeight, error);
 }
 

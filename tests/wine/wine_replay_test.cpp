@@ -340,5 +340,40 @@ TEST(WineReplayCommand, SaysWhatIsWrongAndExitsAsAgsfxDoes) {
     EXPECT_EQ(ReadFile(work / "out" / "empty" / "results.txt"), "");
 }
 
+// A 32-bit process cannot hold a 16384 x 16384 frame several times over (it
+// crashed reading one back): the 32-bit agsfx.exe refuses a frame above 2^24
+// pixels, in run and in replay, before it makes anything for it, and plays
+// one of 4096 x 4096.
+TEST(WineFrameLimit, The32BitAgsfxExeRefusesAFrameItCannotHold) {
+    SKIP_OR_FAIL_WITHOUT_WINE(Bits::x86);
+    const fs::path work = fs::path(PGFX_BINARY_DIR) / "wine" / "frame_limit";
+    fs::remove_all(work);
+    fs::create_directories(work);
+    std::ofstream(work / "scene.lua") << "scene = { frames = 1 }\nfunction game_start() VELT_GRAPHICS_Initialise(320, 200) end\n";
+    for (const char* size : {"16384x16384", "4097x4096"}) {
+        const RunResult run = RunUnderWine({AgsfxExePath(Bits::x86), "run", "scene.lua", "--size", size, "--out", "big"},
+                                           work.string(), Bits::x86);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(std::string("agsfx: the ") + size + " back buffer has"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("more than this 32-bit agsfx can hold in memory (16777216"), std::string::npos)
+            << run.output;
+        EXPECT_FALSE(fs::exists(work / "big" / "frame_0000.png"));
+    }
+    std::ofstream(work / "huge.txt") << "PGFXREC 2\nbackbuffer 16384 16384\nstartup\nframe 0 0 0 0\ncapture 0\nend\n";
+    const RunResult replay = RunUnderWine({AgsfxExePath(Bits::x86), "replay", "huge.txt"}, work.string(), Bits::x86);
+    EXPECT_EQ(replay.status, 2) << replay.output;
+    EXPECT_NE(replay.output.find("agsfx: huge.txt: the 16384x16384 back buffer has 268435456 pixels"), std::string::npos)
+        << replay.output;
+    EXPECT_FALSE(fs::exists(work / "out" / "huge" / "results.txt"));
+
+    const RunResult largest = RunUnderWine(
+        {AgsfxExePath(Bits::x86), "run", "scene.lua", "--size", "4096x4096", "--out", "largest", "--record", "largest.txt"},
+        work.string(), Bits::x86);
+    ASSERT_EQ(largest.status, 0) << largest.output;
+    const RunResult again = RunUnderWine({AgsfxExePath(Bits::x86), "replay", "largest.txt"}, work.string(), Bits::x86);
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_TRUE(fs::exists(work / "out" / "largest" / "frame_0000.png"));
+}
+
 }  // namespace
 }  // namespace pgfx::winecheck

@@ -28,6 +28,7 @@
 #include "agsfx/output/png_encoder.h"
 #include "agsfx/output/recorder.h"
 #include "base/paths.h"
+#include "device/host_device.h"
 #include "scene/scene_player.h"
 #include "scene/scene_script.h"
 #include "session/session.h"
@@ -201,6 +202,11 @@ Outcome SceneRun::OpenScene() {
 // The frames written, sheeted and animated, and what of them the sheet and
 // the animation show, against what the scene draws.
 Outcome SceneRun::CheckCommandLine() {
+    // A frame the process cannot hold is refused before anything is made for it.
+    std::string tooBig;
+    if (!pgfx::host::FrameFitsProcess(settings_.width, settings_.height, settings_.nativeWidth, settings_.nativeHeight,
+                                      &tooBig))
+        return BadLine(tooBig);
     first_ = options_.firstFrame.value_or(0);
     if (std::string wrong = FitFrameRange(options_, settings_.frames); !wrong.empty()) return BadLine(wrong);
     if ((options_.zoom || options_.crop) && !options_.sheet && options_.anim.empty())
