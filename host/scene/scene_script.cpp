@@ -259,7 +259,7 @@ int HostBackground(lua_State* L, SceneScript& self, std::string& error) {
     }
     std::string path;
     if (!WithoutNul(L, 1, "host.background: the file name", path, error)) return -1;
-    const image::Image* image = self.LoadBackground(path, error);
+    std::shared_ptr<const image::Image> image = self.LoadBackground(path, error);
     if (!image) return -1;
     self.session().SetBackground(image, path);
     return 0;
@@ -289,7 +289,7 @@ int HostLayer(lua_State* L, SceneScript& self, std::string& error, bool gui) {
         return -1;
     std::string path;
     if (!WithoutNul(L, 1, std::string(name) + ": the file name", path, error)) return -1;
-    const image::Image* image = self.LoadBackground(path, error, gui ? "GUI image" : "objects image");
+    std::shared_ptr<const image::Image> image = self.LoadBackground(path, error, gui ? "GUI image" : "objects image");
     if (!image) return -1;
     if (gui) self.session().AddGui(image, path, x, y);
     else self.session().AddObject(image, path, x, y);
@@ -777,17 +777,13 @@ void SceneScript::NoteRead(const std::string& path) {
     if (readListener_) readListener_(AbsolutePath(path));
 }
 
-const image::Image* SceneScript::LoadBackground(const std::string& path, std::string& error, const char* what) {
+std::shared_ptr<const image::Image> SceneScript::LoadBackground(const std::string& path, std::string& error,
+                                                                const char* what) {
     NoteRead(path);
-    auto found = backgrounds_.find(path);
-    if (found != backgrounds_.end()) return &found->second;
-    image::Image image;
     std::string why;
-    if (!image::LoadImageFile(path, image, &why)) {
-        error = std::string(what) + " " + path + " will not load" + (why.empty() ? "" : ": " + why);
-        return nullptr;
-    }
-    return &backgrounds_.emplace(path, std::move(image)).first->second;
+    std::shared_ptr<const image::Image> image = images_.Load(path, &why);
+    if (!image) error = std::string(what) + " " + path + " will not load" + (why.empty() ? "" : ": " + why);
+    return image;
 }
 
 }  // namespace pgfx::host

@@ -19,6 +19,7 @@
 #include "diagnostics/diagnostics.h"
 #include "device/frame_layout.h"
 #include "image/image.h"
+#include "scene/image_cache.h"
 #include "session/session.h"
 
 struct lua_State;
@@ -116,9 +117,12 @@ public:
 
     // Used by the Lua bindings.
     Session& session() { return session_; }
-    // An image of the room's layers, loaded once per path; `what` names it in
-    // the error ("background", "objects image", "GUI image").
-    const image::Image* LoadBackground(const std::string& path, std::string& error, const char* what = "background");
+    // An image of the room's layers, decoded once per file however it is
+    // named (ImageCache); `what` names it in the error ("background",
+    // "objects image", "GUI image").
+    std::shared_ptr<const image::Image> LoadBackground(const std::string& path, std::string& error,
+                                                       const char* what = "background");
+    const ImageCache& images() const { return images_; }
     void BeforePrint() {
         if (beforePrint_) beforePrint_();
     }
@@ -144,7 +148,7 @@ private:
     Session& session_;
     lua_State* lua_ = nullptr;
     std::string chunkName_;
-    std::map<std::string, image::Image> backgrounds_;
+    ImageCache images_;
     std::function<void()> beforePrint_;
     bool printShown_ = true;
     std::unique_ptr<Diagnostics> diagnostics_;

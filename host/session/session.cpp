@@ -184,35 +184,51 @@ void Session::SetViewport(int x, int y) {
     nextViewportY_ = y;
 }
 
-void Session::SetBackground(const image::Image* image, std::string path) {
-    background_ = image;
+void Session::SetBackground(std::shared_ptr<const image::Image> image, std::string path) {
+    background_ = std::move(image);
     backgroundPath_ = std::move(path);
 }
 
-void Session::AddObject(const image::Image* image, std::string path, int x, int y) {
-    if (image) objects_.push_back({image, std::move(path), x, y});
+void Session::AddObject(std::shared_ptr<const image::Image> image, std::string path, int x, int y) {
+    if (image) objects_.push_back({std::move(image), std::move(path), x, y});
 }
 
-void Session::AddGui(const image::Image* image, std::string path, int x, int y) {
-    if (image) gui_.push_back({image, std::move(path), x, y});
+void Session::AddGui(std::shared_ptr<const image::Image> image, std::string path, int x, int y) {
+    if (image) gui_.push_back({std::move(image), std::move(path), x, y});
 }
 
-void Session::SetObjects(const image::Image* image, std::string path, int x, int y) {
+void Session::SetObjects(std::shared_ptr<const image::Image> image, std::string path, int x, int y) {
     ClearObjects();
-    AddObject(image, std::move(path), x, y);
+    AddObject(std::move(image), std::move(path), x, y);
 }
 
-void Session::SetGui(const image::Image* image, std::string path, int x, int y) {
+void Session::SetGui(std::shared_ptr<const image::Image> image, std::string path, int x, int y) {
     ClearGui();
-    AddGui(image, std::move(path), x, y);
+    AddGui(std::move(image), std::move(path), x, y);
 }
 
-IDirect3DTexture9* Session::TextureOf(const image::Image* image) {
+IDirect3DTexture9* Session::TextureOf(const std::shared_ptr<const image::Image>& image) {
     for (auto& [known, texture] : textures_)
         if (known == image) return texture;
     IDirect3DTexture9* texture = MakeEngineTexture(device_, image->argb.data(), image->width, image->height);
     if (texture) textures_.emplace_back(image, texture);
     return texture;
+}
+
+void Session::ReleaseUnshownTextures() {
+    auto shown = [&](const image::Image* image) {
+        if (background_.get() == image) return true;
+        for (const LayerImage& layer : objects_)
+            if (layer.image.get() == image) return true;
+        for (const LayerImage& layer : gui_)
+            if (layer.image.get() == image) return true;
+        return false;
+    };
+    std::erase_if(textures_, [&](const auto& entry) {
+        if (shown(entry.first.get())) return false;
+        entry.second->Release();
+        return true;
+    });
 }
 
 // An image of one of the engine's layers, where the engine draws it.
@@ -367,6 +383,9 @@ void Session::DrawFrame() {
     DrawingEvent(ags::AGSE_POSTSCREENDRAW);
     if (device_ && engineFrame_) engineDrawing_.StretchNativeTarget();
     if (device_) host_->EndScene();
+    // A texture the size of its image for every image a scene ever showed
+    // would grow without end; those no layer shows any more go.
+    ReleaseUnshownTextures();
 }
 
 void Session::PlayFrame(int frame) {

@@ -148,24 +148,24 @@ public:
     // AGSE_ENTERROOM with `room`, delivered by the next DeliverRoomEntry.
     void RequestRoomEntry(int room) { pendingRoom_ = room; }
     // The room background, drawn 1:1 in back-buffer pixels with its top-left
-    // corner at minus the viewport; null for none. The image must outlive
-    // its use; `path` is what the observer is told.
-    void SetBackground(const image::Image* image, std::string path);
+    // corner at minus the viewport; null for none. The session keeps the
+    // image while it uses it; `path` is what the observer is told.
+    void SetBackground(std::shared_ptr<const image::Image> image, std::string path);
     // Stand-ins for the engine's room objects and characters (drawn after
     // AGSE_PRESCREENDRAW, scrolled with the room) and GUIs (after
     // AGSE_PREGUIDRAW, not scrolled): images in native pixels with their
     // top-left corner at native (x, y), each layer a list drawn in the order
     // the images were added, every frame until the layer is cleared, as the
-    // engine draws its sorted characters and its GUIs. The images must
-    // outlive their use. Set* is Clear* and, for an image, Add*.
-    void AddObject(const image::Image* image, std::string path, int x, int y);
-    void AddGui(const image::Image* image, std::string path, int x, int y);
+    // engine draws its sorted characters and its GUIs. The session keeps
+    // the images while it uses them. Set* is Clear* and, for an image, Add*.
+    void AddObject(std::shared_ptr<const image::Image> image, std::string path, int x, int y);
+    void AddGui(std::shared_ptr<const image::Image> image, std::string path, int x, int y);
     void ClearObjects() { objects_.clear(); }
     void ClearGui() { gui_.clear(); }
     size_t objectCount() const { return objects_.size(); }
     size_t guiCount() const { return gui_.size(); }
-    void SetObjects(const image::Image* image, std::string path, int x, int y);
-    void SetGui(const image::Image* image, std::string path, int x, int y);
+    void SetObjects(std::shared_ptr<const image::Image> image, std::string path, int x, int y);
+    void SetGui(std::shared_ptr<const image::Image> image, std::string path, int x, int y);
     // What the drawing events' target is cleared to at the start of every
     // frame (opaque black, as the engine clears it), and whether the room's
     // background, objects and GUI are drawn at all: agsfx bake draws the
@@ -193,7 +193,7 @@ public:
 
 private:
     struct LayerImage {
-        const image::Image* image = nullptr;
+        std::shared_ptr<const image::Image> image;
         std::string path;
         int x = 0, y = 0;
     };
@@ -211,7 +211,9 @@ private:
     // The stage screen drawn over the bound target onto the game's picture,
     // as a hardware driver composites it.
     void DrawStage(const StageScreen& stage);
-    IDirect3DTexture9* TextureOf(const image::Image* image);
+    IDirect3DTexture9* TextureOf(const std::shared_ptr<const image::Image>& image);
+    // Gives back the textures of images no layer shows any more.
+    void ReleaseUnshownTextures();
     void ReleaseEngineObjects();
 
     std::unique_ptr<PluginLibrary> plugin_;
@@ -232,7 +234,7 @@ private:
     int nextViewportX_ = 0;
     int nextViewportY_ = 0;
     std::optional<int> pendingRoom_;
-    const image::Image* background_ = nullptr;
+    std::shared_ptr<const image::Image> background_;
     std::string backgroundPath_;
     bool measurePlugin_ = false;
     int pluginDepth_ = 0;
@@ -250,7 +252,9 @@ private:
     // The engine's target, sprites and stretch; made for layout_ by
     // SetRenderMode, given back before the device.
     EngineFrame engineDrawing_;
-    std::vector<std::pair<const image::Image*, IDirect3DTexture9*>> textures_;
+    // The device textures of the images the layers show, each with its image
+    // (so that no other image can take its place in memory meanwhile).
+    std::vector<std::pair<std::shared_ptr<const image::Image>, IDirect3DTexture9*>> textures_;
 
     Driver driver_ = Driver::Direct3D9;
     std::unique_ptr<StageScreen> stage_;

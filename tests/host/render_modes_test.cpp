@@ -6,12 +6,18 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <memory>
 
 #include "device/frame_layout.h"
 #include "scene/scene_script.h"
 #include "session/session.h"
 
 namespace {
+
+// The session keeps the images it shows: a copy of one the test made.
+std::shared_ptr<const pgfx::image::Image> Shared(const pgfx::image::Image& image) {
+    return std::make_shared<const pgfx::image::Image>(image);
+}
 
 using namespace pgfx::host;
 using pgfx::layout::RenderMode;
@@ -96,9 +102,9 @@ TEST(RenderModes, TheRoomsLayersLandWhereTheEngineDrawsThem) {
     const pgfx::image::Image room = solid(400, 220, 0xFF204060u);
     const pgfx::image::Image objects = solid(20, 10, 0xFFC0C000u);
     const pgfx::image::Image gui = solid(30, 8, 0xFF00C0C0u);
-    session->SetBackground(&room, "room.png");
-    session->SetObjects(&objects, "objects.png", 50, 20);
-    session->SetGui(&gui, "gui.png", 50, 20);
+    session->SetBackground(Shared(room), "room.png");
+    session->SetObjects(Shared(objects), "objects.png", 50, 20);
+    session->SetGui(Shared(gui), "gui.png", 50, 20);
     session->SetViewport(10, 4);
     session->Startup();
     session->PlayFrame(0);
@@ -153,9 +159,9 @@ TEST(RenderModes, TheEnginesSpritesAfterThePluginsPassesAreUnharmed) {
         for (int withPlugin = 0; withPlugin < 2; ++withPlugin) {
             auto session = Open(640, 480, mode, 320, 200);
             ASSERT_TRUE(session);
-            session->SetBackground(&room, "room.png");
-            session->SetObjects(&objects, "objects.png", 10, 150);
-            session->SetGui(&gui, "gui.png", 280, 180);
+            session->SetBackground(Shared(room), "room.png");
+            session->SetObjects(Shared(objects), "objects.png", 10, 150);
+            session->SetGui(Shared(gui), "gui.png", 280, 180);
             session->Startup();
             // Without VELT_GRAPHICS_Initialise the plug-in ignores every event.
             if (withPlugin) session->Call("VELT_GRAPHICS_Initialise", {ScriptValue::Int(320), ScriptValue::Int(200)});

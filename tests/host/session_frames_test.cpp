@@ -2,12 +2,19 @@
 // the device state it leaves for the plug-in.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "d3d9/software_device.h"
 #include "session/session.h"
 
 namespace {
+
+// The session keeps the images it shows: a copy of one the test made.
+std::shared_ptr<const pgfx::image::Image> Shared(const pgfx::image::Image& image) {
+    return std::make_shared<const pgfx::image::Image>(image);
+}
 
 using namespace pgfx::host;
 
@@ -51,7 +58,7 @@ TEST_F(SessionFrames, AFrameRunsRoomEntryBackgroundAndTheThreeDrawingEventsInOrd
     room.height = 2;
     room.argb = {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u};
     session->Startup();
-    session->SetBackground(&room, "room.png");
+    session->SetBackground(Shared(room), "room.png");
     session->SetViewport(3, 4);
     session->RequestRoomEntry(7);
     session->PlayFrame(0);
@@ -68,7 +75,7 @@ TEST_F(SessionFrames, TheBackgroundIsDrawnAtMinusTheViewportOverBlack) {
     room.width = 4;
     room.height = 4;
     for (int i = 0; i < 16; ++i) room.argb.push_back(0xFF000000u | static_cast<std::uint32_t>(i + 1));
-    session->SetBackground(&room, "room.png");
+    session->SetBackground(Shared(room), "room.png");
     session->SetViewport(1, 2);
     session->PlayFrame(0);  // not started: the plug-in draws nothing
     auto* device = session->device();
@@ -118,6 +125,26 @@ TEST_F(SessionFrames, ScriptCallsAreToldToTheObserverWithTheirResults) {
     EXPECT_EQ(log.lines, (std::vector<std::string>{"startup", "call VELT_HasGameRoomChanged = 1",
                                                    "call VELT_GRAPHICS_Initialise = 0"}));
     EXPECT_THROW(session->Call("VELT_GRAPHICS_Initialise"), std::invalid_argument);
+}
+
+// Every image a layer shows gets a device texture; one a scene stops
+// showing gives it back, so a scene that shows a new image every frame holds
+// the textures of one frame, not of the whole run.
+TEST_F(SessionFrames, TexturesOfImagesNoLayerShowsAnyMoreAreGivenBack) {
+    const int before = pgfx::sw::CountLiveObjects().textures;
+    for (int frame = 0; frame < 50; ++frame) {
+        pgfx::image::Image image;
+        image.width = image.height = 4;
+        image.argb.assign(16, 0xFF000000u | static_cast<std::uint32_t>(frame));
+        session->SetObjects(Shared(image), "objects.png", 1, 1);
+        session->SetGui(Shared(image), "gui.png", 2, 2);
+        session->PlayFrame(frame);
+        EXPECT_LE(pgfx::sw::CountLiveObjects().textures, before + 2) << "frame " << frame;
+    }
+    session->ClearObjects();
+    session->ClearGui();
+    session->PlayFrame(50);
+    EXPECT_LE(pgfx::sw::CountLiveObjects().textures, before);
 }
 
 }  // namespace
