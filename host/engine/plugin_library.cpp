@@ -96,15 +96,25 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
     return library;
 }
 
-// The copy stays loaded until the process ends. The plug-in releases
-// nothing at shutdown, by design; unloading it would cut what it still holds
-// loose (and leak checkers would rightly say so).
-PluginLibrary::~PluginLibrary() = default;
+// The plug-in releases nothing at shutdown, by design: a copy stays loaded
+// unless it gave everything back first, as unloading it would cut what it
+// still holds loose (and leak checkers would rightly say so).
+PluginLibrary::~PluginLibrary() {
+    if (unloadable_ || !started_) dlclose(handle_);
+}
+
+void PluginLibrary::ReleaseForUnload() {
+    auto release = reinterpret_cast<void (*)()>(dlsym(handle_, "PGFX_ReleaseForUnload"));
+    if (!release) return;
+    release();
+    unloadable_ = true;
+}
 
 void* PluginLibrary::Symbol(const char* name) const { return dlsym(handle_, name); }
 
-// Every load is a fresh copy already.
-void PluginLibrary::MarkStarted() {}
+// Every load is a fresh copy already; a started one holds what the engine's
+// calls made.
+void PluginLibrary::MarkStarted() { started_ = true; }
 
 std::string DefaultPluginPath() {
     std::vector<char> buffer(4096);

@@ -39,7 +39,7 @@ public:
     // deleted); the plug-in's GetTickCount and MessageBoxA imports are
     // pointed at the host's (SetPluginTickCount, ShownMessageBoxes).
     // Returns null and says why (naming the file or the missing export).
-    // The library is never unloaded: the plug-in frees nothing at shutdown.
+    // The library stays loaded unless ReleaseForUnload was called.
     static std::unique_ptr<PluginLibrary> Load(const std::string& path, std::string* error);
     ~PluginLibrary();
 
@@ -52,10 +52,20 @@ public:
     void* Symbol(const char* name) const;
     // The engine started this copy: its state is no longer fresh.
     void MarkStarted();
+    // Asks the copy to give back everything it holds (PGFX_ReleaseForUnload,
+    // which only the Linux build exports), while the device it drew on is
+    // alive; the copy is then unloaded when this object goes, so that a
+    // host that starts a scene again and again does not keep every old copy.
+    // A plug-in without the entry point stays loaded once the engine started
+    // it: what it holds would be cut loose. One the engine never started
+    // (the editor's header, the about box) holds nothing and always goes.
+    void ReleaseForUnload();
 
 private:
     PluginLibrary() = default;
     void* handle_ = nullptr;
+    bool started_ = false;     // the engine started this copy
+    bool unloadable_ = false;  // the copy gave back everything it held
     std::string path_;
     PluginExports exports_;
 };

@@ -160,8 +160,11 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
     return library;
 }
 
-// Never unloaded, as on the other systems: the plug-in frees nothing at shutdown.
+// Never unloaded: the plug-in frees nothing at shutdown, and the DLL has no
+// entry point to ask it to (it keeps exactly the ten AGS_* exports).
 PluginLibrary::~PluginLibrary() = default;
+
+void PluginLibrary::ReleaseForUnload() {}
 
 void* PluginLibrary::Symbol(const char* name) const {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));

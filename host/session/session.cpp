@@ -51,6 +51,7 @@ bool ReadScriptHeader(const std::string& pluginPath, std::string& header, std::s
                                std::to_string(started) + ")");
     header = editor.registeredHeaders().back().text;
     library->exports().EditorShutdown();
+    library->ReleaseForUnload();
     return true;
 }
 
@@ -64,6 +65,7 @@ bool ReadAboutBox(const std::string& pluginPath, std::string& caption, std::stri
     library->exports().EditorProperties(nullptr);
     int after = ShownMessageBoxCount();
     library->exports().EditorShutdown();
+    library->ReleaseForUnload();
     if (after <= before) return Fail(error, "plug-in " + path + " showed no about box");
     ShownMessageBox box = ShownMessageBoxAt(after - 1);
     caption = box.caption;
@@ -88,7 +90,12 @@ std::unique_ptr<Session> Session::Open(const SessionOptions& options, std::strin
     return session;
 }
 
-Session::~Session() { ReleaseEngineObjects(); }
+// The plug-in gives back what it holds while the device is still there
+// (where it can: the Linux build), so that its copy can be unloaded after.
+Session::~Session() {
+    if (plugin_) plugin_->ReleaseForUnload();
+    ReleaseEngineObjects();
+}
 
 void Session::ReleaseEngineObjects() {
     for (auto& [image, texture] : textures_) texture->Release();

@@ -8,6 +8,7 @@
 #include "fades/fades.h"
 #include "particles/emitters.h"
 #include "plugin/plugin_state.h"
+#include "plugin/script_table.h"
 #include "render/renderer.h"
 #include "sprites/sprite_table.h"
 #include "support/inspection_hooks.h"
@@ -114,6 +115,18 @@ PGFX_INSPECTION_API int PGFX_InspectHandle(std::int32_t kind, std::int32_t handl
     }
     *out = state;
     return 1;
+}
+
+PGFX_INSPECTION_API void PGFX_ReleaseForUnload(void) {
+    // Emitters first: their particle buffers are on the renderer's list.
+    ShutdownEmitters();
+    gEmitters = EmitterSystem{};
+    ResetRenderer();
+    ResetTextureCache();
+    ResetFades();
+    ResetSpriteTable();
+    ReleaseScriptHeaderText();
+    gPlugin = PluginState{};
 }
 
 #endif  // PGFX_INSPECTION_EXPORTED

@@ -26,14 +26,23 @@ std::string BuildScriptHeader() {
     return text;
 }
 
-// Never destroyed: an editor may still hold the pointer while the library's
-// static objects are being torn down.
-const std::string& HeaderText() {
-    static const std::string* const text = new std::string(BuildScriptHeader());
-    return *text;
+// Not a static object, so never torn down with the library's static objects
+// while an editor may still hold the pointer; only a host that unloads the
+// library gives it back (ReleaseScriptHeaderText).
+std::string*& HeaderSlot() {
+    static std::string* text = new std::string(BuildScriptHeader());
+    return text;
 }
 
+const std::string& HeaderText() { return *HeaderSlot(); }
+
 }  // namespace
+
+void ReleaseScriptHeaderText() {
+    std::string*& text = HeaderSlot();
+    delete text;
+    text = nullptr;
+}
 
 const char* ScriptHeader() { return HeaderText().c_str(); }
 

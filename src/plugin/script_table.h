@@ -19,5 +19,8 @@ extern const ScriptFunction kScriptFunctions[kScriptFunctionCount];
 // 7th and 8th lines are swapped. The text lives for the whole run.
 const char* ScriptHeader();
 std::size_t ScriptHeaderLength();
+// Gives back the header's text, for a host about to unload the library
+// (PGFX_ReleaseForUnload); the header is not to be asked for after it.
+void ReleaseScriptHeaderText();
 
 }  // namespace pgfx

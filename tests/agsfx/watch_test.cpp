@@ -12,6 +12,7 @@
 
 #include "common/agsfx_runner.h"
 #include "common/child_process.h"
+#include "common/process_memory.h"
 #include "common/test_folders.h"
 #include "common/tga_writer.h"
 
@@ -146,6 +147,32 @@ TEST(AgsfxWatch, ASavedFixEndsARunCaughtInAnEndlessLoop) {
     std::optional<int> status = agsfx.Wait(60);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0) << agsfx.Err();
+}
+
+// Each run is a fresh start of the plug-in on a copy of its own, and the
+// copy goes with its run: over many saves the process neither keeps old
+// copies nor grows (it grew by some 4 MB a save).
+TEST(AgsfxWatch, ManySavesLeaveNoOldCopyAndTheProcessDoesNotGrow) {
+    const ScratchFolder folder = ScratchFolderForTest();
+    CopyBuiltInTextures(folder);
+    ASSERT_TRUE(WriteTga(folder / "tex.tga", 4, 2, std::vector<std::uint32_t>(8, 0xFFFF0000u)));
+    WriteFile(folder / "scene.lua", Scene(0));
+    ChildProcess agsfx = StartAgsfx({"run", "scene.lua", "--watch", "--out", "frames", "--quiet"}, folder);
+    auto waits = [&](size_t n) { return Eventually([&] { return Count(agsfx.Err(), "agsfx: waiting") == n; }); };
+    ASSERT_TRUE(waits(1)) << agsfx.Err();
+    ProcessMemory settled;
+    for (int save = 1; save <= 30; ++save) {
+        WriteFile(folder / "scene.lua", Scene(save));
+        ASSERT_TRUE(waits(static_cast<size_t>(save) + 1)) << agsfx.Err();
+        const ProcessMemory now = MemoryOf(agsfx.pid());
+        EXPECT_EQ(now.pluginCopies, 0) << "save " << save;
+        if (save == 5) settled = now;
+    }
+    const ProcessMemory last = MemoryOf(agsfx.pid());
+    EXPECT_LT(last.residentKb - settled.residentKb, 1024) << settled.residentKb << " kB after 5 saves, "
+                                                          << last.residentKb << " kB after 30";
+    agsfx.Signal(SIGINT);
+    ASSERT_TRUE(agsfx.Wait(60));
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "d3d9/software_device.h"
 #include "plugin/script_table.h"
+#include "sprites/sprite_table.h"
 #include "engine/plugin_library.h"
 #include "session/session.h"
 #include "win32/win32_types.h"
@@ -52,6 +55,47 @@ TEST(PluginLoad, EveryLoadHasFreshPluginStateAndSharesThePlatformLibrary) {
     EXPECT_EQ(second->Call("VELT_HasGameRoomChanged", {ScriptValue::Int(5)}).integer, 1);
     // One tick source for host and plug-in: the one this program links.
     EXPECT_EQ(first->plugin().Symbol("GetTickCount"), reinterpret_cast<void*>(&GetTickCount));
+}
+
+// Copies of the plug-in that this process has mapped (each is a deleted
+// temporary file once loaded).
+int MappedPluginCopies() {
+    std::ifstream maps("/proc/self/maps");
+    std::set<std::string> files;
+    for (std::string line; std::getline(maps, line);) {
+        const size_t at = line.find("/pgfx-plugin-");
+        if (at != std::string::npos) files.insert(line.substr(at));
+    }
+    return static_cast<int>(files.size());
+}
+
+// A host that starts a scene again loads a fresh copy each time: a session
+// that goes gives back what the plug-in holds on its device and unloads its
+// copy, so that starting over does not keep every old one (run --watch and
+// play grew by megabytes at each start). A copy read only for the editor's
+// header goes at once.
+TEST(PluginLoad, ASessionThatGoesGivesBackWhatThePluginHeldAndUnloadsItsCopy) {
+    const int copies = MappedPluginCopies();
+    const pgfx::sw::LiveObjects objects = pgfx::sw::CountLiveObjects();
+    for (int start = 0; start < 3; ++start) {
+        auto session = OpenPlugin();
+        ASSERT_TRUE(session);
+        EXPECT_EQ(MappedPluginCopies(), copies + 1) << "the header's copy stays loaded";
+        std::string error;
+        ASSERT_TRUE(session->OpenDevice(64, 48, &error)) << error;
+        session->Startup();
+        session->Call("VELT_GRAPHICS_Initialise", {ScriptValue::Int(64), ScriptValue::Int(48)});
+        session->PlayFrame(0);  // the device arrives
+        session->PlayFrame(1);
+        const std::int32_t emitter = session->Call("VELT_PARTICLE_EMITTER_Create", {ScriptValue::Int(500)}).integer;
+        EXPECT_NE(emitter, 0);
+        EXPECT_NE(session->Call("VELT_SPRITE_Create", {}).integer, pgfx::kNoSprite);
+        session->PlayFrame(2);
+        EXPECT_GT(pgfx::sw::CountLiveObjects().vertexBuffers, objects.vertexBuffers);
+        session->Shutdown();
+    }
+    EXPECT_EQ(MappedPluginCopies(), copies);
+    EXPECT_EQ(pgfx::sw::CountLiveObjects().total(), objects.total());
 }
 
 TEST(PluginLoad, AnOlderEngineIsToldToAbortAndTheStartupStillRuns) {

@@ -12,6 +12,7 @@
 
 #include "common/agsfx_runner.h"
 #include "common/child_process.h"
+#include "common/process_memory.h"
 #include "common/test_folders.h"
 #include "common/tga_writer.h"
 #include "image/image.h"
@@ -279,6 +280,40 @@ TEST(AgsfxPlay, TimeoutEndsPlayAsItEndsARun) {
     EXPECT_TRUE(std::regex_search(play.process().Err(),
                                   std::regex("agsfx: scene\\.lua:[0-9]+: timed out after 2 s in frame 5\n")))
         << play.process().Err();
+}
+
+// Each start of the scene runs on a fresh copy of the plug-in, and the old
+// copy goes: over many saves the window's process keeps one copy at most
+// and does not grow (it grew by some 4 MB a save).
+TEST(AgsfxPlay, ManySavesLeaveOneCopyAtMostAndTheProcessDoesNotGrow) {
+    XDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    const ScratchFolder scratch = ScratchFolderForTest();
+    const fs::path folder = fs::path(scratch.path()) / "scene";
+    fs::create_directories(folder);
+    CopyBuiltInTextures(folder);
+    WriteFile(folder / "scene.lua", SpriteScene(20));
+    ASSERT_TRUE(WriteTexture(folder / "tex.tga", 0xFFFF0000u));
+    Player play(display, folder, {"play", "scene.lua"});
+    ASSERT_FALSE(play.window().empty()) << play.process().Err();
+    ASSERT_TRUE(play.Shows(2, {"| end"})) << play.Title();
+    ProcessMemory settled;
+    for (int save = 1; save <= 30; ++save) {
+        // Measured once the new start has printed and played to its end.
+        const std::string version = "version " + std::to_string(save) + "\n";
+        WriteFile(folder / "scene.lua", SpriteScene(20) + "print('" + version.substr(0, version.size() - 1) + "')\n");
+        ASSERT_TRUE(Eventually([&] { return play.process().Out().find(version) != std::string::npos; }))
+            << play.process().Err();
+        ASSERT_TRUE(play.Shows(2, {"| end"})) << play.Title();
+        const ProcessMemory now = MemoryOf(play.process().pid());
+        EXPECT_LE(now.pluginCopies, 1) << "save " << save;
+        if (save == 5) settled = now;
+    }
+    const ProcessMemory last = MemoryOf(play.process().pid());
+    EXPECT_LT(last.residentKb - settled.residentKb, 1024) << settled.residentKb << " kB after 5 saves, "
+                                                          << last.residentKb << " kB after 30";
+    play.Key("Escape");
+    ASSERT_TRUE(play.process().Wait(60));
 }
 
 }  // namespace
