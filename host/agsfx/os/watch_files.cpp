@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "agsfx/os/freed_memory.h"
 #include "agsfx/os/watchdog.h"
 
 namespace agsfx {
@@ -15,6 +16,7 @@ int WatchRuns(const std::string& scenePath, std::vector<std::string> skip, const
     for (;;) {
         watch.StartRun();
         int code = run(watch);
+        ReturnFreedMemory();
         if (StopWasSignalled()) return code;
         std::string kept;
         if (watch.TakeKeptChange(&kept)) {

@@ -11,6 +11,7 @@
 #include "agsfx/output/png_encoder.h"
 #include "agsfx/window/play_scene.h"
 #include "agsfx/window/play_window.h"
+#include "agsfx/os/freed_memory.h"
 #include "agsfx/os/watch_files.h"
 #include "agsfx/os/watchdog.h"
 #include "base/paths.h"
@@ -133,6 +134,7 @@ int Play(const Options& options, const std::string& pluginPath) {
     auto end = [&]() {
         if (live) window->Forget(*live);
         live.reset();
+        ReturnFreedMemory();
     };
 
     auto fail = [&](const std::string& message) {
