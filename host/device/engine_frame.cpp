@@ -64,7 +64,9 @@ bool EngineFrame::Create(IDirect3DDevice9* device, const layout::FrameLayout& la
                                            &quad, nullptr)))
         return Fail(error, "cannot create the engine's sprite vertices");
     void* data = nullptr;
-    if (FAILED(quad->Lock(0, 0, &data, 0))) {
+    const bool locked = SUCCEEDED(quad->Lock(0, 0, &data, 0));
+    if (!locked || data == nullptr) {
+        if (locked) quad->Unlock();
         quad->Release();
         return Fail(error, "cannot fill the engine's sprite vertices");
     }

@@ -8,6 +8,7 @@
 
 #include "base/fail.h"
 #include "device/engine_frame.h"
+#include "device/locked_rows.h"
 
 namespace pgfx::host {
 
@@ -277,6 +278,10 @@ void Session::DrawStage(const StageScreen& stage) {
     } else {
         D3DLOCKED_RECT locked{};
         if (FAILED(stageTexture_->LockRect(0, &locked, nullptr, 0))) return;
+        if (!LockedRowsFit(locked, stage.width())) {
+            stageTexture_->UnlockRect(0);
+            return;
+        }
         for (int y = 0; y < stage.height(); ++y)
             std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch,
                         stage.Row(y), static_cast<std::size_t>(stage.width()) * 4);
