@@ -10,6 +10,8 @@
 #   PGFX_IMAGE_SOURCES     the image files' decoders and writer, platform/image/*.cpp (part of the above)
 #   PGFX_DEVICE_SOURCES    the software Direct3D 9 device, platform/d3d9/*.cpp (part of the above), which
 #                          the plug-in itself draws with where the engine has no Direct3D 9
+#   PGFX_PLUGIN_LIBRARY_SOURCES
+#                          what only the Linux plug-in library holds (not part of the above)
 #   PGFX_WINDOWS_TEXTURE_FILE_SOURCES
 #                          the Windows DLLs' texture files: our decoders and the system's D3DX
 #   pgfx_source_flags(TARGET)
@@ -24,6 +26,12 @@ file(GLOB_RECURSE PGFX_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PGFX_ROOT}/platform/
 # Files for one kind of system only: *_win32.cpp for Windows, the D3DX
 # stand-in (our decoders under D3DX's names) for the others.
 list(FILTER PGFX_PLATFORM_SOURCES EXCLUDE REGEX "_win32\\.cpp$")
+# What only the Linux plug-in library holds: its own tick count and message
+# box (in place of the host-driven ones of win32_services.cpp, which hosts
+# and tests link) and its glibc symbols kept to old versions.
+set(PGFX_PLUGIN_LIBRARY_SOURCES ${PGFX_ROOT}/platform/win32/plugin_services.cpp
+    ${PGFX_ROOT}/platform/linux/old_glibc.cpp)
+list(REMOVE_ITEM PGFX_PLATFORM_SOURCES ${PGFX_PLUGIN_LIBRARY_SOURCES})
 file(GLOB PGFX_IMAGE_SOURCES CONFIGURE_DEPENDS ${PGFX_ROOT}/platform/image/*.cpp)
 file(GLOB PGFX_DEVICE_SOURCES CONFIGURE_DEPENDS ${PGFX_ROOT}/platform/d3d9/*.cpp)
 # The texture files' decoders the plug-in draws with where the engine has no

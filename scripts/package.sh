@@ -4,6 +4,9 @@
 #   dist/ags_Pellborn_GFX-<version>-windows.zip
 #     ags_Pellborn_GFX.dll        the 32-bit plug-in (build-win/), for the editor and 32-bit games
 #     x64/ags_Pellborn_GFX.dll    the 64-bit plug-in (build-win64/), for the engine's 64-bit builds
+#     Linux/lib64/libags_Pellborn_GFX.so  the plug-in for 64-bit Linux engines (build/)
+#     Linux/lib32/libags_Pellborn_GFX.so  the same for 32-bit ones (build-linux32/), where the
+#                                 editor's Linux build target takes them from
 #     agsfx.exe                   the previewer (build-win/), which loads the DLL beside it
 #     x64/agsfx.exe               the 64-bit previewer (build-win64/), beside the 64-bit DLL
 #     pgfx_ags_check.exe          the AGS Script checker (build-win/), a 32-bit console program
@@ -16,7 +19,8 @@
 #                                 the licence, the notices of the code linked in, what changed (CR LF)
 #
 # The version is the project's (project(VERSION) in CMakeLists.txt), which
-# the Windows builds write to version.txt.
+# the Windows builds write to version.txt. The Linux libraries are the
+# tested ones with their debugging information left out.
 #
 # When either build has no agsfx.exe (a Windows build configured without
 # Lua makes none), the zip is written without the previewers and this script
@@ -29,6 +33,8 @@
 #   --dist DIR           write the zip into DIR (default dist/)
 #   --win32-build DIR    the 32-bit Windows build folder (default build-win/)
 #   --win64-build DIR    the 64-bit Windows build folder (default build-win64/)
+#   --linux64-build DIR  the Linux build folder (default build/)
+#   --linux32-build DIR  the 32-bit Linux build folder (default build-linux32/)
 # Exits 2 for a bad command line, 1 when something is missing or fails.
 set -euo pipefail
 
@@ -44,11 +50,13 @@ require_agsfx=0
 dist=$root/dist
 win32=$root/build-win
 win64=$root/build-win64
+linux64=$root/build
+linux32=$root/build-linux32
 while [ $# -gt 0 ]; do
     case "$1" in
         --no-build) build=0 ;;
         --require-agsfx) require_agsfx=1 ;;
-        --dist|--win32-build|--win64-build)
+        --dist|--win32-build|--win64-build|--linux64-build|--linux32-build)
             if [ $# -lt 2 ] || [ -z "$2" ]; then
                 echo "package.sh: $1 needs a folder" >&2
                 exit 2
@@ -57,6 +65,8 @@ while [ $# -gt 0 ]; do
                 --dist) dist=$2 ;;
                 --win32-build) win32=$2 ;;
                 --win64-build) win64=$2 ;;
+                --linux64-build) linux64=$2 ;;
+                --linux32-build) linux32=$2 ;;
             esac
             shift ;;
         -h|--help) usage; exit 0 ;;
@@ -70,6 +80,8 @@ absolute() { case "$1" in /*) echo "$1" ;; *) echo "$caller/$1" ;; esac; }
 dist=$(absolute "$dist")
 win32=$(absolute "$win32")
 win64=$(absolute "$win64")
+linux64=$(absolute "$linux64")
+linux32=$(absolute "$linux32")
 cd "$root"
 
 . scripts/lib/deps.sh
@@ -88,6 +100,15 @@ if [ "$build" = 1 ]; then
             -DPGFX_WERROR=ON >/dev/null || exit 1
         ninja -C "$dir" -j"$jobs"
     done
+    # The Linux libraries, built as scripts/test.sh builds them.
+    pgfx_deps_ensure build || exit 1
+    echo "== Building $linux32"
+    cmake -S . -B "$linux32" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPGFX_PLUGIN_ONLY=ON -DPGFX_WERROR=ON >/dev/null
+    ninja -C "$linux32" -j"$jobs"
+    echo "== Building $linux64 (the plug-in library)"
+    cmake -S . -B "$linux64" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPGFX_WERROR=ON >/dev/null
+    ninja -C "$linux64" -j"$jobs" ags_Pellborn_GFX
 else
     pgfx_deps_ensure package || exit 1
 fi
@@ -100,6 +121,10 @@ for dir in "$win32" "$win64"; do
 done
 [ -f "$win32/pgfx_ags_check.exe" ] || fail "$win32/pgfx_ags_check.exe is missing: build it first (or run without --no-build)"
 command -v pandoc >/dev/null || fail "pandoc is missing: install Debian's pandoc (scripts/lib/deps.sh package)"
+for dir in "$linux64" "$linux32"; do
+    [ -f "$dir/libags_Pellborn_GFX.so" ] || fail "$dir/libags_Pellborn_GFX.so is missing: build it first (or run without --no-build)"
+done
+command -v strip >/dev/null || fail "strip (binutils) is missing: it leaves the Linux libraries' debugging information out"
 version=$(cat "$win32/version.txt")
 [ "$version" = "$(cat "$win64/version.txt")" ] ||
     fail "the two Windows builds have different versions ($version in $win32, $(cat "$win64/version.txt") in $win64): rebuild both"
@@ -149,9 +174,11 @@ fi
 name=ags_Pellborn_GFX-$version-windows
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-mkdir -p "$stage/$name/x64" "$stage/$name/DATA/TEXTURES/TGA"
+mkdir -p "$stage/$name/x64" "$stage/$name/DATA/TEXTURES/TGA" "$stage/$name/Linux/lib64" "$stage/$name/Linux/lib32"
 cp "$win32/ags_Pellborn_GFX.dll" "$stage/$name/ags_Pellborn_GFX.dll"
 cp "$win64/ags_Pellborn_GFX.dll" "$stage/$name/x64/ags_Pellborn_GFX.dll"
+strip --strip-debug -o "$stage/$name/Linux/lib64/libags_Pellborn_GFX.so" "$linux64/libags_Pellborn_GFX.so"
+strip --strip-debug -o "$stage/$name/Linux/lib32/libags_Pellborn_GFX.so" "$linux32/libags_Pellborn_GFX.so"
 if [ "$have_agsfx" = 1 ]; then
     cp "$win32/agsfx.exe" "$stage/$name/agsfx.exe"
     cp "$win64/agsfx.exe" "$stage/$name/x64/agsfx.exe"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds both targets and runs every test:
+# Builds every target and runs every test:
 #   build/      the Linux build (plug-in, platform stand-ins, agsfx, tests), warnings as errors
+#   build-linux32/ the 32-bit Linux plug-in library alone, with its minimal engine (g++ -m32)
 #   build-win/  the 32-bit Windows DLL and the replay host, cross-compiled with mingw-w64
 #   build-win64/ the same for 64-bit Windows
 # Every test runs through the Linux build's ctest; the DLL and Wine tests there
@@ -78,10 +79,19 @@ pgfx_configure_windows build-win64 mingw-x86_64 \
     -DPGFX_WERROR=ON
 ninja -C build-win64 -j"$jobs"
 
+pgfx_step "32-bit Linux plug-in library (build-linux32/)"
+cmake -S . -B build-linux32 -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPGFX_PLUGIN_ONLY=ON \
+    -DPGFX_WERROR=ON
+ninja -C build-linux32 -j"$jobs"
+
 pgfx_step "Linux build (build/)"
 cmake -S . -B build -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPGFX_WERROR=ON \
+    -DPGFX_LINUX32_BUILD_DIR="$root/build-linux32" \
     -DPGFX_WINDOWS_BUILD_DIR="$root/build-win" \
     -DPGFX_WINDOWS64_BUILD_DIR="$root/build-win64"
 ninja -C build -j"$jobs"

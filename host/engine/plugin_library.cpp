@@ -11,6 +11,7 @@
 #include "base/fail.h"
 #include "base/paths.h"
 #include "base/read_file.h"
+#include "win32/host_services.h"
 
 #ifndef PGFX_PLUGIN_FILE_NAME
 #define PGFX_PLUGIN_FILE_NAME "libags_Pellborn_GFX.so"
@@ -93,6 +94,12 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
         !Resolve(handle, "AGS_EngineShutdown", e.EngineShutdown, path, error) ||
         !Resolve(handle, "AGS_EngineOnEvent", e.EngineOnEvent, path, error))
         return nullptr;
+    // The plug-in library carries its own clock and message box, as engines
+    // offer neither; it is handed the host's, which the session drives.
+    if (auto use = reinterpret_cast<PgfxUseHostServicesFunction>(dlsym(handle, kUseHostServicesExport))) {
+        static const PgfxHostServices services{sizeof(PgfxHostServices), &::GetTickCount, &::MessageBoxA};
+        use(&services);
+    }
     return library;
 }
 
@@ -128,8 +135,9 @@ std::string DefaultPluginPath() {
 
 namespace pgfx::host {
 
-// The platform library's stand-ins are the plug-in's GetTickCount and
-// MessageBoxA on these systems.
+// The platform library's stand-ins are the host's GetTickCount and
+// MessageBoxA on these systems, which every plug-in library loaded is
+// handed (Load).
 void SetPluginTickCount(std::uint32_t ticks) { pgfx::win32::SetTickCount(ticks); }
 
 int ShownMessageBoxCount() { return pgfx::win32::MessageBoxCount(); }

@@ -31,8 +31,9 @@ struct PluginExports {
 class PluginLibrary {
 public:
     // Loads a private copy of the library at `path`, so that every load starts
-    // with fresh plug-in state even within one process. The copy's dependency
-    // on the platform library resolves to the one this process already has.
+    // with fresh plug-in state even within one process. On Linux the library
+    // holds its own copy of the stand-ins it uses, and its GetTickCount and
+    // MessageBoxA are pointed at the host's (PGFX_UseHostServices).
     // On Windows the first load of a file is the file itself, and only later
     // loads of it, after the engine started it, are copies (in a folder of
     // their own under the temporary folder, since a loaded DLL cannot be

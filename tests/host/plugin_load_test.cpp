@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "d3d9/software_device.h"
 #include "plugin/script_table.h"
 #include "sprites/sprite_table.h"
+#include "support/inspection_record.h"
 #include "engine/plugin_library.h"
 #include "session/session.h"
 #include "win32/win32_types.h"
@@ -43,7 +45,7 @@ TEST(PluginLoad, StartupRegistersEveryFunctionRequestsFourEventsAndLooksUpTheVie
     EXPECT_TRUE(session->engine().abortMessages().empty());
 }
 
-TEST(PluginLoad, EveryLoadHasFreshPluginStateAndSharesThePlatformLibrary) {
+TEST(PluginLoad, EveryLoadHasFreshPluginStateAndReadsTheHostsClock) {
     auto first = OpenPlugin();
     auto second = OpenPlugin();
     ASSERT_TRUE(first && second);
@@ -53,8 +55,23 @@ TEST(PluginLoad, EveryLoadHasFreshPluginStateAndSharesThePlatformLibrary) {
     EXPECT_EQ(first->Call("VELT_HasGameRoomChanged", {ScriptValue::Int(5)}).integer, 1);
     EXPECT_EQ(first->Call("VELT_HasGameRoomChanged", {ScriptValue::Int(5)}).integer, 0);
     EXPECT_EQ(second->Call("VELT_HasGameRoomChanged", {ScriptValue::Int(5)}).integer, 1);
-    // One tick source for host and plug-in: the one this program links.
-    EXPECT_EQ(first->plugin().Symbol("GetTickCount"), reinterpret_cast<void*>(&GetTickCount));
+    // The library holds its own clock (engines offer none) but runs on the
+    // host's: an emitter released in frame 3 at 40 fps goes at tick 75.
+    EXPECT_EQ(first->plugin().Symbol("GetTickCount"), nullptr);
+    std::string error;
+    ASSERT_TRUE(first->OpenDevice(64, 48, &error)) << error;
+    first->Call("VELT_GRAPHICS_Initialise", {ScriptValue::Int(64), ScriptValue::Int(48)});
+    first->PlayFrame(0);
+    const int emitter = first->Call("VELT_PARTICLE_EMITTER_Create", {ScriptValue::Int(10)}).integer;
+    ASSERT_NE(emitter, 0);
+    first->BeginFrame(3);
+    first->Call("VELT_PARTICLE_EMITTER_Release", {ScriptValue::Int(emitter)});
+    auto inspect = reinterpret_cast<int (*)(PgfxInspection*, std::uint32_t)>(first->plugin().Symbol("PGFX_Inspect"));
+    ASSERT_NE(inspect, nullptr);
+    auto report = std::make_unique<PgfxInspection>();
+    ASSERT_NE(inspect(report.get(), sizeof(PgfxInspection)), 0);
+    ASSERT_GE(report->ReleaseTotal, 1u);
+    EXPECT_EQ(report->ReleaseLog[(report->ReleaseTotal - 1) % PGFX_INSPECTION_RELEASE_LOG].Tick, first->TicksForFrame(3));
 }
 
 // Copies of the plug-in that this process has mapped (each is a deleted

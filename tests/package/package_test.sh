@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# package_test.sh SOURCE_DIR WIN32_BUILD WIN64_BUILD
+# package_test.sh SOURCE_DIR WIN32_BUILD WIN64_BUILD LINUX64_BUILD LINUX32_BUILD
 # Runs scripts/package.sh --no-build --require-agsfx on the Windows builds,
 # on copies of them with other previewers (any bytes) and on copies without
 # one, and checks each zip: exactly the listed files, the DLLs and exes byte
-# for byte the built ones, the DLLs' version resources naming the zip's
+# for byte the built ones (the Linux libraries those of the Linux builds
+# without their debugging information), the DLLs' version resources naming the zip's
 # version, README.txt with CR LF line ends and the version, and a missing
 # agsfx.exe said on stderr and in README.txt (or refused with --require-agsfx).
 set -uo pipefail
 
-source_dir=$1 win32=$2 win64=$3
-if [ -z "$win32" ] || [ -z "$win64" ]; then
-    echo "SKIP: no Windows builds given (-DPGFX_WINDOWS_BUILD_DIR and -DPGFX_WINDOWS64_BUILD_DIR)"
+source_dir=$1 win32=$2 win64=$3 linux64=$4 linux32=$5
+if [ -z "$win32" ] || [ -z "$win64" ] || [ -z "$linux32" ]; then
+    echo "SKIP: no Windows or 32-bit Linux builds given (-DPGFX_WINDOWS_BUILD_DIR, -DPGFX_WINDOWS64_BUILD_DIR," \
+         "-DPGFX_LINUX32_BUILD_DIR)"
     exit 77
 fi
+linux=(--linux64-build "$linux64" --linux32-build "$linux32")
 package=$source_dir/scripts/package.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -27,6 +30,7 @@ expected_list() {
     {
         printf '%s\n' ags_Pellborn_GFX.dll x64/ags_Pellborn_GFX.dll README.txt pgfx_ags_check.exe \
             LICENSE.txt THIRD_PARTY_NOTICES.txt CHANGELOG.md docs/reference.html
+        printf '%s\n' Linux/lib64/libags_Pellborn_GFX.so Linux/lib32/libags_Pellborn_GFX.so
         [ "$1" = with ] && printf '%s\n' agsfx.exe x64/agsfx.exe
         for t in Dust RainParticle Smoke WarehouseHoleOverlay gradient gradient2; do
             echo "DATA/TEXTURES/TGA/$t.tga"
@@ -48,6 +52,13 @@ check_zip() {
         fail "ags_Pellborn_GFX.dll in $zip is not $dir/ags_Pellborn_GFX.dll"
     unzip -p "$zip" x64/ags_Pellborn_GFX.dll | cmp -s - "$dir64/ags_Pellborn_GFX.dll" ||
         fail "x64/ags_Pellborn_GFX.dll in $zip is not $dir64/ags_Pellborn_GFX.dll"
+    for bits in 64 32; do
+        local built=$linux64
+        [ "$bits" = 32 ] && built=$linux32
+        strip --strip-debug -o "$work/stripped.so" "$built/libags_Pellborn_GFX.so"
+        unzip -p "$zip" "Linux/lib$bits/libags_Pellborn_GFX.so" | cmp -s - "$work/stripped.so" ||
+            fail "Linux/lib$bits/libags_Pellborn_GFX.so in $zip is not $built/libags_Pellborn_GFX.so without its debugging information"
+    done
     # The version in the zip's name is the one in each DLL's version resource.
     for file in ags_Pellborn_GFX.dll x64/ags_Pellborn_GFX.dll; do
         unzip -p "$zip" "$file" >"$work/plugin.dll"
@@ -94,6 +105,7 @@ check_zip() {
     grep -q "AGSEditor.exe" "$work/README.txt" || fail "README.txt in $zip does not say where the DLL goes"
     grep -q 'docs\\reference.html' "$work/README.txt" || fail "README.txt in $zip does not point to the manual"
     grep -q "pgfx_ags_check.exe examples" "$work/README.txt" || fail "README.txt in $zip does not say how to check scripts"
+    grep -q "Linux.lib64" "$work/README.txt" || fail "README.txt in $zip does not say where the Linux libraries go"
     if [ "$agsfx" = with ]; then
         grep -q "NOT IN THIS PACKAGE" "$work/README.txt" && fail "README.txt in $zip says agsfx.exe is missing, but it is there"
         grep -q "agsfx.exe run" "$work/README.txt" || fail "README.txt in $zip does not say how to preview"
@@ -104,7 +116,7 @@ check_zip() {
 
 # 1. The Windows builds as they are, which make the previewers: the zip
 # holds the very files the tests ran.
-if bash "$package" --no-build --require-agsfx --dist "$work/a" >"$work/a.out" 2>"$work/a.err"; then
+if bash "$package" --no-build --require-agsfx "${linux[@]}" --dist "$work/a" >"$work/a.out" 2>"$work/a.err"; then
     check_zip "$work/a/$zip_name" with "$win32"
     [ -s "$work/a.err" ] && { fail "package.sh warned about complete builds:"; cat "$work/a.err"; }
 else
@@ -119,7 +131,7 @@ cp "$win64/ags_Pellborn_GFX.dll" "$win64/version.txt" "$work/win64/"
 head -c 4096 /dev/urandom >"$work/win32/agsfx.exe"
 head -c 4096 /dev/urandom >"$work/win64/agsfx.exe"
 for run in b c; do
-    bash "$package" --no-build --require-agsfx --win32-build "$work/win32" --win64-build "$work/win64" \
+    bash "$package" --no-build --require-agsfx --win32-build "$work/win32" --win64-build "$work/win64" "${linux[@]}" \
         --dist "$work/$run" >"$work/$run.out" 2>&1 || { fail "package.sh with agsfx.exe failed:"; cat "$work/$run.out"; }
 done
 check_zip "$work/b/$zip_name" with "$work/win32" "$work/win64"
@@ -129,7 +141,7 @@ cmp -s "$work/b/$zip_name" "$work/c/$zip_name" || fail "two runs on the same inp
 # --require-agsfx the zip has neither, and says so on stderr and in
 # README.txt; with it, refused, and no zip left behind.
 rm "$work/win64/agsfx.exe"
-if bash "$package" --no-build --win32-build "$work/win32" --win64-build "$work/win64" --dist "$work/f" \
+if bash "$package" --no-build --win32-build "$work/win32" --win64-build "$work/win64" "${linux[@]}" --dist "$work/f" \
        >"$work/f.out" 2>"$work/f.err"; then
     check_zip "$work/f/$zip_name" without "$work/win32" "$work/win64"
     grep -q "$work/win64/agsfx.exe is missing" "$work/f.err" ||
@@ -137,16 +149,24 @@ if bash "$package" --no-build --win32-build "$work/win32" --win64-build "$work/w
 else
     fail "package.sh without a previewer failed:"; cat "$work/f.out" "$work/f.err"
 fi
-if bash "$package" --no-build --require-agsfx --win32-build "$work/win32" --win64-build "$work/win64" --dist "$work/d" \
+if bash "$package" --no-build --require-agsfx --win32-build "$work/win32" --win64-build "$work/win64" "${linux[@]}" \
+       --dist "$work/d" \
        >"$work/d.out" 2>&1; then
     fail "package.sh --require-agsfx succeeded without agsfx.exe"
 fi
 grep -q "agsfx.exe is missing" "$work/d.out" || fail "package.sh --require-agsfx did not say why it failed"
 [ -e "$work/d/$zip_name" ] && fail "package.sh --require-agsfx left a zip"
 
-# 4. Builds of two versions, and a bad command line.
+# 4. A missing Linux library is refused, as a missing DLL is.
+mkdir -p "$work/nolinux"
+bash "$package" --no-build --win32-build "$work/win32" --win64-build "$work/win64" --linux64-build "$work/nolinux" \
+    --linux32-build "$linux32" --dist "$work/g" >"$work/g.out" 2>&1 && fail "package.sh packaged without a Linux library"
+grep -q "nolinux/libags_Pellborn_GFX.so is missing" "$work/g.out" || fail "package.sh did not say which library is missing"
+
+# 5. Builds of two versions, and a bad command line.
 echo "0.0.1" >"$work/win32/version.txt"
-bash "$package" --no-build --win32-build "$work/win32" --win64-build "$work/win64" --dist "$work/e" >"$work/e.out" 2>&1 &&
+bash "$package" --no-build --win32-build "$work/win32" --win64-build "$work/win64" "${linux[@]}" --dist "$work/e" \
+    >"$work/e.out" 2>&1 &&
     fail "package.sh packaged builds of two versions"
 bash "$package" --no-such-option >/dev/null 2>&1
 [ $? = 2 ] || fail "package.sh did not exit 2 for an unknown option"
