@@ -227,6 +227,7 @@ bool ParseRecording(const std::string& text, Recording& out, std::string* error)
     std::string line;
     int number = 0;
     bool ended = false;
+    bool driverGiven = false;
     auto fail = [&](const std::string& why) {
         if (error) *error = "line " + std::to_string(number) + ": " + why;
         return false;
@@ -252,6 +253,15 @@ bool ParseRecording(const std::string& text, Recording& out, std::string* error)
                 return fail("'render' must come once, right after 'backbuffer'");
             std::string why;
             if (!ParseRender(tokens, out.render, why)) return fail(why);
+            continue;
+        }
+        if (tokens[0] == "driver") {
+            if (out.width == 0 || out.records.size() != 1 || driverGiven)
+                return fail("'driver' must come once, right after 'backbuffer' (and 'render')");
+            if (tokens.size() != 2 || (tokens[1] != "ogl" && tokens[1] != "software"))
+                return fail("'driver' takes ogl or software");
+            out.driver = tokens[1];
+            driverGiven = true;
             continue;
         }
         Record record;

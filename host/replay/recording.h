@@ -4,6 +4,7 @@
 //   PGFXREC 2
 //   backbuffer <W> <H>
 //   render <backbuffer|native|screen> <nativeW> <nativeH>   optional, right after backbuffer
+//   driver <ogl|software>               optional, after those two: the engine's driver (else Direct3D 9)
 //   startup
 //   frame <n> <ticks> <viewportX> <viewportY>
 //   call <name> <arg>... = <result>     args i:<decimal>, f:<8 hex digits>, s:<hex bytes>
@@ -77,6 +78,7 @@ struct Recording {
     // which has none.
     bool endMarked = false;
     RenderSetting render;
+    std::string driver = "d3d9";  // agsfx run --driver
     std::vector<Record> records;
 };
 

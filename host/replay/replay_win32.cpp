@@ -206,6 +206,12 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
                      "it replays as a shorter run\n",
                      recordingPath.c_str());
 
+    // The replay plays the engine's Direct3D 9 driver; a run under another
+    // is played again with run --driver.
+    if (recording.driver != "d3d9")
+        return Fail(recordingPath + " was recorded under --driver " + recording.driver +
+                    ", and replay plays Direct3D 9 recordings only: play the scene with agsfx.exe run --driver " +
+                    recording.driver);
     layout::RenderMode mode = layout::RenderMode::BackBuffer;
     if (recording.render.given && !layout::ParseRenderMode(recording.render.mode, mode)) {
         return Fail(recordingPath + ": unknown render mode " + recording.render.mode);

@@ -2,6 +2,8 @@
 // the same on Linux as in the Windows program.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "replay/handles.h"
 #include "replay/recording.h"
 
@@ -57,6 +59,18 @@ TEST(RecordingReader, ReadsEveryRecordType) {
     EXPECT_EQ(r.records[11].line, 13);
 }
 
+TEST(RecordingReader, ReadsTheDriverARunWasMadeUnder) {
+    Recording r;
+    std::string error;
+    ASSERT_TRUE(ParseRecording("PGFXREC 1\nbackbuffer 8 8\nstartup\n", r, &error)) << error;
+    EXPECT_EQ(r.driver, "d3d9");
+    ASSERT_TRUE(ParseRecording("PGFXREC 1\nbackbuffer 8 8\nrender native 4 4\ndriver software\nstartup\n", r, &error))
+        << error;
+    EXPECT_EQ(r.driver, "software");
+    EXPECT_FALSE(ParseRecording("PGFXREC 1\nbackbuffer 8 8\nstartup\ndriver ogl\n", r, &error));
+    EXPECT_NE(error.find("line 4: 'driver' must come once"), std::string::npos) << error;
+}
+
 TEST(RecordingReader, RejectsMalformedLinesNamingTheLine) {
     struct Case {
         const char* line;
@@ -78,13 +92,15 @@ TEST(RecordingReader, RejectsMalformedLinesNamingTheLine) {
         {"background 726f6f6d", "one s:<hex> path"},
         {"backbuffer 0 10", "back buffer size out of range"},
         {"frame  1 2 3 4", "'frame' takes 4 numbers"},
+        {"driver d3d11", "'driver' takes ogl or software"},
+        {"driver ogl\ndriver ogl", "'driver' must come once"},
     };
     for (const Case& c : cases) {
         Recording r;
         std::string error;
         const std::string text = std::string("PGFXREC 1\nbackbuffer 8 8\n") + c.line + "\n";
         EXPECT_FALSE(ParseRecording(text, r, &error)) << c.line;
-        EXPECT_EQ(error.rfind("line 3: ", 0), 0u) << c.line << " -> " << error;
+        EXPECT_EQ(error.rfind(std::strchr(c.line, '\n') ? "line 4: " : "line 3: ", 0), 0u) << c.line << " -> " << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << c.line << " -> " << error;
     }
 

@@ -72,6 +72,14 @@ const ExeScene kScenes[] = {
     {"fades", "fades", "examples", true, {"--frames", "80:139", "--every", "4", "--sheet"}},
     {"layers_screen", "layers", "tests/wine/scenes", true, {"--render-to", "screen", "--size", "640x540"}},
     {"rain_backbuffer", "rain", "examples", true, {"--render-to", "backbuffer", "--size", "800x600", "--frames", "30:41", "--every", "4"}},
+    // The DLL's virtual-screen path: its own software device drawing into
+    // the stage screens agsfx.exe makes under OpenGL and Software, on
+    // Wine's Direct3D 9 for the rest of the frame. A scene of each blend and
+    // the busy campfire, each under both drivers.
+    {"sprites_blend_ogl", "sprites_blend", "tests/wine/scenes", false, {"--driver", "ogl"}},
+    {"fade_layered_software", "fade_layered", "tests/wine/scenes", true, {"--driver", "software"}},
+    {"campfire_ogl", "campfire", "examples", true, {"--driver", "ogl", "--frames", "40:71", "--every", "8"}},
+    {"campfire_software", "campfire", "examples", true, {"--driver", "software", "--frames", "40:71", "--every", "8"}},
 };
 
 struct Case {
@@ -192,6 +200,45 @@ INSTANTIATE_TEST_SUITE_P(Scenes, AgsfxExe, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return BitsName(info.param.bits) + "_" + info.param.scene.name;
                          });
+
+// On a machine without the DirectX runtime (Wine's own d3dx9_43.dll
+// switched off) the DLLs load all the same, and draw as on Linux: under
+// Direct3D 9 with their own decoders in place of D3DX, and under OpenGL,
+// which never needs it.
+class AgsfxExeWithoutD3dx : public ::testing::TestWithParam<Bits> {};
+
+TEST_P(AgsfxExeWithoutD3dx, TheDllLoadsAndDrawsAsOnLinux) {
+    const Bits bits = GetParam();
+    SKIP_OR_FAIL_WITHOUT_AGSFX_EXE(bits);
+    for (const char* driver : {"d3d9", "ogl"}) {
+        SCOPED_TRACE(driver);
+        const fs::path work = PrepareWork(std::string("without_d3dx_") + driver + "_" + BitsName(bits), "examples");
+        const std::vector<std::string> arguments = {"run", "campfire.lua", "--driver", driver, "--frames", "40:47",
+                                                    "--every", "4"};
+        auto out = [&](const char* folder) {
+            std::vector<std::string> a = arguments;
+            a.insert(a.end(), {"--out", folder});
+            return a;
+        };
+        const RunResult onLinux = RunLinux(out("linux"), work);
+        ASSERT_EQ(onLinux.status, 0) << onLinux.output;
+        const RunResult onWindows = RunUnderWine(
+            [&] {
+                std::vector<std::string> command = {AgsfxExePath(bits)};
+                const std::vector<std::string> a = out("wine");
+                command.insert(command.end(), a.begin(), a.end());
+                return command;
+            }(),
+            work.string(), bits, "d3dx9_43=d");
+        ASSERT_EQ(onWindows.status, 0) << "agsfx.exe failed without d3dx9_43.dll:\n" << onWindows.output;
+        const SceneResult result = CompareFrames(work, true, 1);
+        EXPECT_EQ(result.frames, 2);
+        for (const std::string& failure : result.failures) ADD_FAILURE() << failure;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, AgsfxExeWithoutD3dx, ::testing::Values(Bits::x86, Bits::x64),
+                         [](const ::testing::TestParamInfo<Bits>& info) { return BitsName(info.param); });
 
 // Command lines and scenes that must come out the same, output and exit
 // code: the editor's view of the plug-in, bad options (2) and bad scenes (1).

@@ -219,7 +219,8 @@ bool WineRequired() {
     return value && std::string(value) == "1";
 }
 
-RunResult RunUnderWine(const std::vector<std::string>& argv, const std::string& directory, Bits bits) {
+RunResult RunUnderWine(const std::vector<std::string>& argv, const std::string& directory, Bits bits,
+                       const std::string& dllOverrides) {
     std::string why;
     const std::string display = TheXvfb().Display(&why);
     if (display.empty()) return RunResult{-1, why};
@@ -227,7 +228,9 @@ RunResult RunUnderWine(const std::vector<std::string>& argv, const std::string& 
     if (!why.empty()) return RunResult{-1, why};
     std::vector<std::string> command = {WineProgram(bits)};
     command.insert(command.end(), argv.begin(), argv.end());
-    return Run(command, directory, WineEnvironment(display, bits));
+    auto environment = WineEnvironment(display, bits);
+    if (!dllOverrides.empty()) environment["WINEDLLOVERRIDES"] += ";" + dllOverrides;
+    return Run(command, directory, environment);
 }
 
 }  // namespace pgfx::winecheck

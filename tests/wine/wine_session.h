@@ -38,7 +38,10 @@ std::string WindowsDllPath(Bits bits = Bits::x86);  // <windows build>/ags_Pellb
 
 // One Xvfb for this process, started on first use and stopped at exit, and
 // the build's prefix, created under a lock on first use. Runs a Windows
-// program under Wine in `directory`.
-RunResult RunUnderWine(const std::vector<std::string>& argv, const std::string& directory, Bits bits = Bits::x86);
+// program under Wine in `directory`; `dllOverrides` is added to what
+// WINEDLLOVERRIDES says ("d3dx9_43=d" runs it as on a machine without the
+// DirectX runtime).
+RunResult RunUnderWine(const std::vector<std::string>& argv, const std::string& directory, Bits bits = Bits::x86,
+                       const std::string& dllOverrides = "");
 
 }  // namespace pgfx::winecheck

@@ -256,6 +256,7 @@ Outcome SceneRun::PrepareOutput() {
         if (settings_.nativeWidth > 0)
             recorder_->Render(pgfx::layout::RenderModeName(settings_.renderMode), settings_.nativeWidth,
                               settings_.nativeHeight);
+        if (settings_.driver != pgfx::host::Driver::Direct3D9) recorder_->Driver(pgfx::host::DriverName(settings_.driver));
         session_->SetObserver(recorder_.get());
     }
     return {};

@@ -70,6 +70,8 @@ void Recorder::Render(const char* mode, int nativeWidth, int nativeHeight) {
     Line(std::string("render ") + mode + " " + std::to_string(nativeWidth) + " " + std::to_string(nativeHeight));
 }
 
+void Recorder::Driver(const char* name) { Line(std::string("driver ") + name); }
+
 void Recorder::Capture(int frame) { Line("capture " + std::to_string(frame)); }
 void Recorder::OnStartup() { Line("startup"); }
 

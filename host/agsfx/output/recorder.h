@@ -33,6 +33,8 @@ public:
     // How the engine renders and the game's native size; call right after
     // opening, before anything else is recorded.
     void Render(const char* mode, int nativeWidth, int nativeHeight);
+    // The engine's driver, when not Direct3D 9: \"driver ogl\", \"driver software\".
+    void Driver(const char* name);
     // Frame n was written: the replay reads its back buffer back now.
     void Capture(int frame);
     // Writes the end line, flushes and closes; false if anything failed to
