@@ -53,6 +53,9 @@ public:
     // The back buffer as width() x height() ARGB words, row by row; call
     // outside a scene. False with the reason when the device cannot read it.
     virtual bool ReadBackBuffer(std::vector<std::uint32_t>& argb, std::string* error) = 0;
+    // A texture of the device's (a render target too) as ARGB words, row by
+    // row; false where the device cannot read one back directly.
+    virtual bool ReadTexture(IDirect3DTexture9* /*texture*/, std::vector<std::uint32_t>& /*argb*/) { return false; }
     // Shows the back buffer in the window; does nothing without one.
     virtual bool Present(std::string* error) = 0;
 

@@ -22,6 +22,10 @@ public:
         argb = device_->ReadBackBuffer();
         return true;
     }
+    bool ReadTexture(IDirect3DTexture9* texture, std::vector<std::uint32_t>& argb) override {
+        argb = device_->ReadTexture(texture);
+        return !argb.empty();
+    }
     bool Present(std::string*) override { return true; }
     void FillBackBuffer(std::uint32_t argb) override { device_->FillBackBuffer(argb); }
     void CopyIntoBackBuffer(const std::uint32_t* argb, int width, int height, int left, int top) override {

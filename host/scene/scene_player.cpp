@@ -6,8 +6,18 @@ namespace pgfx::host {
 
 bool PrepareDevice(Session& session, const SceneSettings& settings, std::string* error) {
     session.SetDriver(settings.driver);
-    return FrameFitsProcess(settings.width, settings.height, settings.nativeWidth, settings.nativeHeight, error) &&
-           session.OpenDevice(settings.width, settings.height, error) &&
+    if (!FrameFitsProcess(settings.width, settings.height, settings.nativeWidth, settings.nativeHeight, error))
+        return false;
+    if (settings.driver == Driver::OpenGL && settings.gl != GlUse::Device) {
+        std::string why;
+        std::unique_ptr<GlCompositor> gl = GlCompositor::Open(&why);
+        if (!gl && settings.gl == GlUse::Gl) {
+            if (error) *error = "--gl on: no OpenGL to composite through: " + why;
+            return false;
+        }
+        session.SetGlCompositor(std::move(gl));
+    }
+    return session.OpenDevice(settings.width, settings.height, error) &&
            session.SetRenderMode(settings.renderMode, settings.nativeWidth, settings.nativeHeight, error);
 }
 

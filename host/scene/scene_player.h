@@ -18,7 +18,8 @@ using FrameDrawn = std::function<bool(int frame, std::string* error)>;
 // Creates the session's device of settings.width x height and lays the
 // frame out for the scene's native size and render mode; refuses, before
 // anything is made, a frame larger than the process can hold
-// (FrameFitsProcess).
+// (FrameFitsProcess). Under OpenGL it opens the GL that composites the
+// stage screens as settings.gl asks.
 bool PrepareDevice(Session& session, const SceneSettings& settings, std::string* error);
 
 // Starts the plug-in as the engine does (AGS_EngineStartup), makes its

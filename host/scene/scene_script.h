@@ -59,6 +59,8 @@ struct SceneSettings {
     layout::RenderMode renderMode = layout::RenderMode::Native;
     // The engine's graphics driver (agsfx run --driver).
     Driver driver = Driver::Direct3D9;
+    // Under OpenGL, what composites its stage screens (agsfx run --gl).
+    GlUse gl = GlUse::Auto;
 };
 
 class SceneScript {

@@ -34,6 +34,14 @@ void EachPixel(StageScreen& picture, const image::Image& image, int x, int y, Pe
 
 }  // namespace
 
+bool ParseGlUse(std::string_view text, GlUse& use) {
+    if (text == "auto") use = GlUse::Auto;
+    else if (text == "on") use = GlUse::Gl;
+    else if (text == "off") use = GlUse::Device;
+    else return false;
+    return true;
+}
+
 const char* DriverName(Driver driver) {
     for (const DriverNames& d : kDrivers)
         if (d.driver == driver) return d.option;

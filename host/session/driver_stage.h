@@ -29,6 +29,13 @@ bool ParseDriver(std::string_view text, Driver& driver);
 // What the engine's GetGraphicsDriverID answers under it: "D3D9", "OGL", "Software".
 const char* DriverIdOf(Driver driver);
 
+// How OpenGL's stage screens are composited (agsfx --gl): through a real
+// GL where the machine has one and else through the session's device
+// (Auto), through a GL or not at all (Gl), or always through the device.
+enum class GlUse { Auto, Gl, Device };
+// "auto", "on", "off": the values of --gl.
+bool ParseGlUse(std::string_view text, GlUse& use);
+
 // The colour of a hardware driver's stage screen before each event:
 // transparent magenta, the engine's mask colour.
 constexpr std::uint32_t kTransparentStage = 0x00FF00FFu;

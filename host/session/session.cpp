@@ -103,6 +103,8 @@ void Session::ReleaseEngineObjects() {
     textures_.clear();
     if (stageTexture_) stageTexture_->Release();
     stageTexture_ = nullptr;
+    if (glTexture_) glTexture_->Release();
+    glTexture_ = nullptr;
     engineDrawing_.Release();
 }
 
@@ -273,6 +275,7 @@ StageScreen& Session::Stage(int width, int height) {
 
 void Session::DrawStage(const StageScreen& stage) {
     if (!engineDrawing_.created()) SetRenderMode(layout::RenderMode::BackBuffer, 0, 0, nullptr);
+    if (driver_ == Driver::OpenGL && gl_ && CompositeThroughGl(stage)) return;
     if (!stageTexture_) {
         stageTexture_ = MakeEngineTexture(device_, stage.Pixels().data(), stage.width(), stage.height());
     } else {
@@ -290,6 +293,57 @@ void Session::DrawStage(const StageScreen& stage) {
     if (!stageTexture_) return;
     const layout::Rect& picture = layout_.picture;
     engineDrawing_.DrawSprite(stageTexture_, picture.x, picture.y, picture.width, picture.height);
+}
+
+bool Session::CompositeThroughGl(const StageScreen& stage) {
+    const layout::Rect& picture = layout_.picture;
+    std::vector<std::uint32_t> target;
+    int targetWidth = 0, targetHeight = 0;
+    if (IDirect3DTexture9* native = engineDrawing_.nativeTarget()) {
+        D3DSURFACE_DESC desc{};
+        if (FAILED(native->GetLevelDesc(0, &desc)) || !host_->ReadTexture(native, target)) {
+            glFailure_ = "the device cannot read its render target back";
+            return false;
+        }
+        targetWidth = static_cast<int>(desc.Width), targetHeight = static_cast<int>(desc.Height);
+    } else {
+        if (!host_->ReadBackBuffer(target, &glFailure_)) return false;
+        targetWidth = host_->width(), targetHeight = host_->height();
+    }
+    if (picture.x < 0 || picture.y < 0 || picture.width <= 0 || picture.height <= 0 ||
+        picture.x + picture.width > targetWidth || picture.y + picture.height > targetHeight ||
+        target.size() < static_cast<std::size_t>(targetWidth) * targetHeight) {
+        glFailure_ = "the game's picture is not inside the target";
+        return false;
+    }
+    std::uint32_t* origin = target.data() + static_cast<std::size_t>(picture.y) * targetWidth + picture.x;
+    const std::vector<std::uint32_t> stagePixels = stage.Pixels();
+    if (!gl_->Composite(origin, picture.width, picture.height, targetWidth, stagePixels.data(), stage.width(),
+                        stage.height(), &glFailure_))
+        return false;
+
+    // Back where it came from, copied: opaque, 1:1.
+    if (!glTexture_ || glTextureWidth_ != picture.width || glTextureHeight_ != picture.height) {
+        if (glTexture_) glTexture_->Release();
+        glTexture_ = nullptr;
+        std::vector<std::uint32_t> blank(static_cast<std::size_t>(picture.width) * picture.height, 0xFF000000u);
+        glTexture_ = MakeEngineTexture(device_, blank.data(), picture.width, picture.height);
+        glTextureWidth_ = picture.width, glTextureHeight_ = picture.height;
+    }
+    D3DLOCKED_RECT locked{};
+    if (!glTexture_ || FAILED(glTexture_->LockRect(0, &locked, nullptr, 0))) {
+        glFailure_ = "the device makes no texture for the composite";
+        return false;
+    }
+    for (int y = 0; y < picture.height; ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.pBits) +
+                                                     static_cast<std::size_t>(y) * locked.Pitch);
+        const std::uint32_t* in = origin + static_cast<std::size_t>(y) * targetWidth;
+        for (int x = 0; x < picture.width; ++x) out[x] = in[x] | 0xFF000000u;
+    }
+    glTexture_->UnlockRect(0);
+    engineDrawing_.DrawSprite(glTexture_, picture.x, picture.y, picture.width, picture.height);
+    return true;
 }
 
 // Under OpenGL each event gets a transparent stage of the game's picture in

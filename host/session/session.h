@@ -35,6 +35,7 @@
 #include "engine/host_engine.h"
 #include "engine/host_observer.h"
 #include "session/driver_stage.h"
+#include "device/gl_composite.h"
 #include "image/image.h"
 #include "engine/plugin_library.h"
 #include "engine/script_call.h"
@@ -137,6 +138,13 @@ public:
     // The virtual screen of the last drawing event under OpenGL, or the
     // picture of the last frame under Software; null under Direct3D 9.
     const StageScreen* stageScreen() const { return stage_.get(); }
+    // Under OpenGL, stage screens composited through a real GL
+    // (gl_composite.h) instead of the session's device; null puts the
+    // device back. Where the GL cannot composite one, the device does, and
+    // glFailure() says why.
+    void SetGlCompositor(std::unique_ptr<GlCompositor> gl) { gl_ = std::move(gl); }
+    const GlCompositor* glCompositor() const { return gl_.get(); }
+    const std::string& glFailure() const { return glFailure_; }
 
     void SetFrameRate(double fps) { fps_ = fps; }
     double frameRate() const { return fps_; }
@@ -211,6 +219,10 @@ private:
     // The stage screen drawn over the bound target onto the game's picture,
     // as a hardware driver composites it.
     void DrawStage(const StageScreen& stage);
+    // The same through gl_: the target's picture read back, composited, and
+    // drawn back in as an opaque sprite. False, the target untouched, when
+    // the GL or the device cannot.
+    bool CompositeThroughGl(const StageScreen& stage);
     IDirect3DTexture9* TextureOf(const std::shared_ptr<const image::Image>& image);
     // Gives back the textures of images no layer shows any more.
     void ReleaseUnshownTextures();
@@ -259,6 +271,10 @@ private:
     Driver driver_ = Driver::Direct3D9;
     std::unique_ptr<StageScreen> stage_;
     IDirect3DTexture9* stageTexture_ = nullptr;  // of the stage screen's size
+    std::unique_ptr<GlCompositor> gl_;
+    std::string glFailure_;
+    IDirect3DTexture9* glTexture_ = nullptr;  // the composite, of the picture's size
+    int glTextureWidth_ = 0, glTextureHeight_ = 0;
 };
 
 }  // namespace pgfx::host

@@ -6,7 +6,9 @@
 #
 # Groups:
 #   build    the Linux build, tests and benchmarks (binutils: objdump, for hardening.sh), and
-#            the 32-bit Linux plug-in library (g++-multilib: gcc -m32 and its runtime)
+#            the 32-bit Linux plug-in library (g++-multilib: gcc -m32 and its runtime), and the
+#            OpenGL driver's composite on a real GL without a display (the EGL and GLES 2 headers;
+#            libegl-mesa0 and libgl1-mesa-dri: Mesa's EGL and its llvmpipe renderer, opened at run time)
 #   windows  the 32- and 64-bit Windows DLLs (mingw-w64 cross compilers)
 #   wine     running the DLLs under Wine's Direct3D 9 on a virtual X display
 #   fuzz     clang with libFuzzer and the sanitizer runtimes
@@ -20,7 +22,7 @@
 
 pgfx_deps_packages() {
     case "$1" in
-        build)   echo "cmake ninja-build g++ g++-multilib binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev libstb-dev liblua5.4-dev libcli11-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libdeflate-dev libwebp-dev libsdl2-dev xvfb xauth xdotool x11-apps" ;;
+        build)   echo "cmake ninja-build g++ g++-multilib binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev libstb-dev liblua5.4-dev libcli11-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libdeflate-dev libwebp-dev libsdl2-dev xvfb xauth xdotool x11-apps libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri" ;;
         windows) echo "g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 libstb-dev" ;;
         wine)    echo "wine wine32:i386 wine64 xvfb xauth libgl1-mesa-dri:i386 libglx-mesa0:i386 libgl1-mesa-dri libglx-mesa0" ;;
         fuzz)    echo "clang libclang-rt-14-dev" ;;

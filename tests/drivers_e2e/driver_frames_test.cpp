@@ -15,6 +15,11 @@
 // scene drawn over black and over white and hold the OpenGL frames to it,
 // and print the largest difference of each blend over dark, mid and light
 // rooms (the manual's table comes from these lines).
+//
+// OpenGL's stage screens are composited through a real GL (Mesa's, without
+// a display) and again through agsfx's own device: the two must agree.
+// Under CI the GL must be there; elsewhere, without one, only the device's
+// composite is checked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +33,7 @@
 #include "common/agsfx_runner.h"
 #include "common/image_checks.h"
 #include "common/test_folders.h"
+#include "device/gl_composite.h"
 #include "image/image.h"
 
 namespace {
@@ -50,9 +56,37 @@ int LargestDifference(const Image& a, const Image& b) {
     return most;
 }
 
+// Whether a real GL composites here, asked once.
+bool HaveGl() {
+    static const bool have = [] {
+        std::string why;
+        const bool opened = pgfx::host::GlCompositor::Open(&why) != nullptr;
+        const char* ci = std::getenv("CI");
+        if (!opened && ci != nullptr && std::string(ci) == "true")
+            ADD_FAILURE() << "no GL under CI (Mesa's EGL is installed by scripts/lib/deps.sh): " << why;
+        if (!opened) std::printf("no GL here (%s): OpenGL composited through agsfx's device only\n", why.c_str());
+        return opened;
+    }();
+    return have;
+}
+
 class DriverFrames : public ::testing::Test {
 protected:
     void SetUp() override { CopyBuiltInTextures(dir); }
+
+    // The frames under OpenGL, composited through the GL where there is one,
+    // checked against those composited through the device.
+    std::vector<Image> PlayOpenGL(int frames) {
+        const std::vector<Image> device = Play("ogl", frames, {"--gl", "off"});
+        if (!HaveGl()) return device;
+        const std::vector<Image> gl = Play("ogl", frames, {"--gl", "on"});
+        EXPECT_EQ(gl.size(), device.size());
+        int worst = 0;
+        for (std::size_t f = 0; f < gl.size() && f < device.size(); ++f)
+            worst = std::max(worst, LargestDifference(gl[f], device[f]));
+        EXPECT_LE(worst, 1) << "the GL's composite and the device's differ";
+        return gl;
+    }
 
     // The frames of scene.lua under `driver`, every one of `frames`.
     std::vector<Image> Play(const std::string& driver, int frames, const std::vector<std::string>& extra = {}) {
@@ -153,7 +187,7 @@ TEST_F(DriverFrames, EachBlendUnderOpenGLStaysWithinWhatOneAlphaAllowsAndSoftwar
             WriteRoom(dir, room.colour);
             const std::vector<Image> d3d9 = Play("d3d9", kFrames);
             const std::vector<Image> software = Play("software", kFrames);
-            const std::vector<Image> ogl = Play("ogl", kFrames);
+            const std::vector<Image> ogl = PlayOpenGL(kFrames);
             ASSERT_EQ(d3d9.size(), static_cast<size_t>(kFrames));
             ASSERT_EQ(software.size(), d3d9.size());
             ASSERT_EQ(ogl.size(), d3d9.size());
@@ -213,7 +247,7 @@ TEST_F(DriverFrames, EveryExampleUnderSoftwareIsDirect3D9sAndUnderOpenGLWhereItC
         fs::copy_file(dir / (std::string(example.scene) + ".lua"), dir / "scene.lua", fs::copy_options::overwrite_existing);
         const std::vector<Image> d3d9 = Play("d3d9", example.frames);
         const std::vector<Image> software = Play("software", example.frames);
-        const std::vector<Image> ogl = Play("ogl", example.frames);
+        const std::vector<Image> ogl = PlayOpenGL(example.frames);
         ASSERT_EQ(software.size(), d3d9.size());
         ASSERT_EQ(ogl.size(), d3d9.size());
         int worstSoftware = 0, worstOgl = 0, brighter = 0;

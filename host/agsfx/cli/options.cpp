@@ -26,13 +26,15 @@ const char* const kUsage =
     "usage:\n"
     "  agsfx run SCENE.lua [--out DIR] [--frames N] [--size WxH] [--fps F] [--plugin PATH]\n"
     "                      [--sheet] [--every K] [--record FILE] [--render-to MODE] [--driver NAME]\n"
-    "                      " PGFX_ANIM_OPTION "[--frames A:B] [--zoom K] [--crop X,Y,W,H] [--sheet-cells N]\n"
-    "                      [--stats] [--strict] [--quiet] [--threads N]\n"
+    "                      [--gl auto|on|off] " PGFX_ANIM_OPTION "[--frames A:B] [--zoom K] [--crop X,Y,W,H]\n"
+    "                      [--sheet-cells N] [--stats] [--strict] [--quiet] [--threads N]\n"
     "      plays the scene and writes DIR/frame_0000.png ... (default DIR: out/<scene name>);\n"
     "      --render-to backbuffer|native|screen renders as the engine does up to 3.4.0, since\n"
     "      3.4.1 (the default), or with \"render at screen resolution\" (needs scene.native),\n"
     "      --driver d3d9|ogl|software plays the engine's graphics driver: Direct3D 9 (the default)\n"
     "      hands the plug-in its device, OpenGL and Software only their virtual screen,\n"
+    "      --gl on composites OpenGL's virtual screens through a real GL (Mesa's EGL without a\n"
+    "      display), off through agsfx's own device, auto (the default) through a GL where there is one,\n"
     "      --sheet adds DIR/sheet.png, --every K writes every K-th frame,\n"
     "      --record FILE writes what crossed between host and plug-in, for the Windows replay;\n"
     PGFX_ANIM_TEXT
@@ -54,7 +56,7 @@ const char* const kUsage =
     "      --crop X,Y,W,H picks the rectangle (default: the smallest one holding everything drawn),\n"
     "      --sheet-cells N keeps at most N evenly spaced frames on the sheet (default: all)\n"
     "  agsfx play SCENE.lua [--size WxH] [--fps F] [--zoom K] [--frames N] [--exit] [--render-to MODE]\n"
-    "                       [--timeout SECONDS] [--driver NAME] [--plugin PATH]\n"
+    "                       [--timeout SECONDS] [--driver NAME] [--gl auto|on|off] [--plugin PATH]\n"
     "      shows the scene in a window at its frame rate and plays it again on every save\n"
     "      (agsfx play --help lists the keys)\n"
     "  agsfx header [--plugin PATH]     the script header the plug-in gives the editor\n"
@@ -65,7 +67,7 @@ const char* const kUsage =
 
 const char* const kPlayUsage =
     "usage: agsfx play SCENE.lua [--size WxH] [--fps F] [--zoom K] [--frames N] [--exit] [--render-to MODE]\n"
-    "                  [--timeout SECONDS] [--driver NAME] [--plugin PATH]\n"
+    "                  [--timeout SECONDS] [--driver NAME] [--gl auto|on|off] [--plugin PATH]\n"
     "  Shows the back buffer in a window, in real time at the scene's frame rate, zoomed K times\n"
     "  (a whole number from 1 to 16, default 1) without smoothing. When the scene or any file it\n"
     "  loaded under its folder is saved, it starts again from frame 0 on a fresh start of the\n"
@@ -208,9 +210,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             return false;
         } else if (play && !arg.empty() && arg[0] == '-' && arg != "--size" && arg != "--fps" && arg != "--frames" &&
                    arg != "--zoom" && arg != "--exit" && arg != "--render-to" && arg != "--timeout" &&
-                   arg != "--driver") {
+                   arg != "--driver" && arg != "--gl") {
             error = "'" + arg + "' is not an option of play (--size, --fps, --zoom, --frames, --exit, --render-to, "
-                    "--timeout, --driver, --plugin)";
+                    "--timeout, --driver, --gl, --plugin)";
             return false;
         } else if (bake && !arg.empty() && arg[0] == '-' && arg != "--frames" && arg != "--crop" && arg != "--every" &&
                    arg != "--out" && arg != "--sheet-cells" && arg != "--fps" && arg != "--strict" && arg != "--quiet" &&
@@ -281,6 +283,12 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             if (!pgfx::host::ParseDriver(v, driver))
                 return Bad(error, "--driver must be d3d9, ogl or software, not '" + std::string(v) + "'");
             options.driver = driver;
+        } else if (arg == "--gl") {
+            if (!value(v)) return false;
+            pgfx::host::GlUse use;
+            if (!pgfx::host::ParseGlUse(v, use))
+                return Bad(error, "--gl must be auto, on or off, not '" + std::string(v) + "'");
+            options.gl = use;
         } else if (arg == "--threads") {
             int n;
             if (!value(v)) return false;
@@ -337,6 +345,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         error = "play takes --frames N (the frames to play), not a range";
         return false;
     }
+    if (options.gl && options.driver != pgfx::host::Driver::OpenGL) {
+        error = "--gl chooses how OpenGL's virtual screens are composited: it needs --driver ogl";
+        return false;
+    }
     if ((run || play) && options.scene.empty()) {
         error = command + " needs a scene file";
         return false;
@@ -367,6 +379,7 @@ void OverrideSceneSettings(const Options& options, pgfx::host::SceneSettings& se
     if (options.fps) settings.fps = *options.fps;
     if (options.frames) settings.frames = *options.frames;
     if (options.driver) settings.driver = *options.driver;
+    if (options.gl) settings.gl = *options.gl;
     if (options.renderTo) {
         settings.renderMode = *options.renderTo;
         if (settings.nativeWidth == 0)

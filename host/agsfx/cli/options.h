@@ -48,6 +48,8 @@ struct Options {
     std::optional<pgfx::layout::RenderMode> renderTo;
     // --driver d3d9|ogl|software: the engine's graphics driver
     std::optional<pgfx::host::Driver> driver;
+    // --gl auto|on|off: what composites OpenGL's stage screens
+    std::optional<pgfx::host::GlUse> gl;
     std::optional<int> threads;  // --threads N: the software device's drawing threads
     bool watch = false;  // --watch: play again whenever the scene or a file it loaded changes
     double timeout = 0;  // --timeout SECONDS; 0 for none

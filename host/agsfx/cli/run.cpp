@@ -377,6 +377,13 @@ Outcome SceneRun::Report() {
         stats_.process = ProcessCpuNanoseconds() - startProcess_;
         stats_.wall = WallNanoseconds() - startWall_;
         stats_.Print(stderr);
+        if (settings_.driver == pgfx::host::Driver::OpenGL) {
+            const pgfx::host::GlCompositor* gl = session_->glCompositor();
+            const std::string& failure = session_->glFailure();
+            std::fprintf(stderr, "agsfx: stats: OpenGL's virtual screens composited through %s%s%s\n",
+                         gl ? ("the GL " + gl->Name()).c_str() : "agsfx's device",
+                         failure.empty() ? "" : "; some through agsfx's device: ", failure.c_str());
+        }
     }
     if (StderrIsTerminal())
         std::fprintf(stderr, "agsfx: wrote %d frame%s to %s%s%s\n", written_, written_ == 1 ? "" : "s",
