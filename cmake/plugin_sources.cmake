@@ -28,9 +28,10 @@ file(GLOB_RECURSE PGFX_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PGFX_ROOT}/platform/
 list(FILTER PGFX_PLATFORM_SOURCES EXCLUDE REGEX "_win32\\.cpp$")
 # What only the Linux plug-in library holds: its own tick count and message
 # box (in place of the host-driven ones of win32_services.cpp, which hosts
-# and tests link) and its glibc symbols kept to old versions.
+# and tests link), its glibc symbols kept to old versions, and the release
+# of its own C++ runtime's buffers before it is unloaded.
 set(PGFX_PLUGIN_LIBRARY_SOURCES ${PGFX_ROOT}/platform/win32/plugin_services.cpp
-    ${PGFX_ROOT}/platform/linux/old_glibc.cpp)
+    ${PGFX_ROOT}/platform/linux/old_glibc.cpp ${PGFX_ROOT}/platform/linux/runtime_release.cpp)
 list(REMOVE_ITEM PGFX_PLATFORM_SOURCES ${PGFX_PLUGIN_LIBRARY_SOURCES})
 file(GLOB PGFX_IMAGE_SOURCES CONFIGURE_DEPENDS ${PGFX_ROOT}/platform/image/*.cpp)
 file(GLOB PGFX_DEVICE_SOURCES CONFIGURE_DEPENDS ${PGFX_ROOT}/platform/d3d9/*.cpp)

@@ -117,6 +117,10 @@ PGFX_INSPECTION_API int PGFX_InspectHandle(std::int32_t kind, std::int32_t handl
     return 1;
 }
 
+// Defined only in the Linux plug-in library, which links its own C++
+// runtime (platform/linux/runtime_release.cpp).
+extern "C" void PgfxReleaseCxxRuntime() __attribute__((weak));
+
 PGFX_INSPECTION_API void PGFX_ReleaseForUnload(void) {
     // Emitters first: their particle buffers are on the renderer's list.
     ShutdownEmitters();
@@ -127,6 +131,7 @@ PGFX_INSPECTION_API void PGFX_ReleaseForUnload(void) {
     ResetSpriteTable();
     ReleaseScriptHeaderText();
     gPlugin = PluginState{};
+    if (PgfxReleaseCxxRuntime) PgfxReleaseCxxRuntime();
 }
 
 #endif  // PGFX_INSPECTION_EXPORTED

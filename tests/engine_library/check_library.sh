@@ -46,7 +46,7 @@ fi
 exports=$(nm -D --defined-only "$library" | awk '{ print $3 }' | sort | tr '\n' ' ')
 expected="AGS_EditorLoadGame AGS_EditorProperties AGS_EditorSaveGame AGS_EditorShutdown AGS_EditorStartup \
 AGS_EngineOnEvent AGS_EngineShutdown AGS_EngineStartup AGS_GetPluginName AGS_PluginV2 PGFX_Inspect \
-PGFX_InspectHandle PGFX_UseHostServices "
+PGFX_InspectHandle PGFX_ReleaseForUnload PGFX_UseHostServices "
 [ "$exports" = "$expected" ] || fault "exports [$exports], not [$expected]"
 
 [ "$bad" = 0 ] && echo "check_library.sh: $library ($machine) links and exports as an engine needs it"
