@@ -168,6 +168,42 @@ TEST_F(VirtualScreen, NoScreenOrOneItCannotDrawIntoDrawsNothingAndGoesOn) {
     EXPECT_EQ(stage.At(5, 5), 0xFFFFFFFFu);
 }
 
+// AGS 3.6 and 4.0 raise the pre-screen draw once per room viewport, each
+// with a virtual screen the size of that viewport's camera. The room's
+// channels go into every one, at the pixels they were built at (a room
+// point less the camera's position: GetViewportX/Y report the primary
+// camera), and the rest of the frame's channels only at their own events.
+TEST_F(VirtualScreen, EveryRoomViewportGetsTheRoomChannelsOnItsOwnCameraSizedScreen) {
+    for (Driver driver : {Driver::OpenGL, Driver::Software}) {
+        SCOPED_TRACE(DriverName(driver));
+        Start(driver);
+        const int room = Sprite(4, 3, 6, 5, 0, 255, 0, 255);
+        session->Call("VELT_SPRITE_SetChannelID", {ScriptValue::Int(room), ScriptValue::Int(0)});
+        const int gui = Sprite(30, 20, 4, 4, 0, 0, 255, 255);  // channel 4
+        Add(room);
+        Add(gui);
+        // A zoomed-in camera (20x15) and one of the game's size, then the UI.
+        StageScreen first(20, 15), second(kWidth, kHeight), ui(kWidth, kHeight);
+        for (StageScreen* screen : {&first, &second, &ui}) screen->Fill(driver == Driver::OpenGL ? 0x00FF00FFu : 0xFF000000u);
+        for (StageScreen* screen : {&first, &second}) {
+            session->engine().SetStageScreen(screen);
+            session->SendEvent(ags::AGSE_PRESCREENDRAW, 0);
+        }
+        session->engine().SetStageScreen(&ui);
+        session->SendEvent(ags::AGSE_PREGUIDRAW, 0);
+        session->SendEvent(ags::AGSE_POSTSCREENDRAW, 0);
+        session->engine().SetStageScreen(nullptr);
+        for (StageScreen* screen : {&first, &second}) {
+            EXPECT_EQ(screen->At(4, 3), 0xFF00FF00u) << screen->width();
+            EXPECT_EQ(screen->At(9, 7), 0xFF00FF00u) << screen->width();
+            EXPECT_NE(screen->At(10, 8), 0xFF00FF00u) << screen->width();
+        }
+        EXPECT_NE(second.At(31, 21), 0xFF0000FFu);  // not a room channel
+        EXPECT_EQ(ui.At(31, 21), 0xFF0000FFu);
+        EXPECT_NE(ui.At(5, 4), 0xFF00FF00u);
+    }
+}
+
 TEST_F(VirtualScreen, ASixteenBitGameStillGetsAThirtyTwoBitStage) {
     Start(Driver::OpenGL);
     session->engine().SetScreenDepth(16);
