@@ -828,6 +828,16 @@ void Diagnostics::CheckResult(const CallSite& site, const ScriptDeclaration& fun
 
     if (name == "VELT_GRAPHICS_Initialise") {
         if (initialiseFrame_ == -2) initialiseFrame_ = inGameStart_ ? -1 : frame_;
+        if (!unscaledDriver_.empty() && arguments.size() >= 2 &&
+            (arguments[0].integer != unscaledWidth_ || arguments[1].integer != unscaledHeight_)) {
+            const std::string w = std::to_string(arguments[0].integer), h = std::to_string(arguments[1].integer);
+            Report(site, name, "virtual screen",
+                   call + ": under --driver " + unscaledDriver_ +
+                       " the engine hands the plug-in a virtual screen of the game's native size, which agsfx "
+                       "knows only from the scene; without scene.native it is the back buffer's " +
+                       std::to_string(unscaledWidth_) + "x" + std::to_string(unscaledHeight_) +
+                       ", which the plug-in draws into unscaled. Give scene.native = {" + w + ", " + h + "}");
+        }
     } else if (name == "VELT_TEXTURE_Load") {
         if (result.integer != 0) {
             textureGone_.Erase(result.integer);

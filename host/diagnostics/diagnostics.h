@@ -76,6 +76,13 @@ public:
     void Finish();
     // game_start runs (before the first frame, though the tick count is frame 0's).
     void InGameStart(bool running) { inGameStart_ = running; }
+    // Under `driver`, which hands the plug-in a virtual screen, the scene
+    // gave no native size: the screen is the back buffer's width x height
+    // (an engine's is the game's native size), and a VELT_GRAPHICS_Initialise
+    // of another size draws into it unscaled, which the warning says.
+    void SetUnscaledVirtualScreen(std::string driver, int width, int height) {
+        unscaledDriver_ = std::move(driver), unscaledWidth_ = width, unscaledHeight_ = height;
+    }
 
     // A warning of the host's own with no call site (missing built-in
     // textures, no VELT_GRAPHICS_Initialise), counted like the others;
@@ -93,6 +100,8 @@ public:
     std::string Summary() const;
 
 private:
+    std::string unscaledDriver_;
+    int unscaledWidth_ = 0, unscaledHeight_ = 0;
     struct Entry {
         std::string site;
         int count = 0;

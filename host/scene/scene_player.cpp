@@ -22,6 +22,10 @@ bool PrepareDevice(Session& session, const SceneSettings& settings, std::string*
 }
 
 bool StartPlugin(Session& session, SceneScript& script, std::string* error) {
+    const layout::FrameLayout& frame = session.frameLayout();
+    if (session.driver() != Driver::Direct3D9 && frame.nativeWidth == 0)
+        script.diagnostics().SetUnscaledVirtualScreen(DriverName(session.driver()), frame.picture.width,
+                                                      frame.picture.height);
     session.Startup();
     if (!session.engine().abortMessages().empty()) {
         if (error) *error = "the plug-in aborted the game: " + session.engine().abortMessages().front();

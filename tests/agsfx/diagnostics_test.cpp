@@ -271,3 +271,34 @@ TEST(AgsfxDiagnostics, TheExamplesAndAWellBehavedFadeGiveNoWarning) {
 }
 
 }  // namespace
+
+// Under a driver that hands out a virtual screen, a scene without a native
+// size gets the back buffer as that screen; a game of another size drawn
+// into it unscaled is warned about at its VELT_GRAPHICS_Initialise, and a
+// game of the back buffer's own size, or the Direct3D 9 driver, is not.
+TEST(AgsfxDiagnostics, AVirtualScreenOfAnotherSizeThanTheGameIsWarnedAbout) {
+    const ScratchFolder folder = ScratchFolderForTest();
+    CopyBuiltInTextures(folder);
+    const struct {
+        const char* initialise;
+        const char* driver;
+        bool warned;
+    } cases[] = {{"320, 200", "software", true}, {"320, 200", "ogl", true}, {"640, 480", "software", false},
+                 {"320, 200", "d3d9", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.initialise) + " " + c.driver);
+        WriteFile(folder / "scene.lua", std::string("scene = { size = {640, 480}, frames = 2 }\n") +
+                                            "function game_start() VELT_GRAPHICS_Initialise(" + c.initialise +
+                                            ") end\n");
+        Outcome r = RunAgsfx({"run", "scene.lua", "--out", "out", "--driver", c.driver}, folder);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<std::string> warnings = LinesWith(r.err, "agsfx: warning: scene.lua:2: ");
+        if (!c.warned) {
+            EXPECT_EQ(r.err, "");
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u) << r.err;
+        EXPECT_NE(warnings[0].find("back buffer's 640x480"), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find("scene.native = {320, 200}"), std::string::npos) << warnings[0];
+    }
+}

@@ -74,7 +74,7 @@ protected:
     std::vector<Image> Play(const std::string& body, int frames, int fps, bool plainBackground,
                             int backgroundWidth = 640) {
         WriteBackground(backgroundWidth, 480, plainBackground);
-        WriteFile(dir / "scene.lua", body + "\n"
+        WriteFile(dir / "scene.lua", scenePrefix + body + "\n"
                                      "function game_start()\n"
                                      "  VELT_GRAPHICS_Initialise(320, 200)\n"
                                      "  host.background(\"background.png\")\n"
@@ -83,9 +83,29 @@ protected:
                                      "  if host.frame == 1 then setup() end\n"
                                      "  every_frame()\n"
                                      "end\n");
-        return PlaySceneOnEveryThreadCount(dir, frames, {"--fps", std::to_string(fps), "--size", "640x480"},
-                                           Warnings::Fail);
+        std::vector<std::string> options = {"--fps", std::to_string(fps), "--size", "640x480"};
+        options.insert(options.end(), driverOptions.begin(), driverOptions.end());
+        return PlaySceneOnEveryThreadCount(dir, frames, options, Warnings::Fail);
     }
+
+    // The same scene, given the game's native size, under Direct3D 9 and
+    // then under `driver`: the frames of the two, each pair within
+    // `tolerance`. (The golden images are of the scene without a native size,
+    // which a virtual screen cannot be laid out for.)
+    void ExpectDriverGivesTheSameFrames(const std::string& body, int frames, int fps, int backgroundWidth,
+                                        const std::string& driver, int tolerance) {
+        scenePrefix = "scene = { native = {320, 200} }\n";
+        driverOptions = {};
+        const std::vector<Image> d3d9 = Play(body, frames, fps, false, backgroundWidth);
+        driverOptions = {"--driver", driver};
+        const std::vector<Image> other = Play(body, frames, fps, false, backgroundWidth);
+        ASSERT_EQ(other.size(), d3d9.size());
+        for (std::size_t f = 0; f < d3d9.size(); ++f)
+            ExpectSameImage(d3d9[f], other[f], driver + "_frame_" + std::to_string(f), tolerance);
+    }
+
+    std::string scenePrefix;
+    std::vector<std::string> driverOptions;
 
     const ScratchFolder dir = ScratchFolderForTest();
 };
@@ -252,6 +272,8 @@ function every_frame() end
     ExpectMatchesGolden(frames[2], "particles_weather_02.png", 2);
     ExpectMatchesGolden(frames[14], "particles_weather_14.png", 2);
     ExpectMatchesGolden(frames[29], "particles_weather_29.png", 2);
+    // Under Software the plug-in draws into the engine's picture itself.
+    ExpectDriverGivesTheSameFrames(body, 30, 20, 640, "software", 5);
 }
 
 // Rain spawned along a line twice as wide as the screen, over a room whose
@@ -290,6 +312,9 @@ end
     ASSERT_EQ(frames.size(), 40u);
     ExpectMatchesGolden(frames[20], "particles_scroll_20.png", 2);
     ExpectMatchesGolden(frames[39], "particles_scroll_39.png", 2);
+    // Under Software the same; under OpenGL too, the rain being alpha-blended.
+    ExpectDriverGivesTheSameFrames(body, 40, 20, 1280, "software", 5);
+    ExpectDriverGivesTheSameFrames(body, 40, 20, 1280, "ogl", 5);
 }
 
 }  // namespace

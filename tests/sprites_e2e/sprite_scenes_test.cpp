@@ -55,7 +55,7 @@ protected:
                             Warnings warnings = Warnings::Fail) {
         WriteBackground(width, height);
         std::ostringstream scene;
-        scene << "sprites = {}\n"
+        scene << scenePrefix << "sprites = {}\n"
               << "local function setup()\n" << setup << "\nend\n"
               << "function game_start()\n"
               << "  VELT_GRAPHICS_Initialise(" << nativeWidth << ", " << nativeHeight << ")\n"
@@ -67,10 +67,14 @@ protected:
               << "  for _, s in ipairs(sprites) do VELT_SPRITE_AddToDrawList(s) end\n"
               << "end\n";
         WriteFile(dir / "scene.lua", scene.str());
-        return PlaySceneOnEveryThreadCount(dir, frames,
-                                           {"--size", std::to_string(width) + "x" + std::to_string(height)},
-                                           warnings);
+        std::vector<std::string> options = {"--size", std::to_string(width) + "x" + std::to_string(height)};
+        options.insert(options.end(), driverOptions.begin(), driverOptions.end());
+        return PlaySceneOnEveryThreadCount(dir, frames, options, warnings);
     }
+
+    // Put before the scene, and added to every Play's command line.
+    std::string scenePrefix;
+    std::vector<std::string> driverOptions;
 
     const ScratchFolder dir = ScratchFolderForTest();
 };
@@ -209,6 +213,18 @@ TEST_F(SpriteScenes, TurnedFlippedAndTintedSpritesMatchTheGoldenImages) {
     ExpectMatchesGolden(frames[5], "sprites_point.png", 2);
     // Point sampling shows texels as whole blocks, anisotropic filtering blends them.
     EXPECT_NE(frames[3].argb, frames[5].argb);
+
+    // The same scene, given its native size (without one a virtual screen
+    // cannot be laid out as the engine would), under Software: the plug-in
+    // draws into the engine's picture itself, every blend as under Direct3D 9.
+    scenePrefix = "scene = { native = {320, 200} }\n";
+    const std::string pointFromFrame4 = "  if host.frame == 4 then VELT_GRAPHICS_SetAnisotropicFilter(0) end";
+    const auto d3d9 = Play(setup, 6, 640, 480, 320, 200, pointFromFrame4);
+    driverOptions = {"--driver", "software"};
+    const auto software = Play(setup, 6, 640, 480, 320, 200, pointFromFrame4);
+    ASSERT_EQ(software.size(), d3d9.size());
+    for (std::size_t f = 0; f < d3d9.size(); ++f)
+        ExpectSameImage(d3d9[f], software[f], "software_frame_" + std::to_string(f), 5);
 }
 
 }  // namespace
