@@ -158,7 +158,9 @@ struct Checker::Impl {
 
     // Why `value` (of type `is`) cannot go where `wants` is declared, or
     // empty. `what` names the place: "argument 2 (Angle) is declared float".
-    std::string Mismatch(const Expr& value, const Type& is, const Type& wants) const {
+    // `pluginBool`: the place is a plug-in's bool parameter, where agsfx's
+    // scenes take only true or false, though AGS Script takes 0 and 1.
+    std::string Mismatch(const Expr& value, const Type& is, const Type& wants, bool pluginBool = false) const {
         const std::string text = Text(value);
         if (is.kind == Kind::Void && is.arrayDims == 0)
             return ", but " + text + " gives no value (it is declared void)";
@@ -184,7 +186,7 @@ struct Checker::Impl {
         }
         if (IsString(wants) && IsNumber(is)) return ", but " + text + " is a number";
         if (IsNumber(wants) && IsString(is)) return ", but " + text + " is a String";
-        if (wants.kind == Kind::Bool && IsWholeLiteral(value) && (text == "0" || text == "1"))
+        if (pluginBool && wants.kind == Kind::Bool && IsWholeLiteral(value) && (text == "0" || text == "1"))
             return ", but " + text + " is an int: write " + (text == "1" ? "true" : "false") +
                    " (AGS Script takes " + text + " for a bool, but agsfx's scenes and the declaration want true or "
                                                   "false)";
@@ -339,7 +341,7 @@ struct Checker::Impl {
         for (size_t i = 0; i < given && i < sig->params.size(); ++i) {
             const Parameter& p = sig->params[i];
             Expr& arg = *e.kids[i + 1];
-            const std::string why = Mismatch(arg, args[i], p.type);
+            const std::string why = Mismatch(arg, args[i], p.type, plugin);
             if (!why.empty())
                 Report(arg.at, shown + ": argument " + std::to_string(i + 1) + " (" + p.name + ") is declared " +
                                    p.type.name + why);
