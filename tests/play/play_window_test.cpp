@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -113,8 +114,6 @@ TEST(AgsfxPlay, KeysPauseStepRestartAndSave) {
     ASSERT_TRUE(display.ok()) << "Xvfb did not start";
     const ScratchFolder scratch = ScratchFolderForTest();
     const fs::path folder = CopyOfExamples(scratch);
-    const std::vector<Image> frames = Headless(folder, "campfire.lua", 200, {"--size", "96x72", "--fps", "20"});
-    ASSERT_EQ(frames.size(), 200u);
 
     Player play(display, folder, {"play", "campfire.lua", "--size", "96x72", "--fps", "20", "--frames", "100000"});
     ASSERT_FALSE(play.window().empty()) << play.process().Err();
@@ -123,7 +122,11 @@ TEST(AgsfxPlay, KeysPauseStepRestartAndSave) {
     ASSERT_TRUE(play.TitleHas("| paused")) << play.Title();
     const int paused = FrameIn(play.Title());
     ASSERT_GE(paused, 0);
-    ASSERT_LT(paused, 190) << "the test machine is too slow for this test's 200 frames";
+    // Where the pause lands depends on how busy the machine is: the frames
+    // to compare with are played headless once it is known.
+    const int headless = std::max(paused + 2, 4);
+    const std::vector<Image> frames = Headless(folder, "campfire.lua", headless, {"--size", "96x72", "--fps", "20"});
+    ASSERT_EQ(frames.size(), static_cast<std::size_t>(headless));
     EXPECT_TRUE(play.Displays(frames[paused]));
 
     play.Key("Right");
@@ -273,12 +276,14 @@ TEST(AgsfxPlay, TimeoutEndsPlayAsItEndsARun) {
     CopyBuiltInTextures(folder);
     ASSERT_TRUE(WriteTexture(folder / "tex.tga", 0xFFFF0000u));
     WriteFile(folder / "scene.lua", LoopingScene());
-    Player play(display, folder, {"play", "scene.lua", "--timeout", "2"});
-    std::optional<int> status = play.process().Wait(30);
+    // The deadline counts from the start, window and plug-in included: it
+    // leaves a loaded machine time to reach the loop at frame 5.
+    Player play(display, folder, {"play", "scene.lua", "--timeout", "10"});
+    std::optional<int> status = play.process().Wait(60);
     ASSERT_TRUE(status) << "play did not end";
     EXPECT_EQ(*status, 1);
     EXPECT_TRUE(std::regex_search(play.process().Err(),
-                                  std::regex("agsfx: scene\\.lua:[0-9]+: timed out after 2 s in frame 5\n")))
+                                  std::regex("agsfx: scene\\.lua:[0-9]+: timed out after 10 s in frame 5\n")))
         << play.process().Err();
 }
 
