@@ -35,13 +35,13 @@ TEST(AgsfxStop, EveryWayOfStoppingEndsTheRunAndNamesTheLineAndFrame) {
     } cases[] = {
         {"while true do end", false, SIGINT, "agsfx: scene.lua:5: interrupted in frame 3\n"},
         {"while true do end", false, SIGTERM, "agsfx: scene.lua:5: interrupted in frame 3\n"},
-        {"while true do end", false, 0, "agsfx: scene.lua:5: timed out after 0.5 s in frame 3\n"},
+        {"while true do end", false, 0, "agsfx: scene.lua:5: timed out after 3 s in frame 3\n"},
         {"Block_Forever()", true, SIGTERM,
          "agsfx: scene.lua:5: interrupted in frame 3, inside Block_Forever, which has not returned; agsfx ends now\n"},
         {"Block_Forever()", true, SIGINT,
          "agsfx: scene.lua:5: interrupted in frame 3, inside Block_Forever, which has not returned; agsfx ends now\n"},
         {"Block_Forever()", true, 0,
-         "agsfx: scene.lua:5: timed out after 0.5 s in frame 3, inside Block_Forever, which has not returned; agsfx "
+         "agsfx: scene.lua:5: timed out after 3 s in frame 3, inside Block_Forever, which has not returned; agsfx "
          "ends now\n"},
     };
     for (const auto& c : cases) {
@@ -51,7 +51,9 @@ TEST(AgsfxStop, EveryWayOfStoppingEndsTheRunAndNamesTheLineAndFrame) {
         WriteFile(folder / "scene.lua", StuckScene(c.stuck));
         std::vector<std::string> arguments = {"run", "scene.lua", "--out", "frames"};
         if (c.blockingPlugin) arguments.insert(arguments.end(), {"--plugin", PGFX_BLOCKING_PLUGIN_PATH});
-        if (!c.signal) arguments.insert(arguments.end(), {"--timeout", "0.5"});
+        // The deadline counts from the start: it leaves a loaded machine time
+        // to reach frame 3 before it passes.
+        if (!c.signal) arguments.insert(arguments.end(), {"--timeout", "3"});
         ChildProcess agsfx = StartAgsfx(arguments, folder);
         ASSERT_TRUE(Eventually([&] { return agsfx.Out() == "stuck\n"; })) << agsfx.Err();
         if (c.signal) agsfx.Signal(c.signal);
