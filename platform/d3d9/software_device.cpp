@@ -288,6 +288,78 @@ public:
         return DrawVertices(PrimitiveType, StartVertex, PrimitiveCount);
     }
 
+    // A surface's pixels: the back buffer's or a render-target level's.
+    struct SurfacePixels {
+        std::uint32_t* pixels = nullptr;
+        int width = 0, height = 0, pitch = 0;
+        bool alpha = true;
+    };
+    bool PixelsOf(IDirect3DSurface9* surface, SurfacePixels& out) {
+        if (!surface || !Owns(surface)) return false;
+        auto* s = static_cast<SwSurface*>(surface);
+        if (SwTexture* texture = s->texture()) {
+            if (!texture->renderTarget()) return false;
+            out = {texture->texels(), static_cast<int>(texture->width()), static_cast<int>(texture->height()),
+                   static_cast<int>(texture->pitchWords()), texture->format() == D3DFMT_A8R8G8B8};
+            return true;
+        }
+        BackBuffer& bb = core_->backBuffer;
+        out = {bb.pixels.data(), static_cast<int>(bb.width), static_cast<int>(bb.height), static_cast<int>(bb.width),
+               bb.format == D3DFMT_A8R8G8B8};
+        return true;
+    }
+
+    HRESULT PGFX_D3DCALL StretchRect(IDirect3DSurface9* pSource, const RECT* pSourceRect, IDirect3DSurface9* pDest,
+                                     const RECT* pDestRect, D3DTEXTUREFILTERTYPE Filter) override {
+        if (Logging())
+            core_->Log(nullptr, "StretchRect",
+                       {core_->Obj(pSource), RectText(pSourceRect), core_->Obj(pDest), RectText(pDestRect),
+                        Num(DWORD(Filter))});
+        core_->FlushDrawing();
+        SurfacePixels from, to;
+        if (!PixelsOf(pSource, from) || !PixelsOf(pDest, to) || pSource == pDest) return D3DERR_INVALIDCALL;
+        const RECT src = pSourceRect ? *pSourceRect : RECT{0, 0, from.width, from.height};
+        const RECT dst = pDestRect ? *pDestRect : RECT{0, 0, to.width, to.height};
+        const auto inside = [](const RECT& r, const SurfacePixels& p) {
+            return r.left >= 0 && r.top >= 0 && r.right <= p.width && r.bottom <= p.height && r.left < r.right &&
+                   r.top < r.bottom;
+        };
+        if (!inside(src, from) || !inside(dst, to)) return D3DERR_INVALIDCALL;
+        const double sw = src.right - src.left, sh = src.bottom - src.top;
+        const double dw = dst.right - dst.left, dh = dst.bottom - dst.top;
+        const std::uint32_t opaque = (from.alpha ? 0u : 0xFF000000u) | (to.alpha ? 0u : 0xFF000000u);
+        const auto texel = [&](long x, long y) {
+            x = std::clamp<long>(x, src.left, src.right - 1);
+            y = std::clamp<long>(y, src.top, src.bottom - 1);
+            return from.pixels[static_cast<size_t>(y) * from.pitch + x] | (from.alpha ? 0u : 0xFF000000u);
+        };
+        for (long y = dst.top; y < dst.bottom; ++y) {
+            const double v = src.top + (y - dst.top + 0.5) * sh / dh;
+            std::uint32_t* row = to.pixels + static_cast<size_t>(y) * to.pitch;
+            for (long x = dst.left; x < dst.right; ++x) {
+                const double u = src.left + (x - dst.left + 0.5) * sw / dw;
+                std::uint32_t out;
+                if (Filter == D3DTEXF_LINEAR) {
+                    const double fu = u - 0.5, fv = v - 0.5;
+                    const long x0 = static_cast<long>(std::floor(fu)), y0 = static_cast<long>(std::floor(fv));
+                    const double ax = fu - x0, ay = fv - y0;
+                    const std::uint32_t t[4] = {texel(x0, y0), texel(x0 + 1, y0), texel(x0, y0 + 1), texel(x0 + 1, y0 + 1)};
+                    out = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        const auto c = [&](int i) { return static_cast<double>((t[i] >> shift) & 0xFFu); };
+                        const double top = c(0) + (c(1) - c(0)) * ax, bottom = c(2) + (c(3) - c(2)) * ax;
+                        const auto value = static_cast<std::uint32_t>(std::lround(top + (bottom - top) * ay));
+                        out |= std::min<std::uint32_t>(value, 255u) << shift;
+                    }
+                } else {
+                    out = texel(static_cast<long>(std::floor(u)), static_cast<long>(std::floor(v)));
+                }
+                row[x] = out | opaque;
+            }
+        }
+        return D3D_OK;
+    }
+
     // ------------------------------------------------- targets and viewport
 
     HRESULT PGFX_D3DCALL SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) override {
@@ -401,6 +473,21 @@ public:
         core_->FlushDrawing();
         std::vector<std::uint32_t>& pixels = core_->backBuffer.pixels;
         std::fill(pixels.begin(), pixels.end(), StoredColour(argb));
+    }
+
+    bool ResizeBackBuffer(UINT width, UINT height) override {
+        if (width == 0 || height == 0 || width > kMaxBackBufferSide || height > kMaxBackBufferSide) return false;
+        core_->FlushDrawing();
+        BackBuffer& bb = core_->backBuffer;
+        bb.width = width;
+        bb.height = height;
+        bb.pixels.assign(static_cast<size_t>(width) * height, bb.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u);
+        BindTarget(nullptr);
+        core_->bindings = {};
+        SetDefaultStates(states_);
+        ResetViewAndScissor(width, height);
+        for (D3DMATRIX* m : {&world_, &view_, &projection_}) *m = Identity();
+        return true;
     }
 
     void DrawImage(const std::uint32_t* argb, int width, int height, int x, int y) override {

@@ -21,6 +21,9 @@
 //   any index or vertex (after BaseVertexIndex) outside its buffer gives
 //   D3DERR_INVALIDCALL and draws nothing. MinVertexIndex and NumVertices are
 //   not used. BeginScene/EndScene are tracked but not required for drawing.
+// - StretchRect copies between the back buffer and render-target levels,
+//   scaled with POINT (the texel under each pixel's centre) or LINEAR
+//   sampling; an X8R8G8B8 source reads alpha 255.
 // - DrawPrimitive draws triangle lists, strips and fans, pre-transformed
 //   (FVF 0x144) or through world, view and projection (D3DFVF_XYZ with
 //   optional normal, diffuse, specular and one texture coordinate set; no
@@ -90,6 +93,11 @@ public:
     // corner at (x, y), copied opaquely and clipped to the back buffer.
     virtual void FillBackBuffer(D3DCOLOR argb) = 0;
     virtual void DrawImage(const std::uint32_t* argb, int width, int height, int x, int y) = 0;
+    // What a Reset with a back buffer of another size does: the back buffer
+    // made again at that size and cleared, the back buffer bound, every
+    // state and binding back at its default. Objects the device made live
+    // on. False (nothing changed) for a size of 0 or above 16384 a side.
+    virtual bool ResizeBackBuffer(UINT width, UINT height) = 0;
 
     // The back buffer: width, height, and the pixels as ARGB words, row by
     // row with no padding. On an X8R8G8B8 target alpha reads as 255.

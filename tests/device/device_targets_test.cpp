@@ -371,3 +371,62 @@ TEST_F(MemoryTargets, RefusesMemoryItCannotDrawInto) {
 
 }  // namespace
 }  // namespace pgfx::sw::testing
+
+namespace pgfx::sw::testing {
+namespace {
+
+// StretchRect, as 3.4 copies its native surface onto the back buffer: each
+// pixel takes the texel under its centre (POINT) or the four around it
+// (LINEAR); a source without alpha reads alpha 255.
+TEST_F(DeviceTargets, StretchRectScalesWithPointAndLinearSamplingAndReadsNoAlphaFromX8) {
+    IDirect3DTexture9* source = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &source, nullptr),
+              D3D_OK);
+    Keep(source);
+    IDirect3DSurface9* from = LevelOf(source);
+    ASSERT_EQ(device->SetRenderTarget(0, from), D3D_OK);
+    const D3DRECT left{0, 0, 1, 1}, right{1, 0, 2, 1};
+    device->Clear(1, &left, D3DCLEAR_TARGET, 0x00000000u, 1.0f, 0);
+    device->Clear(1, &right, D3DCLEAR_TARGET, 0x00FF0000u, 1.0f, 0);
+    ASSERT_EQ(device->SetRenderTarget(0, BackBuffer()), D3D_OK);
+    device->FillBackBuffer(0xFF0000FFu);
+
+    const RECT to{0, 0, 8, 1};
+    ASSERT_EQ(device->StretchRect(from, nullptr, BackBuffer(), &to, D3DTEXF_POINT), D3D_OK);
+    EXPECT_EQ(device->Pixel(3, 0), 0xFF000000u) << "the left texel, opaque";
+    EXPECT_EQ(device->Pixel(4, 0), 0xFFFF0000u);
+    EXPECT_EQ(device->Pixel(8, 0), 0xFF0000FFu) << "nothing outside the rectangle";
+    ASSERT_EQ(device->StretchRect(from, nullptr, BackBuffer(), &to, D3DTEXF_LINEAR), D3D_OK);
+    EXPECT_EQ(device->Pixel(0, 0), 0xFF000000u) << "edges clamp";
+    EXPECT_EQ(device->Pixel(7, 0), 0xFFFF0000u);
+    // Pixel 3's centre is at source 0.875: 3/8 of the way from texel 0's centre to texel 1's.
+    EXPECT_EQ(device->Pixel(3, 0), 0xFF600000u);
+    const RECT outside{0, 0, static_cast<LONG>(device->BackBufferWidth()) + 1, 1};
+    EXPECT_EQ(device->StretchRect(from, nullptr, BackBuffer(), &outside, D3DTEXF_POINT), D3DERR_INVALIDCALL);
+}
+
+// A device reset to another back-buffer size keeps its objects and starts
+// from the default states with the back buffer bound.
+TEST_F(DeviceTargets, AResizedBackBufferIsBoundClearedAndTheStatesAreTheDefaults) {
+    IDirect3DTexture9* target = MakeTarget(4, 4);
+    ASSERT_EQ(device->SetRenderTarget(0, LevelOf(target)), D3D_OK);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    ASSERT_TRUE(device->ResizeBackBuffer(20, 10));
+    EXPECT_FALSE(device->ResizeBackBuffer(0, 10));
+    EXPECT_EQ(device->BackBufferWidth(), 20u);
+    EXPECT_EQ(device->BackBufferHeight(), 10u);
+    DWORD cull = 0;
+    device->GetRenderState(D3DRS_CULLMODE, &cull);
+    EXPECT_EQ(cull, static_cast<DWORD>(D3DCULL_CCW));
+    IDirect3DSurface9* bound = nullptr;
+    ASSERT_EQ(device->GetRenderTarget(0, &bound), D3D_OK);
+    Keep(bound);
+    EXPECT_EQ(bound, BackBuffer());
+    D3DVIEWPORT9 viewport{};
+    device->GetViewport(&viewport);
+    EXPECT_EQ(viewport.Width, 20u);
+    EXPECT_EQ(viewport.Height, 10u);
+}
+
+}  // namespace
+}  // namespace pgfx::sw::testing
