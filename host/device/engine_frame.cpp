@@ -1,5 +1,6 @@
 #include "device/engine_frame.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "base/fail.h"
@@ -42,20 +43,23 @@ IDirect3DTexture9* MakeEngineTexture(IDirect3DDevice9* device, const std::uint32
     return texture;
 }
 
-bool EngineFrame::Create(IDirect3DDevice9* device, const layout::FrameLayout& layout, std::string* error) {
+bool EngineFrame::Create(IDirect3DDevice9* device, const layout::FrameLayout& layout, std::string* error,
+                         Generation generation, StretchFilter filter) {
     Release();
     device_ = device;
     layout_ = layout;
+    generation_ = generation;
+    filter_ = filter;
+    batchMoves_ = batchClips_ = false;
     if (FAILED(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer_)) || !backBuffer_)
         return Fail(error, "the device gives no back buffer");
     if (!layout_.targetIsBackBuffer) {
-        // In the display's format, A8R8G8B8, as the engine makes it: the
-        // blending changes its alpha too, and the stretch's alpha test then
-        // drops pixels left at alpha 0 (an opaque darkening quad leaves
-        // them), as it does in the engine.
+        // 4.0 makes it A8R8G8B8, so blending changes its alpha too and the
+        // stretch's alpha test drops pixels left at alpha 0; before 4.0 it
+        // has no alpha, which reads as 1 everywhere.
+        const D3DFORMAT format = traits().nativeTargetAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
         if (FAILED(device_->CreateTexture(static_cast<UINT>(layout_.targetWidth), static_cast<UINT>(layout_.targetHeight),
-                                          1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &nativeTarget_,
-                                          nullptr)))
+                                          1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &nativeTarget_, nullptr)))
             return Fail(error, "cannot create the native render target");
         nativeTarget_->GetSurfaceLevel(0, &nativeSurface_);
     }
@@ -111,12 +115,63 @@ void EngineFrame::BindTarget(D3DCOLOR clear) {
     device_->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
     device_->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     device_->SetSamplerState(0, D3DSAMP_ADDRESSW, D3DTADDRESS_CLAMP);
-    if (layout_.scissor) {
-        const RECT clip{layout_.viewport.x, layout_.viewport.y, layout_.viewport.x + layout_.viewport.width,
-                        layout_.viewport.y + layout_.viewport.height};
-        device_->SetScissorRect(&clip);
+    // 4.0 keeps the alpha its native target stores apart from the colour's.
+    const bool separate = separateAlpha_.value_or(traits().separateAlpha) && !layout_.targetIsBackBuffer;
+    device_->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, separate ? TRUE : FALSE);
+    if (separate) {
+        device_->SetRenderState(D3DRS_SRCBLENDALPHA, D3DBLEND_SRCALPHA);
+        device_->SetRenderState(D3DRS_DESTBLENDALPHA, D3DBLEND_INVSRCALPHA);
+        device_->SetRenderState(D3DRS_BLENDOPALPHA, D3DBLENDOP_ADD);
     }
-    device_->SetRenderState(D3DRS_SCISSORTESTENABLE, layout_.scissor ? TRUE : FALSE);
+    SetWholeBatch();
+}
+
+void EngineFrame::SetBatch(const NativeMap& map, const layout::Rect& clip) {
+    const bool native = layout_.nativeWidth > 0 && layout_.nativeHeight > 0;
+    batchMoves_ = native && !map.IsIdentity();
+    if (batchMoves_) batchWorld_ = BatchWorld(map, layout_.nativeWidth, layout_.nativeHeight);
+    batchClip_ = clip;
+    // The back-buffer mode is the engines' of before batches: no clipping.
+    batchClips_ = native && traits().scissorPerBatch && layout_.mode != layout::RenderMode::BackBuffer;
+    ApplyScissor();
+}
+
+bool EngineFrame::StageMatrices(const Batch& batch, D3DMATRIX& world, D3DMATRIX& view, D3DMATRIX& projection) const {
+    if (layout_.nativeWidth <= 0 || layout_.nativeHeight <= 0 || layout_.mode == layout::RenderMode::BackBuffer)
+        return false;
+    world = BatchWorld(batch.room, layout_.nativeWidth, layout_.nativeHeight);
+    view = Identity();
+    projection = Orthographic(layout_.nativeWidth, layout_.nativeHeight);
+    return true;
+}
+
+void EngineFrame::SetWholeBatch() {
+    batchMoves_ = false;
+    batchClip_ = layout::Rect{0, 0, layout_.nativeWidth, layout_.nativeHeight};
+    batchClips_ = false;
+    ApplyScissor();
+}
+
+// The generations that clip each batch clip it to its viewport, in pixels
+// of the target; the others clip as the mode does (the game's frame, or
+// nothing), and 3.3 and 3.4 not at all.
+void EngineFrame::ApplyScissor() {
+    RECT clip{};
+    bool on = false;
+    if (batchClips_) {
+        const double sx = layout_.scaleX, sy = layout_.scaleY;
+        clip.left = static_cast<LONG>(std::lround(layout_.picture.x + batchClip_.x * sx));
+        clip.top = static_cast<LONG>(std::lround(layout_.picture.y + batchClip_.y * sy));
+        clip.right = static_cast<LONG>(std::lround(layout_.picture.x + (batchClip_.x + batchClip_.width) * sx));
+        clip.bottom = static_cast<LONG>(std::lround(layout_.picture.y + (batchClip_.y + batchClip_.height) * sy));
+        on = true;
+    } else if (layout_.scissor && generation_ != Generation::V33 && generation_ != Generation::V34) {
+        clip = RECT{layout_.viewport.x, layout_.viewport.y, layout_.viewport.x + layout_.viewport.width,
+                    layout_.viewport.y + layout_.viewport.height};
+        on = true;
+    }
+    if (on) device_->SetScissorRect(&clip);
+    device_->SetRenderState(D3DRS_SCISSORTESTENABLE, on ? TRUE : FALSE);
 }
 
 // The unit quad scaled and moved by the world transform into the
@@ -158,10 +213,14 @@ void EngineFrame::DrawSprite(IDirect3DTexture9* texture, double x, double y, dou
         device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_TFACTOR);
     }
     device_->SetStreamSource(0, unitQuad_, 0, sizeof(EngineVertex));
-    device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-    device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-    const D3DMATRIX world = ScaleThenMove(static_cast<float>(width / perUnitX), static_cast<float>(height / perUnitY),
-                                          static_cast<float>(left), static_cast<float>(top));
+    // The player's filter for the stretch and for sprites at screen resolution.
+    const bool linear =
+        filter_ == StretchFilter::Linear && (premultiplied || layout_.mode == layout::RenderMode::Screen);
+    device_->SetSamplerState(0, D3DSAMP_MINFILTER, linear ? D3DTEXF_LINEAR : D3DTEXF_POINT);
+    device_->SetSamplerState(0, D3DSAMP_MAGFILTER, linear ? D3DTEXF_LINEAR : D3DTEXF_POINT);
+    D3DMATRIX world = ScaleThenMove(static_cast<float>(width / perUnitX), static_cast<float>(height / perUnitY),
+                                    static_cast<float>(left), static_cast<float>(top));
+    if (batchMoves_) world = Multiply(world, batchWorld_);
     device_->SetTransform(D3DTS_WORLD, &world);
     device_->SetTexture(0, texture);
     if (premultiplied) {
@@ -182,18 +241,37 @@ void EngineFrame::DrawLayer(layout::Layer layer, IDirect3DTexture9* texture, int
     DrawSprite(texture, at.x, at.y, width * at.scaleX, height * at.scaleY);
 }
 
-// The back buffer cleared, scissor off, the target drawn as one sprite.
+// The back buffer cleared, scissor off, the target drawn onto the game's
+// frame: by StretchRect (3.4), or as one sprite.
 void EngineFrame::StretchNativeTarget() {
     if (layout_.targetIsBackBuffer) return;
     device_->SetRenderTarget(0, backBuffer_);
     const D3DVIEWPORT9 all = Viewport({0, 0, layout_.backBufferWidth, layout_.backBufferHeight});
     device_->SetViewport(&all);
+    batchMoves_ = batchClips_ = false;
     device_->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+    device_->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, FALSE);
     device_->Clear(0, nullptr, D3DCLEAR_TARGET, kClearColour, 1.0f, 0);
+    if (traits().stretch == Stretch::Rect) {
+        const RECT to{layout_.stretch.x, layout_.stretch.y, layout_.stretch.x + layout_.stretch.width,
+                      layout_.stretch.y + layout_.stretch.height};
+        device_->StretchRect(nativeSurface_, nullptr, backBuffer_, &to,
+                             filter_ == StretchFilter::Linear ? D3DTEXF_LINEAR : D3DTEXF_POINT);
+        return;
+    }
     const D3DVIEWPORT9 frame = Viewport(layout_.stretch);
     device_->SetViewport(&frame);
     DrawSprite(nativeTarget_, layout_.stretch.x, layout_.stretch.y, layout_.stretch.width, layout_.stretch.height, 255,
                true);
+}
+
+void EngineFrame::FadeOut(D3DCOLOR colour) {
+    StretchNativeTarget();
+    device_->SetRenderTarget(0, backBuffer_);
+    const D3DVIEWPORT9 all = Viewport({0, 0, layout_.backBufferWidth, layout_.backBufferHeight});
+    device_->SetViewport(&all);
+    device_->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
 }
 
 }  // namespace pgfx::host

@@ -40,6 +40,18 @@ inline D3DMATRIX Orthographic(double width, double height) {
     return m;
 }
 
+// a then b, for row vectors: what Direct3D 9 computes as a * b.
+inline D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
+    D3DMATRIX m{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) sum += a.m[i][k] * b.m[k][j];
+            m.m[i][j] = sum;
+        }
+    return m;
+}
+
 // Scale, then move: the engine's sprite transform without a turn.
 inline D3DMATRIX ScaleThenMove(float sx, float sy, float x, float y) {
     D3DMATRIX m = Identity();

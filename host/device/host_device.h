@@ -68,8 +68,16 @@ public:
     // The software device's drawing threads; the system's device has its own.
     virtual void SetDrawThreads(int /*threads*/) {}
 
+    // The device reset with a back buffer of another size, as the engine
+    // resets it when the window is resized or goes full screen, and the
+    // engine's render states set again. Managed objects live on; the caller
+    // gives back whatever it made in the default pool first. False, with the
+    // reason, when the device refuses the size.
+    virtual bool Resize(int width, int height, std::string* error) = 0;
+
 protected:
     HostDevice(int width, int height) : width_(width), height_(height) {}
+    void SetSize(int width, int height) { width_ = width, height_ = height; }
 
 private:
     int width_;

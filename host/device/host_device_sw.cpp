@@ -32,6 +32,17 @@ public:
         device_->DrawImage(argb, width, height, left, top);
     }
     void SetDrawThreads(int threads) override { device_->SetDrawThreads(threads); }
+    bool Resize(int width, int height, std::string* error) override {
+        if (width <= 0 || height <= 0 ||
+            !device_->ResizeBackBuffer(static_cast<UINT>(width), static_cast<UINT>(height))) {
+            if (error) *error = "the software device cannot have a " + std::to_string(width) + "x" +
+                                std::to_string(height) + " back buffer";
+            return false;
+        }
+        SetEngineRenderStates(device_);
+        SetSize(width, height);
+        return true;
+    }
 
 private:
     pgfx::sw::SoftwareDevice* device_;

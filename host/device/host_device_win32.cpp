@@ -38,8 +38,10 @@ public:
     bool Present(std::string* error) override;
     void FillBackBuffer(std::uint32_t argb) override;
     void CopyIntoBackBuffer(const std::uint32_t* argb, int width, int height, int left, int top) override;
+    bool Resize(int width, int height, std::string* error) override;
 
 private:
+    D3DPRESENT_PARAMETERS params_{};
     void WaitUntilIdle();
     // Runs `write` on the locked back buffer's rows.
     template <typename Write>
@@ -114,7 +116,7 @@ bool Win32HostDevice::Create(HWND window, std::string* error) {
     }
     d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
     if (!d3d_) return Fail(error, "Direct3D 9 is not available (Direct3DCreate9 failed)");
-    D3DPRESENT_PARAMETERS params{};
+    D3DPRESENT_PARAMETERS& params = params_;
     params.BackBufferWidth = static_cast<UINT>(width());
     params.BackBufferHeight = static_cast<UINT>(height());
     params.BackBufferFormat = D3DFMT_A8R8G8B8;
@@ -136,6 +138,32 @@ bool Win32HostDevice::Create(HWND window, std::string* error) {
         return Fail(error, "the Direct3D 9 device gives no back buffer");
     hr = device_->CreateOffscreenPlainSurface(static_cast<UINT>(width()), static_cast<UINT>(height()), D3DFMT_A8R8G8B8,
                                               D3DPOOL_SYSTEMMEM, &readback_, nullptr);
+    if (FAILED(hr)) return Fail(error, "cannot create the surface frames are read back into (" + Hex(hr) + ")");
+    SetEngineRenderStates(device_);
+    SetEngineLight(device_);
+    return true;
+}
+
+// What the engine does on a resize or a switch to or from full screen:
+// Reset with the new size (the caller has given back its default-pool
+// objects), then its states, light and material again, which a reset clears.
+bool Win32HostDevice::Resize(int newWidth, int newHeight, std::string* error) {
+    EndScene();
+    if (readback_) readback_->Release();
+    if (backBuffer_) backBuffer_->Release();
+    readback_ = backBuffer_ = nullptr;
+    params_.BackBufferWidth = static_cast<UINT>(newWidth);
+    params_.BackBufferHeight = static_cast<UINT>(newHeight);
+    if (ownWindow_) SetWindowPos(ownWindow_, nullptr, 0, 0, newWidth, newHeight, SWP_NOMOVE | SWP_NOZORDER);
+    HRESULT hr = device_->Reset(&params_);
+    if (FAILED(hr))
+        return Fail(error, "cannot reset the device to a " + std::to_string(newWidth) + "x" +
+                               std::to_string(newHeight) + " back buffer (Reset gave " + Hex(hr) + ")");
+    SetSize(newWidth, newHeight);
+    if (FAILED(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer_)))
+        return Fail(error, "the Direct3D 9 device gives no back buffer after its reset");
+    hr = device_->CreateOffscreenPlainSurface(static_cast<UINT>(newWidth), static_cast<UINT>(newHeight),
+                                              D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &readback_, nullptr);
     if (FAILED(hr)) return Fail(error, "cannot create the surface frames are read back into (" + Hex(hr) + ")");
     SetEngineRenderStates(device_);
     SetEngineLight(device_);

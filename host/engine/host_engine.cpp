@@ -151,6 +151,20 @@ void* Engine::GetScriptFunctionAddress(const char* name) {
 
 const char* Engine::GetGraphicsDriverID() { return driverId_.empty() ? nullptr : driverId_.c_str(); }
 
+void Engine::SetStageMatrices(const D3DMATRIX& world, const D3DMATRIX& view, const D3DMATRIX& projection) {
+    std::memcpy(stageMatrices_.WorldMatrix, &world, sizeof stageMatrices_.WorldMatrix);
+    std::memcpy(stageMatrices_.ViewMatrix, &view, sizeof stageMatrices_.ViewMatrix);
+    std::memcpy(stageMatrices_.ProjMatrix, &projection, sizeof stageMatrices_.ProjMatrix);
+}
+
+// As the engine answers: nothing for a description of an older version.
+void Engine::GetRenderStageDesc(ags::AGSRenderStageDesc* desc) {
+    ++stageRequests_;
+    if (!desc) return;
+    stageRequestVersion_ = desc->Version;
+    if (desc->Version >= ags::kRenderStageVersion) desc->Matrixes = stageMatrices_;
+}
+
 Editor::Editor(int interfaceVersion) {
     version = interfaceVersion;
     pluginId = 1;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pgfx_platform.h"
 #include "plugin/ags_interface.h"
 #include "engine/stage_screen.h"
 
@@ -53,6 +54,13 @@ public:
     // drawing event) hands out none. Not owned.
     void SetStageScreen(StageScreen* screen) { stage_ = screen; }
     StageScreen* stageScreen() const { return stage_; }
+    // The matrices of the batch being drawn, which GetRenderStageDesc hands
+    // over (engines of interface 25 and later): world, view and projection,
+    // Direct3D's row-major layout. Zero until set.
+    void SetStageMatrices(const D3DMATRIX& world, const D3DMATRIX& view, const D3DMATRIX& projection);
+    // How many times the plug-in asked for them, and the Version it set last.
+    int stageRequests() const { return stageRequests_; }
+    int stageRequestVersion() const { return stageRequestVersion_; }
 
     AGSIFUNC(void) AbortGame(const char* reason) override;
     AGSIFUNC(const char*) GetEngineVersion() override;
@@ -103,6 +111,7 @@ public:
     AGSIFUNC(void*) GetScriptFunctionAddress(const char* name) override;
     AGSIFUNC(void) MarkRegionDirty(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) override;
     AGSIFUNC(const char*) GetGraphicsDriverID() override;
+    AGSIFUNC(void) GetRenderStageDesc(ags::AGSRenderStageDesc* desc) override;
 
 private:
     std::vector<Registration> registrations_;
@@ -117,6 +126,9 @@ private:
     int screenDepth_ = 32;
     std::string driverId_ = ags::kDirect3D9DriverId;
     StageScreen* stage_ = nullptr;
+    ags::AGSRenderMatrixes stageMatrices_ = {};
+    int stageRequests_ = 0;
+    int stageRequestVersion_ = 0;
 };
 
 class Editor final : public IAGSEditor {

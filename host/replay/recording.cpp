@@ -1,6 +1,7 @@
 #include "replay/recording.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -112,6 +113,8 @@ constexpr Shape kShapes[] = {
     {"backbuffer", Record::Type::BackBuffer, 2}, {"startup", Record::Type::Startup, 0},
     {"frame", Record::Type::Frame, 4},           {"enterroom", Record::Type::EnterRoom, 1},
     {"capture", Record::Type::Capture, 1},       {"shutdown", Record::Type::Shutdown, 0},
+    {"view", Record::Type::View, 3},             {"batch", Record::Type::Batch, 1},
+    {"resize", Record::Type::Resize, 2},
 };
 
 bool ParseLine(const std::vector<std::string>& tokens, Record& record, std::string& why) {
@@ -131,9 +134,45 @@ bool ParseLine(const std::vector<std::string>& tokens, Record& record, std::stri
             }
             record.numbers.push_back(value);
         }
-        if (record.type == Record::Type::BackBuffer &&
+        const bool sized = record.type == Record::Type::BackBuffer || record.type == Record::Type::Resize;
+        if (sized &&
             (record.numbers[0] < 1 || record.numbers[1] < 1 || record.numbers[0] > 16384 || record.numbers[1] > 16384)) {
             why = "back buffer size out of range";
+            return false;
+        }
+        if (record.type == Record::Type::View && (record.numbers[1] < 0 || record.numbers[1] > 1 ||
+                                                  record.numbers[2] < 0 || record.numbers[2] > 1)) {
+            why = "'view' takes the shake and two flags, 0 or 1";
+            return false;
+        }
+        return true;
+    }
+    if (keyword == "viewport") {
+        record.type = Record::Type::Viewport;
+        if (tokens.size() != 9) {
+            why = "'viewport' takes x y w h and the camera's x, y, zoom and rotation";
+            return false;
+        }
+        for (std::size_t i = 1; i <= 4; ++i) {
+            std::int64_t value = 0;
+            if (!ParseInteger(tokens[i], -16384, 16384, value) || (i >= 3 && value < 1)) {
+                why = "'viewport' rectangle '" + tokens[i] + "' out of range";
+                return false;
+            }
+            record.numbers.push_back(value);
+        }
+        for (std::size_t i = 5; i <= 8; ++i) {
+            char* end = nullptr;
+            errno = 0;
+            const double value = std::strtod(tokens[i].c_str(), &end);
+            if (tokens[i].empty() || errno != 0 || *end != '\0' || !std::isfinite(value)) {
+                why = "'viewport' camera value '" + tokens[i] + "' is not a number";
+                return false;
+            }
+            record.reals.push_back(value);
+        }
+        if (!(record.reals[2] > 0.0)) {
+            why = "'viewport' zoom must be above 0";
             return false;
         }
         return true;
@@ -228,6 +267,7 @@ bool ParseRecording(const std::string& text, Recording& out, std::string* error)
     int number = 0;
     bool ended = false;
     bool driverGiven = false;
+    bool engineGiven = false;
     auto fail = [&](const std::string& why) {
         if (error) *error = "line " + std::to_string(number) + ": " + why;
         return false;
@@ -246,6 +286,18 @@ bool ParseRecording(const std::string& text, Recording& out, std::string* error)
         if (out.endMarked && tokens[0] == "end") {
             if (tokens.size() != 1) return fail("'end' takes nothing");
             ended = true;
+            continue;
+        }
+        if (tokens[0] == "engine") {
+            const bool known = tokens.size() == 3 &&
+                               (tokens[1] == "3.3" || tokens[1] == "3.4" || tokens[1] == "3.6" || tokens[1] == "4.0") &&
+                               (tokens[2] == "nearest" || tokens[2] == "linear");
+            if (!known) return fail("'engine' takes 3.3, 3.4, 3.6 or 4.0 and nearest or linear");
+            if (out.width == 0 || out.records.size() != 1 || engineGiven)
+                return fail("'engine' must come once, before 'startup'");
+            engineGiven = true;
+            out.engine = tokens[1];
+            out.filter = tokens[2];
             continue;
         }
         if (tokens[0] == "render") {

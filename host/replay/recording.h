@@ -5,8 +5,13 @@
 //   backbuffer <W> <H>
 //   render <backbuffer|native|screen> <nativeW> <nativeH>   optional, right after backbuffer
 //   driver <ogl|software>               optional, after those two: the engine's driver (else Direct3D 9)
+//   engine <3.3|3.4|3.6|4.0> <nearest|linear>  optional, once, before startup (default 3.6 nearest)
 //   startup
+//   resize <W> <H>                      the device reset with a back buffer of W x H
 //   frame <n> <ticks> <viewportX> <viewportY>
+//   view <shake> <fadedOut 0|1> <roomShown 0|1>   this frame's, right after frame (default 0 0 1)
+//   viewport <x> <y> <w> <h> <cameraX> <cameraY> <zoom> <rotation>   after view, in z-order
+//   batch <k>                           room viewport k's batch begins (-1: the UI's)
 //   call <name> <arg>... = <result>     args i:<decimal>, f:<8 hex digits>, s:<hex bytes>
 //   background <s:hex path>
 //   objects <s:hex path> <x> <y>        the engine's objects layer, drawn at this point
@@ -49,11 +54,16 @@ struct Argument {
 enum class Layer { Background, Objects, Gui };
 
 struct Record {
-    enum class Type { BackBuffer, Startup, Frame, Call, Background, EnterRoom, Event, Capture, Shutdown };
+    enum class Type {
+        BackBuffer, Startup, Frame, Call, Background, EnterRoom, Event, Capture, Shutdown,
+        View, Viewport, Batch, Resize
+    };
     Type type = Type::Startup;
     int line = 0;                     // 1-based line number in the file
     std::vector<std::int64_t> numbers;  // BackBuffer: W H; Frame: n ticks vx vy; EnterRoom: n;
-                                        // Event: number data; Capture: n
+                                        // Event: number data; Capture: n; View: shake faded shown;
+                                        // Viewport: x y w h; Batch: k; Resize: W H
+    std::vector<double> reals;          // Viewport: cameraX cameraY zoom rotation
     bool device = false;              // Event: the data is the device pointer
     std::string name;                 // Call: the function; Background: the image path
     Layer layer = Layer::Background;  // Background: the layer; Objects and Gui have numbers x y
@@ -79,6 +89,8 @@ struct Recording {
     bool endMarked = false;
     RenderSetting render;
     std::string driver = "d3d9";  // agsfx run --driver
+    std::string engine = "3.6";   // the generation, as the engine line names it
+    std::string filter = "nearest";
     std::vector<Record> records;
 };
 

@@ -15,16 +15,37 @@ Display::~Display() {
     frame_.Release();
 }
 
-bool Display::Create(const layout::FrameLayout& frameLayout, bool copyBackground, std::string& error) {
+bool Display::Create(const layout::FrameLayout& frameLayout, bool copyBackground, host::Generation generation,
+                     host::StretchFilter filter, std::string& error) {
     copyBackground_ = copyBackground;
+    generation_ = generation;
+    filter_ = filter;
     host_ = host::HostDevice::Create(frameLayout.backBufferWidth, frameLayout.backBufferHeight, nullptr, &error);
     if (!host_) return false;
     device_ = host_->device();
-    return frame_.Create(device_, frameLayout, &error);
+    return frame_.Create(device_, frameLayout, &error, generation, filter);
+}
+
+bool Display::Resize(int width, int height, std::string& error) {
+    const layout::FrameLayout old = layout();
+    frame_.Release();
+    if (targetReadback_) targetReadback_->Release();
+    targetReadback_ = nullptr;
+    if (!host_->Resize(width, height, &error)) return false;
+    const layout::FrameLayout next =
+        old.nativeWidth > 0 ? layout::ComputeFrameLayout(old.mode, old.nativeWidth, old.nativeHeight, width, height)
+                            : layout::ComputeFrameLayout(old.mode, 0, 0, width, height);
+    return frame_.Create(device_, next, &error, generation_, filter_);
+}
+
+void Display::SetBatch(const host::Batch& batch, host::Engine& engine) {
+    frame_.SetBatch(batch);
+    D3DMATRIX world, view, projection;
+    if (frame_.StageMatrices(batch, world, view, projection)) engine.SetStageMatrices(world, view, projection);
 }
 
 bool Display::BeginFrame(const std::string& background, int viewportX, int viewportY, std::string& error) {
-    frame_.BindTarget();
+    frame_.BindTarget(layout().targetIsBackBuffer ? 0xFF000000u : frame_.traits().nativeClear);
     if (copyBackground_ && !background.empty()) {
         image::Image picture;
         if (!image::LoadImageFile(background, picture, &error)) return false;
@@ -71,9 +92,10 @@ void Display::DrawEngineSprite(IDirect3DTexture9* texture, int textureWidth, int
                       textureHeight * scale * at.scaleY, alpha);
 }
 
-void Display::EndFrame() {
+void Display::EndFrame(bool fadedOut) {
     if (!frameOpen_) return;
-    frame_.StretchNativeTarget();
+    if (fadedOut) frame_.FadeOut(0xFF000000u);
+    else frame_.StretchNativeTarget();
     device_->EndScene();
     frameOpen_ = false;
 }

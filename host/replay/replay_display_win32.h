@@ -18,6 +18,8 @@
 #include "device/engine_frame.h"
 #include "device/frame_layout.h"
 #include "device/host_device.h"
+#include "device/room_views.h"
+#include "engine/host_engine.h"
 
 namespace pgfx::replay {
 
@@ -33,7 +35,11 @@ public:
     // hosts knew the engine's modes have their room background copied into
     // the back buffer 1:1, unblended, as those hosts did; otherwise it is
     // drawn as the engine draws it.
-    bool Create(const layout::FrameLayout& layout, bool copyBackground, std::string& error);
+    bool Create(const layout::FrameLayout& layout, bool copyBackground, host::Generation generation,
+                host::StretchFilter filter, std::string& error);
+    // The device reset with a back buffer of width x height, as the engine
+    // resets it, and the frame laid out for it in the same mode.
+    bool Resize(int width, int height, std::string& error);
 
     IDirect3DDevice9* device() const { return device_; }
     const layout::FrameLayout& layout() const { return frame_.layout(); }
@@ -44,6 +50,9 @@ public:
     // black, the scene begun, and the room background (if any) drawn with
     // its top-left corner at minus the viewport.
     bool BeginFrame(const std::string& background, int viewportX, int viewportY, std::string& error);
+    // The batch the engine draws next (room_views.h), with what the engine's
+    // GetRenderStageDesc answers in it.
+    void SetBatch(const host::Batch& batch, host::Engine& engine);
     // An image of the engine's objects or GUI layer at native (x, y), drawn
     // where the engine draws it (objects scroll with the room, GUIs do not).
     bool DrawLayer(layout::Layer layer, const std::string& path, int x, int y, int viewportX, int viewportY,
@@ -54,8 +63,9 @@ public:
     void DrawEngineSprite(IDirect3DTexture9* texture, int textureWidth, int textureHeight, double x, double y,
                           double scale, int alpha);
     // Ends the frame: in the native mode the native target stretched onto
-    // the back buffer, and the scene ended.
-    void EndFrame();
+    // the back buffer (or, with the screen faded out, the engine's black
+    // over it all), and the scene ended.
+    void EndFrame(bool fadedOut = false);
     // Writes the back buffer as an RGBA PNG (the frame must be ended).
     bool Capture(const std::string& path, std::string& error);
     // Reads a rectangle of the bound target back as ARGB pixels, in the
@@ -75,6 +85,8 @@ private:
     // The texture of an image file, made once per path.
     const Image* Texture(const std::string& path, std::string& error);
 
+    host::Generation generation_ = host::kDefaultGeneration;
+    host::StretchFilter filter_ = host::StretchFilter::Nearest;
     std::unique_ptr<host::HostDevice> host_;
     IDirect3DDevice9* device_ = nullptr;  // host_'s
     host::EngineFrame frame_;

@@ -221,8 +221,13 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
                                                             recording.render.nativeHeight, recording.width,
                                                             recording.height)
                                : layout::ComputeFrameLayout(mode, 0, 0, recording.width, recording.height);
+    host::Generation generation = host::kDefaultGeneration;
+    host::StretchFilter filter = host::StretchFilter::Nearest;
+    if (!host::ParseGeneration(recording.engine, generation) || !host::ParseStretchFilter(recording.filter, filter))
+        return Fail(recordingPath + ": unknown engine " + recording.engine + " " + recording.filter);
+    const host::GenerationTraits& traits = host::Traits(generation);
     Display display;
-    if (!display.Create(frameLayout, !recording.render.given, error)) return Fail(error);
+    if (!display.Create(frameLayout, !recording.render.given, generation, filter, error)) return Fail(error);
     Probe probe;
     if (options.probe && !probe.Create(display, error)) return Fail(error);
 
@@ -238,8 +243,14 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
     const auto shapes = ReadHeaderShapes(LastHeader(editor));
     plugin.EditorShutdown();
 
-    host::Engine engine;
+    host::Engine engine(traits.interfaceVersion);
+    engine.SetOffersViewportFunctions(traits.viewportFunctions);
     engine.SetScreenSize(recording.width, recording.height);
+    // This frame's room viewports, shake and fade, as the view records give them.
+    std::vector<host::RoomViewport> viewports;
+    int shake = 0;
+    bool fadedOut = false;
+    bool inBatch = false;
     HandleMap handles;
     std::string results;  // script results that differ from the recording
     std::string background;
@@ -264,16 +275,67 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
                 break;
             case Record::Type::Frame:
                 if (display.frameOpen()) {
-                    display.EndFrame();
+                    display.EndFrame(fadedOut);
                     if (!display.Present(error)) return Fail(where + error);
                 }
                 host::SetPluginTickCount(static_cast<std::uint32_t>(record.numbers[1]));
                 engine.SetViewport(static_cast<int>(record.numbers[2]), static_cast<int>(record.numbers[3]));
                 background.clear();
+                viewports.clear();
+                shake = 0;
+                fadedOut = false;
+                inBatch = false;
+                break;
+            case Record::Type::View:
+                shake = static_cast<int>(record.numbers[0]);
+                fadedOut = record.numbers[1] != 0;
+                break;
+            case Record::Type::Viewport: {
+                host::RoomViewport v;
+                v.rect = layout::Rect{static_cast<int>(record.numbers[0]), static_cast<int>(record.numbers[1]),
+                                      static_cast<int>(record.numbers[2]), static_cast<int>(record.numbers[3])};
+                v.cameraX = record.reals[0], v.cameraY = record.reals[1];
+                v.zoom = record.reals[2], v.rotation = record.reals[3];
+                viewports.push_back(v);
+                break;
+            }
+            case Record::Type::Batch: {
+                if (!begin()) return Fail(where + error);
+                const layout::FrameLayout& l = display.layout();
+                const int k = static_cast<int>(record.numbers[0]);
+                if (k < 0) {
+                    display.SetBatch(host::ScreenBatch(l.nativeWidth, l.nativeHeight, shake), engine);
+                } else {
+                    const std::vector<host::Batch> batches = host::RoomBatches(
+                        viewports, generation, l.mode, l.nativeWidth, l.nativeHeight, engine.viewportX(), engine.viewportY(),
+                        shake);
+                    if (static_cast<size_t>(k) >= batches.size())
+                        return Fail(where + "batch " + std::to_string(k) + " of " + std::to_string(batches.size()));
+                    display.SetBatch(batches[static_cast<size_t>(k)], engine);
+                }
+                inBatch = true;
+                break;
+            }
+            case Record::Type::Resize:
+                if (display.frameOpen()) {
+                    display.EndFrame(fadedOut);
+                    if (!display.Present(error)) return Fail(where + error);
+                }
+                if (!display.Resize(static_cast<int>(record.numbers[0]), static_cast<int>(record.numbers[1]), error))
+                    return Fail(where + error);
+                engine.SetScreenSize(static_cast<int>(record.numbers[0]), static_cast<int>(record.numbers[1]));
                 break;
             case Record::Type::Background:
-                if (record.layer == Layer::Background) {
+                // Drawn in the batch that came before it; in recordings
+                // without batches, when the frame's first drawing begins it.
+                if (record.layer == Layer::Background && !inBatch) {
                     background = record.name;
+                    break;
+                }
+                if (record.layer == Layer::Background) {
+                    if (!display.DrawLayer(layout::Layer::Background, record.name, 0, 0, engine.viewportX(),
+                                           engine.viewportY(), error))
+                        return Fail(where + error);
                     break;
                 }
                 if (!begin()) return Fail(where + error);
@@ -291,15 +353,18 @@ int Play(const std::string& recordingPath, const std::string& dllPath, const std
                 if (!begin()) return Fail(where + error);
                 const int event = static_cast<int>(record.numbers[0]);
                 const int drawing = DrawingEventIndex(event);
-                const intptr_t data =
-                    record.device ? reinterpret_cast<intptr_t>(display.device()) : static_cast<intptr_t>(record.numbers[1]);
+                // A 64-bit engine of the 32-bit interface passes the low half.
+                intptr_t data = record.device ? reinterpret_cast<intptr_t>(display.device())
+                                              : static_cast<intptr_t>(record.numbers[1]);
+                if (record.device && host::TruncatesEventData(generation))
+                    data = host::TruncatedEventData(display.device());
                 if (drawing < 0 || options.pluginDrawing) plugin.EngineOnEvent(event, data);
                 if (drawing >= 0 && options.probe && !probe.Draw(display, drawing, error)) return Fail(where + error);
                 break;
             }
             case Record::Type::Capture:
                 if (!begin()) return Fail(where + error);
-                display.EndFrame();
+                display.EndFrame(fadedOut);
                 if (!display.Capture(FrameName(outDir, record.numbers[0]), error)) return Fail(where + error);
                 if (options.probe && !probe.Write(outDir, record.numbers[0], error)) return Fail(where + error);
                 if (!display.Present(error)) return Fail(where + error);

@@ -17,6 +17,7 @@ bool PrepareDevice(Session& session, const SceneSettings& settings, std::string*
         }
         session.SetGlCompositor(std::move(gl));
     }
+    session.SetGeneration(settings.generation, settings.filter);
     return session.OpenDevice(settings.width, settings.height, error) &&
            session.SetRenderMode(settings.renderMode, settings.nativeWidth, settings.nativeHeight, error);
 }
@@ -58,6 +59,10 @@ bool PlayScene(Session& session, SceneScript& script, const SceneSettings& setti
     };
     for (int frame = 0; frame < settings.frames; ++frame) {
         session.BeginFrame(frame);
+        if (!session.resizeError().empty()) {
+            if (error) *error = "frame " + std::to_string(frame) + ": " + session.resizeError();
+            return false;
+        }
         script.SetFrameInfo(frame, session.ticks());
         if (!deliverRoom()) return false;
         if (!script.RunCallback("repeatedly_execute", std::nullopt, error)) return false;

@@ -1,6 +1,7 @@
 #include "scene/scene_script.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -237,6 +238,130 @@ int HostViewport(lua_State* L, SceneScript& self, std::string& error) {
     return 0;
 }
 
+// A number field of the table at `index`, or `fallback` when it is absent.
+int NumberField(lua_State* L, int index, const char* field, const std::string& what, double fallback,
+                std::string& error, double& out) {
+    lua_getfield(L, index, field);
+    if (lua_isnil(L, -1)) {
+        out = fallback;
+    } else if (!lua_isnumber(L, -1) || !std::isfinite(lua_tonumber(L, -1))) {
+        error = what + ": " + field + " must be a number, got " + LuaTypeName(L, -1);
+        lua_pop(L, 1);
+        return -1;
+    } else {
+        out = lua_tonumber(L, -1);
+    }
+    lua_pop(L, 1);
+    return 0;
+}
+
+// host.viewports{ {x=, y=, w=, h=, camera_x=, camera_y=, zoom=, rotation=}, ... }:
+// the room viewports in z-order (rectangles in native pixels of the screen,
+// the camera's top-left corner in the room, its zoom and, for 4.0, its
+// rotation in degrees); nil or an empty table for one over the whole screen.
+int HostViewports(lua_State* L, SceneScript& self, std::string& error) {
+    if (lua_gettop(L) != 1 || (!lua_isnil(L, 1) && !lua_istable(L, 1))) {
+        error = "host.viewports expects a list of viewports {x=, y=, w=, h=, camera_x=, camera_y=, zoom=, rotation=}, "
+                "or nil for one over the whole screen";
+        return -1;
+    }
+    std::vector<RoomViewport> viewports;
+    const lua_Integer count = lua_isnil(L, 1) ? 0 : luaL_len(L, 1);
+    if (count > 64) {
+        error = "host.viewports: at most 64 viewports, got " + std::to_string(count);
+        return -1;
+    }
+    for (lua_Integer i = 1; i <= count; ++i) {
+        lua_geti(L, 1, i);
+        const std::string what = "host.viewports: viewport " + std::to_string(i);
+        if (!lua_istable(L, -1)) {
+            error = what + " must be a table, got " + LuaTypeName(L, -1);
+            lua_pop(L, 1);
+            return -1;
+        }
+        const int at = lua_gettop(L);
+        double x, y, w, h, cx, cy, zoom, rotation;
+        if (NumberField(L, at, "x", what, 0, error, x) < 0 || NumberField(L, at, "y", what, 0, error, y) < 0 ||
+            NumberField(L, at, "w", what, -1, error, w) < 0 || NumberField(L, at, "h", what, -1, error, h) < 0 ||
+            NumberField(L, at, "camera_x", what, 0, error, cx) < 0 ||
+            NumberField(L, at, "camera_y", what, 0, error, cy) < 0 ||
+            NumberField(L, at, "zoom", what, 1, error, zoom) < 0 ||
+            NumberField(L, at, "rotation", what, 0, error, rotation) < 0) {
+            lua_pop(L, 1);
+            return -1;
+        }
+        lua_pop(L, 1);
+        if (w <= 0 || h <= 0 || w > 16384 || h > 16384 || std::fabs(x) > 16384 || std::fabs(y) > 16384) {
+            error = what + ": w and h must be given, 1 to 16384, and x and y within 16384";
+            return -1;
+        }
+        if (!(zoom > 0.0) || zoom > 1000.0) {
+            error = what + ": zoom must be above 0 and at most 1000, got " + std::to_string(zoom);
+            return -1;
+        }
+        RoomViewport v;
+        v.rect = layout::Rect{static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h)};
+        v.cameraX = cx, v.cameraY = cy, v.zoom = zoom, v.rotation = rotation;
+        viewports.push_back(v);
+    }
+    self.session().SetRoomViewports(std::move(viewports));
+    return 0;
+}
+
+// host.shake(amount [, delay]): ShakeScreen, `amount` native pixels down in
+// alternate frames (every `delay` frames, half of them shaken); 0 stops.
+int HostShake(lua_State* L, SceneScript& self, std::string& error) {
+    int amount = 0, delay = 2;
+    if (lua_gettop(L) < 1 || lua_gettop(L) > 2) {
+        error = "host.shake expects (amount) or (amount, delay): native pixels, and frames from one shake to the next";
+        return -1;
+    }
+    if (CheckedInt(L, 1, "host.shake: the amount", error, amount) < 0) return -1;
+    if (lua_gettop(L) == 2 && CheckedInt(L, 2, "host.shake: the delay", error, delay) < 0) return -1;
+    if (std::abs(amount) > 4096 || delay < 1 || delay > 1000) {
+        error = "host.shake: the amount must be within 4096 pixels and the delay 1 to 1000 frames";
+        return -1;
+    }
+    self.session().SetShake(amount, delay);
+    return 0;
+}
+
+// host.resize(w, h): the window resized (or a switch to or from full
+// screen): the device reset with a back buffer of w x h from the next frame.
+int HostResize(lua_State* L, SceneScript& self, std::string& error) {
+    int w, h;
+    if (lua_gettop(L) != 2) {
+        error = "host.resize expects (width, height) of the new back buffer";
+        return -1;
+    }
+    if (CheckedInt(L, 1, "host.resize: the width", error, w) < 0 ||
+        CheckedInt(L, 2, "host.resize: the height", error, h) < 0)
+        return -1;
+    return self.session().RequestResize(w, h, &error) ? 0 : (error = "host.resize: " + error, -1);
+}
+
+// host.fade_screen(true): the screen faded out (the engine draws no room and
+// no GUI and raises only the last drawing event); false: faded in.
+int HostFadeScreen(lua_State* L, SceneScript& self, std::string& error) {
+    if (lua_gettop(L) != 1 || !lua_isboolean(L, 1)) {
+        error = "host.fade_screen expects true (faded out) or false";
+        return -1;
+    }
+    self.session().SetFadedOut(lua_toboolean(L, 1) != 0);
+    return 0;
+}
+
+// host.unload_room(): no room is shown from the next frame until
+// host.enter_room: the engine raises no drawing event.
+int HostUnloadRoom(lua_State* L, SceneScript& self, std::string& error) {
+    if (lua_gettop(L) != 0) {
+        error = "host.unload_room takes nothing";
+        return -1;
+    }
+    self.session().SetRoomShown(false);
+    return 0;
+}
+
 int HostEnterRoom(lua_State* L, SceneScript& self, std::string& error) {
     int room;
     if (lua_gettop(L) != 1) {
@@ -245,6 +370,7 @@ int HostEnterRoom(lua_State* L, SceneScript& self, std::string& error) {
     }
     if (CheckedInt(L, 1, "host.enter_room: the room number", error, room) < 0) return -1;
     self.session().RequestRoomEntry(room);
+    self.session().SetRoomShown(true);
     return 0;
 }
 
@@ -594,6 +720,11 @@ void SceneScript::InstallHostTable() {
     } functions[] = {
         {"viewport", &Guarded<HostViewport>},
         {"enter_room", &Guarded<HostEnterRoom>},
+        {"viewports", &Guarded<HostViewports>},
+        {"shake", &Guarded<HostShake>},
+        {"resize", &Guarded<HostResize>},
+        {"fade_screen", &Guarded<HostFadeScreen>},
+        {"unload_room", &Guarded<HostUnloadRoom>},
         {"background", &Guarded<HostBackground>},
         {"objects", &Guarded<HostObjects>},
         {"gui", &Guarded<HostGui>},
@@ -680,8 +811,13 @@ bool SceneScript::ReadSettings(SceneSettings& settings, std::string* error) {
             if (!ToInt32(L, 4, frames) || frames < 1 || frames > 1000000)
                 return fail("scene.frames must be a whole number from 1 to 1000000");
             settings.frames = frames;
+        } else if (key == "engine") {
+            const char* name = lua_type(L, 4) == LUA_TSTRING ? lua_tostring(L, 4) : "";
+            if (!ParseGeneration(name, settings.generation))
+                return fail("scene.engine must be one of " + GenerationNames() + " (a string)");
+            settings.renderMode = Traits(settings.generation).defaultMode;
         } else {
-            return fail("scene." + key + " is not a setting (size, fps, frames, native)");
+            return fail("scene." + key + " is not a setting (size, fps, frames, native, engine)");
         }
         lua_pop(L, 1);
     }
@@ -768,6 +904,9 @@ void SceneScript::SetFrameInfo(int frame, std::uint32_t timeMs) {
         lua_rawset(L, -3);
         lua_pushstring(L, "time_ms");
         lua_pushinteger(L, timeMs);
+        lua_rawset(L, -3);
+        lua_pushstring(L, "engine");
+        lua_pushstring(L, Traits(session_.generation()).name);
         lua_rawset(L, -3);
     }
     lua_pop(L, 2);

@@ -61,6 +61,10 @@ struct SceneSettings {
     Driver driver = Driver::Direct3D9;
     // Under OpenGL, what composites its stage screens (agsfx run --gl).
     GlUse gl = GlUse::Auto;
+    // The engine generation stood in for (scene.engine, --engine) and the
+    // player's filter (--filter).
+    Generation generation = kDefaultGeneration;
+    StretchFilter filter = StretchFilter::Nearest;
 };
 
 class SceneScript {

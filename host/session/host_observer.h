@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "device/room_views.h"
 #include "engine/script_call.h"
 #include "engine/script_declarations.h"
 
@@ -37,6 +38,16 @@ public:
     virtual void OnEnterRoom(int /*room*/) {}
     // A drawing event is being delivered.
     virtual void OnEvent(int /*event*/, EventData /*data*/) {}
+    // This frame's room viewports (empty: one over the whole screen), the
+    // shake, and whether the screen is faded out and a room is shown; right
+    // after OnFrameStart.
+    virtual void OnFrameView(const std::vector<RoomViewport>& /*viewports*/, int /*shake*/, bool /*fadedOut*/,
+                             bool /*roomShown*/) {}
+    // The engine begins the batch of room viewport `index` as drawn (0 the
+    // first), or the UI's (-1).
+    virtual void OnBatch(int /*index*/) {}
+    // The device was reset with a back buffer of width x height.
+    virtual void OnResize(int /*width*/, int /*height*/) {}
     // AGS_EngineShutdown was called.
     virtual void OnShutdown() {}
 };

@@ -1,5 +1,7 @@
 #include "session/session.h"
 
+#include "device/engine_sprite.h"
+
 #include <time.h>
 
 #include <cmath>
@@ -85,8 +87,8 @@ std::unique_ptr<Session> Session::Open(const SessionOptions& options, std::strin
     }
     session->plugin_ = PluginLibrary::Load(path, error);
     if (!session->plugin_) return nullptr;
-    session->engine_.version = options.engineVersion;
-    session->engine_.SetOffersViewportFunctions(options.offerViewportFunctions);
+    session->options_ = options;
+    session->SetGeneration(options.generation, options.filter);
     session->observer_ = options.observer;
     return session;
 }
@@ -180,7 +182,63 @@ bool Session::SetRenderMode(layout::RenderMode mode, int nativeWidth, int native
     ReleaseEngineObjects();
     layout_ = layout::ComputeFrameLayout(mode, nativeWidth, nativeHeight, host_->width(), host_->height());
     engineFrame_ = layout_.nativeWidth > 0;
-    return engineDrawing_.Create(device_, layout_, error);
+    if (options_.separateAlpha) engineDrawing_.SetSeparateAlpha(*options_.separateAlpha);
+    return engineDrawing_.Create(device_, layout_, error, generation_, filter_);
+}
+
+void Session::SetGeneration(Generation generation, StretchFilter filter) {
+    const GenerationTraits& traits = Traits(generation);
+    generation_ = generation;
+    filter_ = filter;
+    engine_.version = options_.engineVersion.value_or(traits.interfaceVersion);
+    engine_.SetOffersViewportFunctions(options_.offerViewportFunctions.value_or(traits.viewportFunctions));
+    truncateEventData_ = options_.truncateEventData.value_or(TruncatesEventData(generation));
+}
+
+bool Session::RequestResize(int width, int height, std::string* error) {
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+        return Fail(error, "a back buffer of " + std::to_string(width) + "x" + std::to_string(height) +
+                               ": each side must be 1 to 16384");
+    pendingResize_ = std::make_pair(width, height);
+    return true;
+}
+
+// The engine resets its device: what it made in the default pool (the
+// native target) goes first and is made again for the new size, with the
+// frame laid out for it.
+bool Session::ApplyResize(std::string* error) {
+    if (!pendingResize_ || !host_) return true;
+    const auto [width, height] = *pendingResize_;
+    pendingResize_.reset();
+    if (width == host_->width() && height == host_->height()) return true;
+    const layout::RenderMode mode = layout_.mode;
+    const int nativeWidth = layout_.nativeWidth, nativeHeight = layout_.nativeHeight;
+    ReleaseEngineObjects();
+    if (!host_->Resize(width, height, error)) return false;
+    engine_.SetScreenSize(width, height);
+    if (observer_) observer_->OnResize(width, height);
+    if (engineFrame_) return SetRenderMode(mode, nativeWidth, nativeHeight, error);
+    layout_ = layout::ComputeFrameLayout(layout::RenderMode::BackBuffer, 0, 0, width, height);
+    return true;
+}
+
+void Session::SetShake(int amount, int delay) {
+    shakeAmount_ = amount;
+    shakeDelay_ = delay > 0 ? delay : 2;
+}
+
+std::intptr_t Session::EventDataOfDevice() const {
+    IDirect3DDevice9* device = device_;
+    return truncateEventData_ ? TruncatedEventData(device) : reinterpret_cast<std::intptr_t>(device);
+}
+
+// The batch the engine draws next: its clip and matrix for the layers, and
+// what GetRenderStageDesc answers in it.
+void Session::BeginBatch(const Batch& batch, int index) {
+    engineDrawing_.SetBatch(batch);
+    D3DMATRIX world, view, projection;
+    if (engineDrawing_.StageMatrices(batch, world, view, projection)) engine_.SetStageMatrices(world, view, projection);
+    if (observer_) observer_->OnBatch(index);
 }
 
 // Rounded from the frame number each time, so that fractional milliseconds
@@ -351,8 +409,8 @@ bool Session::CompositeThroughGl(const StageScreen& stage) {
 // picture 1:1), drawn over the picture afterwards if the plug-in asked for it.
 void Session::DrawingEvent(int event) {
     if (driver_ == Driver::Direct3D9 || !device_) {
-        const bool withDevice = event == ags::AGSE_PRESCREENDRAW;
-        SendEvent(event, withDevice ? reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(device_)) : 0);
+        // Direct3D 9 passes its device with all three events.
+        SendEvent(event, device_ ? EventDataOfDevice() : 0);
         return;
     }
     const int width = engineFrame_ ? layout_.nativeWidth : layout_.picture.width;
@@ -369,7 +427,7 @@ void Session::DrawSoftwareFrame() {
     const int width = engineFrame_ ? layout_.nativeWidth : layout_.picture.width;
     const int height = engineFrame_ ? layout_.nativeHeight : layout_.picture.height;
     StageScreen& picture = Stage(width, height);
-    picture.Fill(clearColour_);
+    picture.Fill(clearColour_.value_or(0xFF000000u));
     const int vx = engine_.viewportX(), vy = engine_.viewportY();
     auto layer = [&](layout::Layer which, const LayerImage& image, int x, int y) {
         if (pluginOnly_ || !image.image || image.image->width <= 0 || image.image->height <= 0) return;
@@ -396,7 +454,7 @@ void Session::DrawSoftwareFrame() {
         return;
     }
     host_->BeginScene();
-    engineDrawing_.BindTarget(clearColour_);
+    engineDrawing_.BindTarget(clearColour_.value_or(0xFF000000u));
     DrawStage(picture);
     engineDrawing_.StretchNativeTarget();
     host_->EndScene();
@@ -406,8 +464,19 @@ void Session::BeginFrame(int frame) {
     frame_ = frame;
     ticks_ = TicksForFrame(frame);
     SetPluginTickCount(ticks_);
-    engine_.SetViewport(nextViewportX_, nextViewportY_);
-    if (observer_) observer_->OnFrameStart(frame, ticks_, engine_.viewportX(), engine_.viewportY());
+    resizeError_.clear();
+    ApplyResize(&resizeError_);
+    viewports_ = nextViewports_;
+    fadedOut_ = nextFadedOut_;
+    roomShown_ = nextRoomShown_;
+    shake_ = shakeAmount_ != 0 && (frame % shakeDelay_) < shakeDelay_ / 2 ? shakeAmount_ : 0;
+    // GetViewportX/Y report the primary camera.
+    if (viewports_.empty()) engine_.SetViewport(nextViewportX_, nextViewportY_);
+    else engine_.SetViewport(static_cast<int>(viewports_[0].cameraX), static_cast<int>(viewports_[0].cameraY));
+    if (observer_) {
+        observer_->OnFrameStart(frame, ticks_, engine_.viewportX(), engine_.viewportY());
+        observer_->OnFrameView(viewports_, shake_, fadedOut_, roomShown_);
+    }
 }
 
 std::optional<int> Session::DeliverRoomEntry() {
@@ -426,28 +495,48 @@ void Session::DrawFrame() {
         DrawSoftwareFrame();
         return;
     }
-    if (device_ && engineFrame_) {
+    const bool engineFrame = device_ && engineFrame_;
+    if (engineFrame) {
         host_->BeginScene();
-        engineDrawing_.BindTarget(clearColour_);
-        if (!pluginOnly_) DrawLayer(layout::Layer::Background, {background_, backgroundPath_, 0, 0});
+        const std::uint32_t clear =
+            layout_.targetIsBackBuffer ? 0xFF000000u : engineDrawing_.traits().nativeClear;
+        engineDrawing_.BindTarget(clearColour_.value_or(clear));
     } else if (device_) {
         // Before the native size is known: the back buffer, the background 1:1.
-        host_->FillBackBuffer(clearColour_);
-        if (background_ && !pluginOnly_) {
+        host_->FillBackBuffer(clearColour_.value_or(0xFF000000u));
+        if (background_ && !pluginOnly_ && roomShown_ && !fadedOut_) {
             host_->CopyIntoBackBuffer(background_->argb.data(), background_->width, background_->height,
                                       -engine_.viewportX(), -engine_.viewportY());
             if (observer_) observer_->OnBackground(backgroundPath_);
         }
         host_->BeginScene();
     }
-    DrawingEvent(ags::AGSE_PRESCREENDRAW);
-    if (device_ && !pluginOnly_)
-        for (const LayerImage& object : objects_) DrawLayer(layout::Layer::Objects, object);
-    DrawingEvent(ags::AGSE_PREGUIDRAW);
-    if (device_ && !pluginOnly_)
+    // The room: a batch per viewport, its camera's picture of the room and
+    // the pre-screen draw inside it. Layers are placed as the primary camera
+    // sees them and the batch moves them on to where this one shows them.
+    if (roomShown_ && !fadedOut_) {
+        const std::vector<Batch> batches =
+            engineFrame ? RoomBatches(viewports_, generation_, layout_.mode, layout_.nativeWidth, layout_.nativeHeight,
+                                      engine_.viewportX(), engine_.viewportY(), shake_)
+                        : std::vector<Batch>(1);
+        for (size_t k = 0; k < batches.size(); ++k) {
+            if (engineFrame) {
+                BeginBatch(batches[k], static_cast<int>(k));
+                if (!pluginOnly_) DrawLayer(layout::Layer::Background, {background_, backgroundPath_, 0, 0});
+            }
+            DrawingEvent(ags::AGSE_PRESCREENDRAW);
+            if (device_ && !pluginOnly_)
+                for (const LayerImage& object : objects_) DrawLayer(layout::Layer::Objects, object);
+        }
+    }
+    // The UI's batch and the last one move with the shake only.
+    if (engineFrame) BeginBatch(ScreenBatch(layout_.nativeWidth, layout_.nativeHeight, shake_), -1);
+    if (roomShown_ && !fadedOut_) DrawingEvent(ags::AGSE_PREGUIDRAW);
+    if (device_ && !pluginOnly_ && !fadedOut_)
         for (const LayerImage& gui : gui_) DrawLayer(layout::Layer::Gui, gui);
-    DrawingEvent(ags::AGSE_POSTSCREENDRAW);
-    if (device_ && engineFrame_) engineDrawing_.StretchNativeTarget();
+    if (roomShown_) DrawingEvent(ags::AGSE_POSTSCREENDRAW);
+    if (engineFrame && fadedOut_) engineDrawing_.FadeOut(0xFF000000u);
+    else if (engineFrame) engineDrawing_.StretchNativeTarget();
     if (device_) host_->EndScene();
     // A texture the size of its image for every image a scene ever showed
     // would grow without end; those no layer shows any more go.
@@ -462,7 +551,7 @@ void Session::PlayFrame(int frame) {
 
 int Session::SendEvent(int event, std::intptr_t data) {
     if (observer_) {
-        bool device = device_ && data == reinterpret_cast<std::intptr_t>(static_cast<IDirect3DDevice9*>(device_));
+        const bool device = device_ && data != 0 && data == EventDataOfDevice();
         observer_->OnEvent(event, device ? EventData::Device : EventData::Zero);
     }
     PluginTimer timer(*this);

@@ -3,15 +3,22 @@
 // the system's: host_device.h), and frames played in the engine's order with
 // a tick count the session drives.
 //
-// One frame, as the engine's Direct3D 9 renderer makes it:
-//   BeginFrame(n)      tick count round(n * 1000 / fps), the viewport set
+// One frame, as the engine's Direct3D 9 renderer of the chosen generation
+// (engine_generation.h) makes it:
+//   BeginFrame(n)      tick count round(n * 1000 / fps), the viewports, shake,
+//                      fade and back-buffer size of this frame set
 //   (the game's scripts run: CallScript ...)
 //   DeliverRoomEntry() AGSE_ENTERROOM with the room number, if a room was entered
-//   DrawFrame()        the engine's target bound and cleared, room background,
-//                      AGSE_PRESCREENDRAW (data: the device), room objects,
-//                      AGSE_PREGUIDRAW (0), GUI, AGSE_POSTSCREENDRAW (0), and
-//                      in the native mode the native target stretched onto
-//                      the back buffer
+//   DrawFrame()        the engine's target bound and cleared; for each room
+//                      viewport (one before 3.5) its batch, the room
+//                      background through its camera, AGSE_PRESCREENDRAW,
+//                      the room objects; the UI batch, AGSE_PREGUIDRAW, the
+//                      GUI; AGSE_POSTSCREENDRAW; in the native mode the
+//                      native target stretched onto the back buffer. Every
+//                      event carries the device (its low 32 bits where the
+//                      generation's interface is 32 bits wide and this host
+//                      is 64-bit Windows); no event comes while no room is
+//                      shown, and only the last while the screen is faded out.
 //
 // Once the game's native size is known (SetRenderMode), the frame is laid
 // out as the engine lays it out in the chosen mode (frame_layout.h) and the
@@ -33,9 +40,9 @@
 #include "device/frame_layout.h"
 #include "device/host_device.h"
 #include "engine/host_engine.h"
-#include "engine/host_observer.h"
 #include "session/driver_stage.h"
 #include "device/gl_composite.h"
+#include "session/host_observer.h"
 #include "image/image.h"
 #include "engine/plugin_library.h"
 #include "engine/script_call.h"
@@ -58,8 +65,18 @@ using SessionDevice = pgfx::sw::SoftwareDevice;
 
 struct SessionOptions {
     std::string pluginPath;  // empty: the plug-in beside the running program
-    int engineVersion = Engine::kDefaultVersion;
-    bool offerViewportFunctions = true;
+    Generation generation = kDefaultGeneration;
+    StretchFilter filter = StretchFilter::Nearest;
+    // The generation's interface version and viewport functions, unless given.
+    std::optional<int> engineVersion;
+    std::optional<bool> offerViewportFunctions;
+    // The generation's data width, unless given: true passes only the low
+    // 32 bits of the device with the events, as a 64-bit engine of the
+    // 32-bit interface does.
+    std::optional<bool> truncateEventData;
+    // 4.0's separate alpha blending while the plug-in draws, unless given
+    // (its builds of 2024 had it off).
+    std::optional<bool> separateAlpha;
     HostObserver* observer = nullptr;
 };
 
@@ -150,9 +167,37 @@ public:
     double frameRate() const { return fps_; }
     std::uint32_t TicksForFrame(int frame) const;
 
+    Generation generation() const { return generation_; }
+    StretchFilter filter() const { return filter_; }
+    // The engine generation stood in for and the player's filter, before
+    // the device is made and the plug-in started (Open takes them too):
+    // the interface version, viewport functions and data width follow.
+    void SetGeneration(Generation generation, StretchFilter filter);
+
     // The viewport (game pixels) that GetViewportX/Y report from the next
     // BeginFrame on; a frame's viewport is fixed when the frame begins.
     void SetViewport(int x, int y);
+    // The room viewports from the next frame on, in the engine's z-order;
+    // empty: one over the whole screen whose camera is at SetViewport's
+    // position. GetViewportX/Y then report the first one's camera. Engines
+    // before 3.5 draw only the first, over the whole screen, unzoomed.
+    void SetRoomViewports(std::vector<RoomViewport> viewports) { nextViewports_ = std::move(viewports); }
+    const std::vector<RoomViewport>& roomViewports() const { return viewports_; }
+    // ShakeScreen: from the next frame on the screen is moved `amount`
+    // native pixels down in the frames whose number modulo `delay` is below
+    // half of it, as the engine alternates; 0 stops it.
+    void SetShake(int amount, int delay);
+    // The screen faded out (no room, no GUI, no pre-screen or pre-GUI draw;
+    // the last event still comes, under the engine's black fade), or not.
+    void SetFadedOut(bool faded) { nextFadedOut_ = faded; }
+    // No room shown (the engine raises no drawing event), or a room again.
+    void SetRoomShown(bool shown) { nextRoomShown_ = shown; }
+    // A device reset with a back buffer of another size (a window resized,
+    // a switch to or from full screen) before the next frame. False, with
+    // the reason, for a size the device cannot have.
+    bool RequestResize(int width, int height, std::string* error);
+    // Why the last resize, applied as a frame began, failed; empty if it did not.
+    const std::string& resizeError() const { return resizeError_; }
     // AGSE_ENTERROOM with `room`, delivered by the next DeliverRoomEntry.
     void RequestRoomEntry(int room) { pendingRoom_ = room; }
     // The room background, drawn 1:1 in back-buffer pixels with its top-left
@@ -223,6 +268,10 @@ private:
     // drawn back in as an opaque sprite. False, the target untouched, when
     // the GL or the device cannot.
     bool CompositeThroughGl(const StageScreen& stage);
+    // The data the drawing events carry: the device, or its low half.
+    std::intptr_t EventDataOfDevice() const;
+    void BeginBatch(const Batch& batch, int index);
+    bool ApplyResize(std::string* error);
     IDirect3DTexture9* TextureOf(const std::shared_ptr<const image::Image>& image);
     // Gives back the textures of images no layer shows any more.
     void ReleaseUnshownTextures();
@@ -246,6 +295,18 @@ private:
     int nextViewportX_ = 0;
     int nextViewportY_ = 0;
     std::optional<int> pendingRoom_;
+    SessionOptions options_;
+    Generation generation_ = kDefaultGeneration;
+    StretchFilter filter_ = StretchFilter::Nearest;
+    bool truncateEventData_ = false;
+    std::vector<RoomViewport> nextViewports_;
+    std::vector<RoomViewport> viewports_;  // this frame's
+    int shakeAmount_ = 0;
+    int shakeDelay_ = 2;
+    int shake_ = 0;  // this frame's
+    bool nextFadedOut_ = false, fadedOut_ = false;
+    bool nextRoomShown_ = true, roomShown_ = true;
+    std::optional<std::pair<int, int>> pendingResize_;
     std::shared_ptr<const image::Image> background_;
     std::string backgroundPath_;
     bool measurePlugin_ = false;
@@ -253,7 +314,8 @@ private:
     std::int64_t pluginNanoseconds_ = 0;
     std::vector<LayerImage> objects_;
     std::vector<LayerImage> gui_;
-    std::uint32_t clearColour_ = 0xFF000000u;
+    std::optional<std::uint32_t> clearColour_;  // else opaque black, 4.0's native target 0
+    std::string resizeError_;
     bool pluginOnly_ = false;
 
     layout::FrameLayout layout_;

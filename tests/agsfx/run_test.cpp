@@ -77,7 +77,7 @@ TEST(AgsfxRun, ScriptErrorsExitWith1AndOneMessageNamingFileLineAndProblem) {
          "scene.lua:2: host.background: the file name has a NUL byte in it (byte 6 of 6), where a name ends"},
         {"function game_start()\n  VELT_TEXTURE_Load('a\\0b')\nend\n",
          "scene.lua:2: VELT_TEXTURE_Load: argument 1 (Filename) has a NUL byte in it (byte 2 of 3), where a name ends"},
-        {"scene = { frame = 10 }\n", "scene.lua: scene.frame is not a setting (size, fps, frames, native)"},
+        {"scene = { frame = 10 }\n", "scene.lua: scene.frame is not a setting (size, fps, frames, native, engine)"},
         {"scene = { size = {640} }\n", "scene.lua: scene.size must be {width, height}"},
         {"game_start = 3\n", "scene.lua: game_start must be a function"},
         {"function game_start()\n  os.exit(0)\nend\n", "scene.lua:2: os.exit is not available in a scene"},
@@ -236,16 +236,16 @@ TEST(AgsfxRun, TheRecordingListsEverythingThatCrossedInOrder) {
               "frame 0 0 3 -4\n"
               "call VELT_HasGameRoomChanged i:0 = 1\n"
               "event 8 device\n"
-              "event 64 0\n"
-              "event 4 0\n"
+              "event 64 device\n"
+              "event 4 device\n"
               "capture 0\n"
               "frame 1 20 3 -4\n"
               "call VELT_HasGameRoomChanged i:1 = 1\n"
               "enterroom 7\n"
               "background s:62672e706e67\n"
               "event 8 device\n"
-              "event 64 0\n"
-              "event 4 0\n"
+              "event 64 device\n"
+              "event 4 device\n"
               "capture 1\n"
               "shutdown\n"
               "end\n");
@@ -284,7 +284,7 @@ TEST(AgsfxRun, CallbacksAndTheHostTableFollowTheEnginesOrder) {
     ASSERT_NE(shutdown, std::string::npos);
     EXPECT_EQ(recording.find("shutdown\n", shutdown + 1), std::string::npos) << "AGS_EngineShutdown runs once";
     EXPECT_EQ(recording.substr(recording.find("frame 2 50 7 8\n")),
-              "frame 2 50 7 8\nshutdown\nevent 8 device\nevent 64 0\nevent 4 0\ncapture 2\nend\n");
+              "frame 2 50 7 8\nshutdown\nevent 8 device\nevent 64 device\nevent 4 device\ncapture 2\nend\n");
 }
 
 TEST(AgsfxRun, AScenePlayingWithoutInitialiseIsWarnedThatNothingWasDrawn) {

@@ -66,8 +66,8 @@ TEST_F(SessionFrames, AFrameRunsRoomEntryBackgroundAndTheThreeDrawingEventsInOrd
     session->Shutdown();
     EXPECT_EQ(log.lines, (std::vector<std::string>{
                              "startup", "frame 0 0 3 4", "enterroom 7", "background room.png", "event 8 device",
-                             "event 64 0", "event 4 0", "frame 1 25 3 4", "background room.png", "event 8 device",
-                             "event 64 0", "event 4 0", "shutdown"}));
+                             "event 64 device", "event 4 device", "frame 1 25 3 4", "background room.png", "event 8 device",
+                             "event 64 device", "event 4 device", "shutdown"}));
 }
 
 TEST_F(SessionFrames, TheBackgroundIsDrawnAtMinusTheViewportOverBlack) {

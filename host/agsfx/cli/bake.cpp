@@ -122,6 +122,10 @@ public:
     Outcome Open(Plan& plan, bool first) {
         pgfx::host::SessionOptions sessionOptions;
         sessionOptions.pluginPath = pluginPath_;
+        // The sprites are baked from what the plug-in draws, whichever engine
+        // the scene names: the device goes whole also where such a 64-bit
+        // engine would cut it.
+        sessionOptions.truncateEventData = false;
         std::string error;
         session_ = pgfx::host::Session::Open(sessionOptions, &error);
         if (!session_) return Failed(error);

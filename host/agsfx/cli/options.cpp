@@ -26,8 +26,9 @@ const char* const kUsage =
     "usage:\n"
     "  agsfx run SCENE.lua [--out DIR] [--frames N] [--size WxH] [--fps F] [--plugin PATH]\n"
     "                      [--sheet] [--every K] [--record FILE] [--render-to MODE] [--driver NAME]\n"
-    "                      [--gl auto|on|off] " PGFX_ANIM_OPTION "[--frames A:B] [--zoom K] [--crop X,Y,W,H]\n"
-    "                      [--sheet-cells N] [--stats] [--strict] [--quiet] [--threads N]\n"
+    "                      [--gl auto|on|off] [--engine V] [--filter F]\n"
+    "                      " PGFX_ANIM_OPTION "[--frames A:B] [--zoom K] [--crop X,Y,W,H] [--sheet-cells N]\n"
+    "                      [--stats] [--strict] [--quiet] [--threads N]\n"
     "      plays the scene and writes DIR/frame_0000.png ... (default DIR: out/<scene name>);\n"
     "      --render-to backbuffer|native|screen renders as the engine does up to 3.4.0, since\n"
     "      3.4.1 (the default), or with \"render at screen resolution\" (needs scene.native),\n"
@@ -35,6 +36,8 @@ const char* const kUsage =
     "      hands the plug-in its device, OpenGL and Software only their virtual screen,\n"
     "      --gl on composites OpenGL's virtual screens through a real GL (Mesa's EGL without a\n"
     "      display), off through agsfx's own device, auto (the default) through a GL where there is one,\n"
+    "      --engine 3.3|3.4|3.6|4.0 draws as that engine generation does (default 3.6; 3.5 as 3.6),\n"
+    "      --filter nearest|linear is the player's filter for stretching the game onto the window,\n"
     "      --sheet adds DIR/sheet.png, --every K writes every K-th frame,\n"
     "      --record FILE writes what crossed between host and plug-in, for the Windows replay;\n"
     PGFX_ANIM_TEXT
@@ -56,7 +59,8 @@ const char* const kUsage =
     "      --crop X,Y,W,H picks the rectangle (default: the smallest one holding everything drawn),\n"
     "      --sheet-cells N keeps at most N evenly spaced frames on the sheet (default: all)\n"
     "  agsfx play SCENE.lua [--size WxH] [--fps F] [--zoom K] [--frames N] [--exit] [--render-to MODE]\n"
-    "                       [--timeout SECONDS] [--driver NAME] [--gl auto|on|off] [--plugin PATH]\n"
+    "                       [--timeout SECONDS] [--driver NAME] [--gl auto|on|off]\n"
+    "                       [--engine V] [--filter F] [--plugin PATH]\n"
     "      shows the scene in a window at its frame rate and plays it again on every save\n"
     "      (agsfx play --help lists the keys)\n"
     "  agsfx header [--plugin PATH]     the script header the plug-in gives the editor\n"
@@ -67,7 +71,8 @@ const char* const kUsage =
 
 const char* const kPlayUsage =
     "usage: agsfx play SCENE.lua [--size WxH] [--fps F] [--zoom K] [--frames N] [--exit] [--render-to MODE]\n"
-    "                  [--timeout SECONDS] [--driver NAME] [--gl auto|on|off] [--plugin PATH]\n"
+    "                  [--timeout SECONDS] [--driver NAME] [--gl auto|on|off] [--engine V] [--filter F]\n"
+    "                  [--plugin PATH]\n"
     "  Shows the back buffer in a window, in real time at the scene's frame rate, zoomed K times\n"
     "  (a whole number from 1 to 16, default 1) without smoothing. When the scene or any file it\n"
     "  loaded under its folder is saved, it starts again from frame 0 on a fresh start of the\n"
@@ -210,9 +215,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             return false;
         } else if (play && !arg.empty() && arg[0] == '-' && arg != "--size" && arg != "--fps" && arg != "--frames" &&
                    arg != "--zoom" && arg != "--exit" && arg != "--render-to" && arg != "--timeout" &&
-                   arg != "--driver" && arg != "--gl") {
+                   arg != "--driver" && arg != "--gl" && arg != "--engine" &&
+                   arg != "--filter") {
             error = "'" + arg + "' is not an option of play (--size, --fps, --zoom, --frames, --exit, --render-to, "
-                    "--timeout, --driver, --gl, --plugin)";
+                    "--timeout, --driver, --gl, --engine, --filter, --plugin)";
             return false;
         } else if (bake && !arg.empty() && arg[0] == '-' && arg != "--frames" && arg != "--crop" && arg != "--every" &&
                    arg != "--out" && arg != "--sheet-cells" && arg != "--fps" && arg != "--strict" && arg != "--quiet" &&
@@ -289,6 +295,19 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             if (!pgfx::host::ParseGlUse(v, use))
                 return Bad(error, "--gl must be auto, on or off, not '" + std::string(v) + "'");
             options.gl = use;
+        } else if (arg == "--engine") {
+            if (!value(v)) return false;
+            pgfx::host::Generation generation;
+            if (!pgfx::host::ParseGeneration(v, generation))
+                return Bad(error, "--engine must be one of " + pgfx::host::GenerationNames() + ", not '" +
+                                      std::string(v) + "'");
+            options.engine = generation;
+        } else if (arg == "--filter") {
+            if (!value(v)) return false;
+            pgfx::host::StretchFilter filter;
+            if (!pgfx::host::ParseStretchFilter(v, filter))
+                return Bad(error, "--filter must be nearest or linear, not '" + std::string(v) + "'");
+            options.filter = filter;
         } else if (arg == "--threads") {
             int n;
             if (!value(v)) return false;
@@ -380,6 +399,20 @@ void OverrideSceneSettings(const Options& options, pgfx::host::SceneSettings& se
     if (options.frames) settings.frames = *options.frames;
     if (options.driver) settings.driver = *options.driver;
     if (options.gl) settings.gl = *options.gl;
+    if (options.engine) {
+        settings.generation = *options.engine;
+        settings.renderMode = pgfx::host::Traits(settings.generation).defaultMode;
+    }
+    if (options.filter) settings.filter = *options.filter;
+    // Only Direct3D 9 hands plug-ins its device.
+    if (pgfx::host::TruncatesEventData(settings.generation) && settings.driver == pgfx::host::Driver::Direct3D9 &&
+        options.command != Command::Bake)
+        diagnostics.Warn("--engine", std::string("the 64-bit builds of engine ") +
+                                         pgfx::host::Traits(settings.generation).name +
+                                         " pass the device to plug-ins as a 32-bit int: the plug-in calls nothing "
+                                         "through what is left of it and falls back on the engine's virtual screen, "
+                                         "which this host's Direct3D 9 does not give, so it draws nothing "
+                                         "(--engine 4.0 passes the device whole)");
     if (options.renderTo) {
         settings.renderMode = *options.renderTo;
         if (settings.nativeWidth == 0)

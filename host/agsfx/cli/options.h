@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "device/engine_generation.h"
 #include "device/frame_layout.h"
 #include "session/driver_stage.h"
 
@@ -50,6 +51,10 @@ struct Options {
     std::optional<pgfx::host::Driver> driver;
     // --gl auto|on|off: what composites OpenGL's stage screens
     std::optional<pgfx::host::GlUse> gl;
+    // --engine 3.3|3.4|3.6|4.0: the engine generation stood in for
+    std::optional<pgfx::host::Generation> engine;
+    // --filter nearest|linear: the player's filter for the stretch
+    std::optional<pgfx::host::StretchFilter> filter;
     std::optional<int> threads;  // --threads N: the software device's drawing threads
     bool watch = false;  // --watch: play again whenever the scene or a file it loaded changes
     double timeout = 0;  // --timeout SECONDS; 0 for none

@@ -257,6 +257,10 @@ Outcome SceneRun::PrepareOutput() {
             recorder_->Render(pgfx::layout::RenderModeName(settings_.renderMode), settings_.nativeWidth,
                               settings_.nativeHeight);
         if (settings_.driver != pgfx::host::Driver::Direct3D9) recorder_->Driver(pgfx::host::DriverName(settings_.driver));
+        if (settings_.generation != pgfx::host::kDefaultGeneration ||
+            settings_.filter != pgfx::host::StretchFilter::Nearest)
+            recorder_->Engine(pgfx::host::Traits(settings_.generation).name,
+                              pgfx::host::StretchFilterName(settings_.filter));
         session_->SetObserver(recorder_.get());
     }
     return {};
@@ -281,6 +285,18 @@ Outcome SceneRun::StartPlugin() {
     return {};
 }
 
+// A frame of width x height as one of the run's first size: the part that
+// overlaps from the top-left corner, black where the frame does not reach.
+std::vector<std::uint32_t> FitFrame(const std::vector<std::uint32_t>& pixels, int width, int height, int toWidth,
+                                    int toHeight) {
+    if (width == toWidth && height == toHeight) return pixels;
+    std::vector<std::uint32_t> fitted(static_cast<size_t>(toWidth) * toHeight, 0xFF000000u);
+    for (int y = 0; y < std::min(height, toHeight); ++y)
+        std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * width, std::min(width, toWidth),
+                    fitted.begin() + static_cast<std::ptrdiff_t>(y) * toWidth);
+    return fitted;
+}
+
 // Each frame drawn: read back when it is written, sheeted or animated.
 bool SceneRun::FrameDrawn(int frame, std::string* why) {
     const bool inRange = frame >= first_;
@@ -292,16 +308,24 @@ bool SceneRun::FrameDrawn(int frame, std::string* why) {
         std::vector<std::uint32_t> pixels;
         if (!session_->hostDevice()->ReadBackBuffer(pixels, why)) return false;
         const std::int64_t read = options_.stats ? ThreadCpuNanoseconds() : 0;
-        if (forSheet) sheet_->Add(frame, pixels);
+        // A scene that resized the window (host.resize) has frames of
+        // another size: each is written in its own, and the sheet and the
+        // animation show it in the first size, from its top-left corner,
+        // black beyond it.
+        const int frameWidth = session_->hostDevice()->width(), frameHeight = session_->hostDevice()->height();
+        const std::vector<std::uint32_t> fitted =
+            forSheet || forAnim ? FitFrame(pixels, frameWidth, frameHeight, settings_.width, settings_.height)
+                                : std::vector<std::uint32_t>();
+        if (forSheet) sheet_->Add(frame, fitted);
         if (forAnim) {
-            anim_->Add(view_.Apply(pixels, settings_.width),
+            anim_->Add(view_.Apply(fitted, settings_.width),
                        static_cast<int>(session_->TicksForFrame(frame) - session_->TicksForFrame(first_)));
             lastAnimated_ = frame;
         }
         if (write) {
             pgfx::image::Image image;
-            image.width = settings_.width;
-            image.height = settings_.height;
+            image.width = frameWidth;
+            image.height = frameHeight;
             image.argb = std::move(pixels);
             writer_->Write(FrameFile(files_.out, frame), std::move(image));
             if (recorder_) recorder_->Capture(frame);

@@ -71,6 +71,9 @@ void Recorder::Render(const char* mode, int nativeWidth, int nativeHeight) {
 }
 
 void Recorder::Driver(const char* name) { Line(std::string("driver ") + name); }
+void Recorder::Engine(const char* generation, const char* filter) {
+    Line(std::string("engine ") + generation + " " + filter);
+}
 
 void Recorder::Capture(int frame) { Line("capture " + std::to_string(frame)); }
 void Recorder::OnStartup() { Line("startup"); }
@@ -102,6 +105,25 @@ void Recorder::OnEnterRoom(int room) { Line("enterroom " + std::to_string(room))
 
 void Recorder::OnEvent(int event, pgfx::host::EventData data) {
     Line("event " + std::to_string(event) + (data == pgfx::host::EventData::Device ? " device" : " 0"));
+}
+
+void Recorder::OnFrameView(const std::vector<pgfx::host::RoomViewport>& viewports, int shake, bool fadedOut,
+                           bool roomShown) {
+    if (viewports.empty() && shake == 0 && !fadedOut && roomShown) return;
+    Line("view " + std::to_string(shake) + " " + (fadedOut ? "1" : "0") + " " + (roomShown ? "1" : "0"));
+    for (const pgfx::host::RoomViewport& v : viewports) {
+        // Exact: 17 significant digits read back as the same double.
+        char numbers[160];
+        std::snprintf(numbers, sizeof numbers, "%.17g %.17g %.17g %.17g", v.cameraX, v.cameraY, v.zoom, v.rotation);
+        Line("viewport " + std::to_string(v.rect.x) + " " + std::to_string(v.rect.y) + " " +
+             std::to_string(v.rect.width) + " " + std::to_string(v.rect.height) + " " + numbers);
+    }
+}
+
+void Recorder::OnBatch(int index) { Line("batch " + std::to_string(index)); }
+
+void Recorder::OnResize(int width, int height) {
+    Line("resize " + std::to_string(width) + " " + std::to_string(height));
 }
 
 void Recorder::OnShutdown() { Line("shutdown"); }

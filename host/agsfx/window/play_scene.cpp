@@ -81,6 +81,10 @@ bool LiveScene::Step(std::string* error) {
     const int frame = next_;
     watchdog_.SetFrame(frame);
     session.BeginFrame(frame);
+    if (!session.resizeError().empty()) {
+        if (error) *error = "frame " + std::to_string(frame) + ": " + session.resizeError();
+        return false;
+    }
     script_->SetFrameInfo(frame, session.ticks());
     if (!DeliverRoom(error)) return false;
     if (!Callback("repeatedly_execute", std::nullopt, error)) return false;

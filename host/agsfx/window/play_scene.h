@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/host_observer.h"
+#include "session/host_observer.h"
 #include "agsfx/cli/options.h"
 #include "plugin/inspection.h"
 #include "scene/scene_script.h"
