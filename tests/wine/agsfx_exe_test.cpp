@@ -48,6 +48,7 @@ struct ExeScene {
     bool turned;         // turned quads: edges left out as in the replay check
     std::vector<std::string> options;
     int stretch = 1;     // back-buffer pixels per pixel the plug-in drew (--zoom of a sheet)
+    bool bothBuilds = true;  // false: the 32-bit build only
 };
 
 // Every scene of the Wine check in full, and every example over a stretch
@@ -80,6 +81,12 @@ const ExeScene kScenes[] = {
     {"fade_layered_software", "fade_layered", "tests/wine/scenes", true, {"--driver", "software"}},
     {"campfire_ogl", "campfire", "examples", true, {"--driver", "ogl", "--frames", "40:71", "--every", "8"}},
     {"campfire_software", "campfire", "examples", true, {"--driver", "software", "--frames", "40:71", "--every", "8"}},
+    // agsfx.exe plays each engine generation on the system's Direct3D 9
+    // itself: cameras, StretchRect with the linear filter, a device reset.
+    {"viewports", "viewports", "tests/wine/scenes", true, {}, 1, false},
+    {"viewports_40", "viewports", "tests/wine/scenes", true, {"--engine", "4.0", "--size", "640x480"}, 2, false},
+    {"layers_34_linear", "layers", "tests/wine/scenes", true, {"--engine", "3.4", "--filter", "linear", "--size", "640x480"}, 2, false},
+    {"resize_screen", "resize", "tests/wine/scenes", true, {"--render-to", "screen"}, 1, false},
 };
 
 struct Case {
@@ -92,7 +99,16 @@ void PrintTo(const Case& c, std::ostream* out) { *out << BitsName(c.bits) << " "
 std::vector<Case> AllCases() {
     std::vector<Case> cases;
     for (Bits bits : {Bits::x86, Bits::x64})
-        for (const ExeScene& scene : kScenes) cases.push_back({scene, bits});
+        for (const ExeScene& scene : kScenes) {
+            if (bits == Bits::x64 && !scene.bothBuilds) continue;
+            Case c{scene, bits};
+            // 64-bit engines before 4.0 hand the plug-in only half of the
+            // Direct3D 9 device (wine_replay_test.cpp shows what it does with
+            // that); the other drivers hand it none.
+            const bool d3d9 = std::find(scene.options.begin(), scene.options.end(), "--driver") == scene.options.end();
+            if (bits == Bits::x64 && d3d9) c.scene.options.insert(c.scene.options.end(), {"--engine", "4.0"});
+            cases.push_back(c);
+        }
     return cases;
 }
 
@@ -213,8 +229,10 @@ TEST_P(AgsfxExeWithoutD3dx, TheDllLoadsAndDrawsAsOnLinux) {
     for (const char* driver : {"d3d9", "ogl"}) {
         SCOPED_TRACE(driver);
         const fs::path work = PrepareWork(std::string("without_d3dx_") + driver + "_" + BitsName(bits), "examples");
-        const std::vector<std::string> arguments = {"run", "campfire.lua", "--driver", driver, "--frames", "40:47",
-                                                    "--every", "4"};
+        std::vector<std::string> arguments = {"run", "campfire.lua", "--driver", driver, "--frames", "40:47",
+                                              "--every", "4"};
+        // The 64-bit engine that hands its Direct3D 9 device over whole.
+        if (bits == Bits::x64) arguments.insert(arguments.end(), {"--engine", "4.0"});
         auto out = [&](const char* folder) {
             std::vector<std::string> a = arguments;
             a.insert(a.end(), {"--out", folder});
@@ -340,7 +358,15 @@ void PrintTo(const CommandRun& c, std::ostream* out) { *out << BitsName(c.bits) 
 std::vector<CommandRun> AllCommands() {
     std::vector<CommandRun> runs;
     for (Bits bits : {Bits::x86, Bits::x64})
-        for (const CommandCase& command : kCommands) runs.push_back({command, bits});
+        for (const CommandCase& command : kCommands) {
+            CommandRun run{command, bits};
+            // The 64-bit build stands in for a 4.0 engine here, as the
+            // scenes' (the earlier 64-bit engines truncate the device, and
+            // agsfx.exe warns of that, agsfx does not).
+            std::vector<std::string>& a = run.command.arguments;
+            if (bits == Bits::x64 && a.size() >= 2 && a[0] == "run") a.insert(a.begin() + 2, {"--engine", "4.0"});
+            runs.push_back(run);
+        }
     return runs;
 }
 

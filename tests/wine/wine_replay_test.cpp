@@ -54,6 +54,10 @@ struct Scene {
     // null: as the scene says.
     const char* render = nullptr;
     const char* size = nullptr;
+    // The engine generation and the player's filter (agsfx --engine,
+    // --filter); null: the default (3.6, nearest).
+    const char* engine = nullptr;
+    const char* filter = nullptr;
 };
 
 void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
@@ -75,12 +79,36 @@ const Scene kScenes[] = {
     {"sprites", "sprites", "examples", true, 40},
     {"fades", "fades", "examples", true, 40},
     // The 64-bit DLL, where every script argument arrives pointer-sized:
-    // sprites, emitters, fades and the room's script results.
-    {"x64_sprites_blend", "sprites_blend", "tests/wine/scenes", false, 0, 1, Bits::x64},
-    {"x64_sprites_turned", "sprites_turned", "tests/wine/scenes", true, 0, 1, Bits::x64},
-    {"x64_emitters", "emitters", "tests/wine/scenes", true, 0, 1, Bits::x64},
-    {"x64_fade_layered", "fade_layered", "tests/wine/scenes", true, 0, 1, Bits::x64},
-    {"x64_rooms", "rooms", "tests/wine/scenes", false, 0, 1, Bits::x64},
+    // sprites, emitters, fades and the room's script results, under 4.0,
+    // the first engine whose 64-bit builds hand the device over whole
+    // (x64_truncated below: the earlier ones).
+    {"x64_sprites_blend", "sprites_blend", "tests/wine/scenes", false, 0, 1, Bits::x64, nullptr, nullptr, "4.0"},
+    {"x64_sprites_turned", "sprites_turned", "tests/wine/scenes", true, 0, 1, Bits::x64, nullptr, nullptr, "4.0"},
+    {"x64_emitters", "emitters", "tests/wine/scenes", true, 0, 1, Bits::x64, nullptr, nullptr, "4.0"},
+    {"x64_fade_layered", "fade_layered", "tests/wine/scenes", true, 0, 1, Bits::x64, nullptr, nullptr, "4.0"},
+    {"x64_rooms", "rooms", "tests/wine/scenes", false, 0, 1, Bits::x64, nullptr, nullptr, "4.0"},
+    {"x64_viewports", "viewports", "tests/wine/scenes", true, 0, 1, Bits::x64, nullptr, nullptr, "4.0"},
+    // Every engine generation: all the scenes above play in 3.6, the one
+    // most games run; each other generation plays a set that shows where it
+    // differs (its target, clear, stretch and clipping, its cameras), the
+    // viewports scene in all of them. The frames and recordings come from
+    // agsfx --engine, which plays the generation on our device as the
+    // replay plays it on Wine's.
+    {"viewports", "viewports", "tests/wine/scenes", true, 0},
+    {"screen_viewports", "viewports", "tests/wine/scenes", true, 0, 1, Bits::x86, "screen", "640x540"},
+    {"engine33_viewports", "viewports", "tests/wine/scenes", true, 0, 1, Bits::x86, nullptr, nullptr, "3.3"},
+    {"engine33_emitters", "emitters", "tests/wine/scenes", true, 0, 1, Bits::x86, "backbuffer", "640x480", "3.3"},
+    {"engine34_viewports", "viewports", "tests/wine/scenes", true, 0, 1, Bits::x86, "native", "640x480", "3.4"},
+    {"engine34_layers", "layers", "tests/wine/scenes", true, 0, 1, Bits::x86, "native", "800x480", "3.4"},
+    {"engine34_sprites_blend", "sprites_blend", "tests/wine/scenes", false, 0, 1, Bits::x86, nullptr, nullptr, "3.4"},
+    {"engine40_viewports", "viewports", "tests/wine/scenes", true, 0, 1, Bits::x86, "native", "640x480", "4.0"},
+    {"engine40_sprites_blend", "sprites_blend", "tests/wine/scenes", false, 0, 1, Bits::x86, nullptr, nullptr, "4.0"},
+    {"engine40_layers", "layers", "tests/wine/scenes", true, 0, 1, Bits::x86, "native", "800x480", "4.0"},
+    {"engine40_emitters", "emitters", "tests/wine/scenes", true, 0, 1, Bits::x86, nullptr, nullptr, "4.0"},
+    // A device reset mid-run, and the screen faded out and without a room.
+    {"resize", "resize", "tests/wine/scenes", true, 0},
+    {"screen_resize", "resize", "tests/wine/scenes", true, 0, 1, Bits::x86, "screen", "640x480"},
+    {"fade_screen", "fade_screen", "tests/wine/scenes", false, 0},
     // The engine's three ways of rendering, each with sprites, emitters
     // and fades of a 320x240 game: the back buffer twice the game's size;
     // a native target stretched twice onto a wider back buffer (bands left
@@ -158,6 +186,8 @@ RunResult Record(const Scene& scene, const fs::path& work) {
     if (scene.frames > 0) agsfx.insert(agsfx.end(), {"--frames", std::to_string(scene.frames)});
     if (scene.every > 1) agsfx.insert(agsfx.end(), {"--every", std::to_string(scene.every)});
     if (scene.render) agsfx.insert(agsfx.end(), {"--render-to", scene.render, "--size", scene.size});
+    if (scene.engine) agsfx.insert(agsfx.end(), {"--engine", scene.engine});
+    if (scene.filter) agsfx.insert(agsfx.end(), {"--filter", scene.filter});
     return winecheck::Run(agsfx, work.string());
 }
 
@@ -201,6 +231,32 @@ TEST_P(WineReplay, FramesMatchTheSoftwareDevice) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, WineReplay, ::testing::ValuesIn(kScenes),
                          [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
+
+// The 64-bit engines before 4.0 pass the device's low 32 bits: the DLL must
+// take nothing from them, neither crash nor draw, and every frame must be
+// what the engine draws without the plug-in's drawing.
+TEST(WineTruncatedDevice, The64BitDllRefusesWhatIsLeftOfTheDeviceAndDrawsNothing) {
+    const Scene scene{"x64_truncated", "viewports", "tests/wine/scenes", true, 12, 1, Bits::x64, nullptr, nullptr, "3.6"};
+    SKIP_OR_FAIL_WITHOUT_WINE(scene.bits);
+    const fs::path work = PrepareFolder(scene);
+    const RunResult recorded = Record(scene, work);
+    ASSERT_EQ(recorded.status, 0) << "agsfx failed:\n" << recorded.output;
+    const RunResult with = Replay(scene, work, "with");
+    ASSERT_EQ(with.status, 0) << "the 64-bit replay of a 3.6 run failed (a crash?):\n" << with.output;
+    const RunResult without = Replay(scene, work, "without", {"--without-plugin-drawing"});
+    ASSERT_EQ(without.status, 0) << without.output;
+    int frames = 0;
+    for (const auto& entry : fs::directory_iterator(work / "with")) {
+        if (entry.path().extension() != ".png") continue;
+        image::Image a, b;
+        std::string error;
+        ASSERT_TRUE(image::LoadImageFile(entry.path().string(), a, &error)) << error;
+        ASSERT_TRUE(image::LoadImageFile((work / "without" / entry.path().filename()).string(), b, &error)) << error;
+        EXPECT_TRUE(a.argb == b.argb) << entry.path().filename() << ": the plug-in drew through a truncated device";
+        ++frames;
+    }
+    EXPECT_EQ(frames, 12);
+}
 
 // The engine draws its own sprites after each of the plug-in's drawing
 // passes and puts back nothing in between, so the plug-in must leave the
