@@ -64,6 +64,12 @@ protected:
     // order the two sides for ThreadSanitizer; the free-running test goes
     // without it.
     IDirect3DDevice9* InFrontOf(sw::SoftwareDevice* device) override {
+        // The two sides under test are the script's and the engine's: the
+        // device draws on the event side's own thread. Its bands of rows on
+        // several threads are the tiled frames' test to check; here a pool
+        // that meets at every frame made some runs of 20,000 frames under
+        // ThreadSanitizer last minutes on a crowded machine.
+        device->SetDrawThreads(1);
         if (!behindGate_) return device;
         gated_ = std::make_unique<GatedDevice>(device, gate_);
         return gated_.get();
@@ -261,15 +267,27 @@ TEST_F(HandshakeThreads, GuardedWorkNeverOverlapsAndEveryQuadIsBuiltOnceOrNotAtA
         sprites.push_back(sprite);
     }
 
+    const char* const files[] = {"hardening\\valid32_rle.tga", "hardening\\valid.png", "hardening\\wide.tga"};
+    // The layered fade gives its reference on its texture back on the event
+    // side once it is over. Held here for the whole test, the fade's file
+    // stays loaded, so that giving it back never changes how many textures
+    // the cache holds: only the script side's loads and releases do.
+    const char* const fadeFile = files[0];
+    const std::int32_t heldForTheFade = script::VELT_TEXTURE_Load(fadeFile);
+    ASSERT_NE(heldForTheFade, 0);
+
     // Each side keeps going until the other has done its share as well, so
     // that their work overlaps in time however late either thread starts.
     std::atomic<int> scriptCalls{0};
     std::atomic<bool> eventsDone{false};
+    // Set when the script side stops, on a fault too, so that the event
+    // side never waits for calls that will not come.
+    std::atomic<bool> scriptDone{false};
     int framesPlayed = 0;
     int preScreenDrawsDropped = 0;
     std::thread events([&] {
         const auto device = reinterpret_cast<std::intptr_t>(handed_);
-        for (int frame = 0; frame < kFrames || scriptCalls.load() < kMinimumCalls; ++frame) {
+        for (int frame = 0; (frame < kFrames || scriptCalls.load() < kMinimumCalls) && !scriptDone.load(); ++frame) {
             const std::uint32_t ticks = 2000 + 25u * static_cast<std::uint32_t>(frame);
             win32::SetTickCount(ticks);
             AGS_EngineOnEvent(ags::AGSE_PRESCREENDRAW, device);
@@ -288,13 +306,13 @@ TEST_F(HandshakeThreads, GuardedWorkNeverOverlapsAndEveryQuadIsBuiltOnceOrNotAtA
     int built = 0, gaveUp = 0, loadsGaveUp = 0;
     std::string fault;
     std::vector<std::int32_t> textures, emitters;
-    const char* const files[] = {"hardening\\valid32_rle.tga", "hardening\\valid.png", "hardening\\wide.tga"};
     for (std::int32_t i = 0; (!eventsDone.load() || scriptCalls.load() < kMinimumCalls) && fault.empty();
          ++i, ++scriptCalls) {
         switch (i % 8) {
             case 0: {
                 // The cache's count is the script side's alone to change (the
-                // preload is over), so a load that gave up must leave it as it was.
+                // preload is over and the fade's file is held), so a load
+                // that gave up must leave it as it was.
                 const std::uint32_t before = LoadedTextureCount();
                 const std::int32_t texture = script::VELT_TEXTURE_Load(files[(i / 8) % 3]);
                 if (texture == 0 && LoadedTextureCount() != before)
@@ -321,7 +339,7 @@ TEST_F(HandshakeThreads, GuardedWorkNeverOverlapsAndEveryQuadIsBuiltOnceOrNotAtA
                 // step reads what the fade-out wrote and draws into channel 8.
                 if (i % 4000 == 204)
                     script::VELT_GRAPHICS_FullScreenFadeOut_2(3, i % 3, 200, 180, 160, 1 + i % 3, Bits(2.0f),
-                                                              Bits(-3.0f), files[(i / 8) % 3]);
+                                                              Bits(-3.0f), fadeFile);
                 break;
             default: {
                 const std::int32_t sprite = sprites[static_cast<std::size_t>(i) % sprites.size()];
@@ -348,6 +366,7 @@ TEST_F(HandshakeThreads, GuardedWorkNeverOverlapsAndEveryQuadIsBuiltOnceOrNotAtA
             }
         }
     }
+    scriptDone = true;
     events.join();
 
     EXPECT_EQ(fault, "");
