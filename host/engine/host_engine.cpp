@@ -54,16 +54,35 @@ void* Engine::GetDirectDraw2() { return nullptr; }
 void* Engine::GetBitmapSurface(void*) { return nullptr; }
 #endif
 
-void* Engine::GetScreen() { return nullptr; }
+// Only the Software driver has a screen in memory; the engine quits the
+// game when a plug-in asks for one under another driver.
+void* Engine::GetScreen() {
+    if (driverId_ != ags::kSoftwareDriverId) {
+        AbortGame("!This plugin requires software graphics driver.");
+        return nullptr;
+    }
+    return screen_;
+}
+
+StageScreen* Engine::Stage() {
+    if (!stageSource_) return stage_;
+    if (!sourced_) sourced_ = stageSource_();
+    return sourced_;
+}
+
+bool Engine::IsBitmapOfOurs(void* bitmap) {
+    return bitmap != nullptr && (bitmap == Stage() || bitmap == screen_);
+}
 
 void Engine::RequestEventHook(std::int32_t event) { eventRequests_.push_back(event); }
 
 int Engine::GetSavedData(char*, std::int32_t) { return 0; }
 // The engine counts the screen as drawn into once a plug-in asks for it.
 void* Engine::GetVirtualScreen() {
-    if (!stage_) return nullptr;
-    stage_->asked = true;
-    return stage_;
+    StageScreen* stage = Stage();
+    if (!stage) return nullptr;
+    stage->asked = true;
+    return stage;
 }
 void Engine::DrawText(std::int32_t, std::int32_t, std::int32_t, std::int32_t, char*) {}
 
@@ -76,17 +95,21 @@ void Engine::GetScreenDimensions(std::int32_t* width, std::int32_t* height, std:
 // Only the stage screen is a bitmap of ours; the engine would crash on any
 // other pointer, our stand-in answers null.
 unsigned char** Engine::GetRawBitmapSurface(void* bitmap) {
-    if (!stage_ || bitmap != stage_) return nullptr;
-    ++stage_->rowsTaken;
-    return stage_->Rows();
+    if (!IsBitmapOfOurs(bitmap)) return nullptr;
+    auto* screen = static_cast<StageScreen*>(bitmap);
+    // The engine counts its virtual screen as drawn into once its rows are taken.
+    if (screen == Stage()) screen->asked = true;
+    ++screen->rowsTaken;
+    return screen->Rows();
 }
 
 void Engine::ReleaseBitmapSurface(void* bitmap) {
-    if (stage_ && bitmap == stage_) ++stage_->rowsGivenBack;
+    if (IsBitmapOfOurs(bitmap)) ++static_cast<StageScreen*>(bitmap)->rowsGivenBack;
 }
 
+// The engine marks the region on its screen, whichever bitmap was drawn into.
 void Engine::MarkRegionDirty(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
-    if (stage_) stage_->dirty.push_back({left, top, right, bottom});
+    if (StageScreen* stage = Stage()) stage->dirty.push_back({left, top, right, bottom});
 }
 
 void Engine::GetMousePosition(std::int32_t* x, std::int32_t* y) {
@@ -100,10 +123,10 @@ std::int32_t Engine::GetCurrentBackground() { return 0; }
 void* Engine::GetBackgroundScene(std::int32_t) { return nullptr; }
 
 void Engine::GetBitmapDimensions(void* bitmap, std::int32_t* width, std::int32_t* height, std::int32_t* depth) {
-    const bool stage = stage_ && bitmap == stage_;
-    if (width) *width = stage ? stage_->width() : 0;
-    if (height) *height = stage ? stage_->height() : 0;
-    if (depth) *depth = stage ? stage_->depth() : 0;
+    const StageScreen* screen = IsBitmapOfOurs(bitmap) ? static_cast<StageScreen*>(bitmap) : nullptr;
+    if (width) *width = screen ? screen->width() : 0;
+    if (height) *height = screen ? screen->height() : 0;
+    if (depth) *depth = screen ? screen->depth() : 0;
 }
 
 int Engine::FWrite(void*, std::int32_t, std::int32_t) { return 0; }
@@ -120,14 +143,21 @@ void* Engine::GetPalette() { return nullptr; }
 void Engine::SetPalette(std::int32_t, std::int32_t, void*) {}
 std::int32_t Engine::GetPlayerCharacter() { return 0; }
 
+// Either pointer may be null, as in the engine.
 void Engine::RoomToViewport(std::int32_t* x, std::int32_t* y) {
-    if (x) *x -= viewportX_;
-    if (y) *y -= viewportY_;
+    std::int32_t px = x ? *x : 0, py = y ? *y : 0;
+    if (roomToScreen_) roomToScreen_(px, py);
+    else px -= viewportX_, py -= viewportY_;
+    if (x) *x = px;
+    if (y) *y = py;
 }
 
 void Engine::ViewportToRoom(std::int32_t* x, std::int32_t* y) {
-    if (x) *x += viewportX_;
-    if (y) *y += viewportY_;
+    std::int32_t px = x ? *x : 0, py = y ? *y : 0;
+    if (screenToRoom_) screenToRoom_(px, py);
+    else px += viewportX_, py += viewportY_;
+    if (x) *x = px;
+    if (y) *y = py;
 }
 
 std::int32_t Engine::GetNumObjects() { return 0; }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,24 @@ public:
     // drawing event) hands out none. Not owned.
     void SetStageScreen(StageScreen* screen) { stage_ = screen; }
     StageScreen* stageScreen() const { return stage_; }
+    // Or a source that makes the event's virtual screen when the plug-in
+    // first asks for it (and not at all when it does not): a host's
+    // drawing event sets one for the event's length. Null: SetStageScreen's.
+    void SetStageSource(std::function<StageScreen*()> source) {
+        stageSource_ = std::move(source);
+        sourced_ = nullptr;
+    }
+    // The Software driver's whole picture, which GetScreen hands out (under
+    // the other drivers the engine ends the game instead). Not owned.
+    void SetScreenBitmap(StageScreen* screen) { screen_ = screen; }
+    // How screen points and room points convert (RoomToViewport,
+    // ViewportToRoom): the engine's through its primary viewport, and for
+    // screen points through the viewport on top there. Unset: the screen
+    // is the room moved by the viewport SetViewport gave.
+    using PointMap = std::function<void(std::int32_t& x, std::int32_t& y)>;
+    void SetPointMaps(PointMap roomToScreen, PointMap screenToRoom) {
+        roomToScreen_ = std::move(roomToScreen), screenToRoom_ = std::move(screenToRoom);
+    }
     // The matrices of the batch being drawn, which GetRenderStageDesc hands
     // over (engines of interface 25 and later): world, view and projection,
     // Direct3D's row-major layout. Zero until set.
@@ -125,7 +144,15 @@ private:
     int screenHeight_ = 480;
     int screenDepth_ = 32;
     std::string driverId_ = ags::kDirect3D9DriverId;
+    // The screen being handed out now: SetStageScreen's, or the source's
+    // once asked; and the Software driver's picture.
+    StageScreen* Stage();
+    bool IsBitmapOfOurs(void* bitmap);
     StageScreen* stage_ = nullptr;
+    std::function<StageScreen*()> stageSource_;
+    StageScreen* sourced_ = nullptr;
+    StageScreen* screen_ = nullptr;
+    PointMap roomToScreen_, screenToRoom_;
     ags::AGSRenderMatrixes stageMatrices_ = {};
     int stageRequests_ = 0;
     int stageRequestVersion_ = 0;

@@ -24,6 +24,10 @@ public:
     // `bottomUp` stores the rows last to first, so that the line table is
     // not one evenly spaced block (as a bitmap put together from rows).
     StageScreen(int width, int height, int depth = 32, int extraRowWords = 0, bool bottomUp = false);
+    // A region of another bitmap, as the engine's sub-bitmaps are: its rows
+    // are the parent's, `width` x `height` pixels from (x, y), which must
+    // lie inside it. The parent must outlive it.
+    StageScreen(StageScreen& parent, int x, int y, int width, int height);
     StageScreen(const StageScreen&) = delete;
     StageScreen& operator=(const StageScreen&) = delete;
 
@@ -33,8 +37,8 @@ public:
     int pitchWords() const { return pitch_; }
 
     void Fill(std::uint32_t argb);
-    std::uint32_t* Row(int y) { return pixels_.data() + Offset(y); }
-    const std::uint32_t* Row(int y) const { return pixels_.data() + Offset(y); }
+    std::uint32_t* Row(int y) { return reinterpret_cast<std::uint32_t*>(rows_[static_cast<std::size_t>(y)]); }
+    const std::uint32_t* Row(int y) const { return reinterpret_cast<const std::uint32_t*>(rows_[static_cast<std::size_t>(y)]); }
     std::uint32_t At(int x, int y) const { return Row(y)[x]; }
     // The pixels as width x height words, row by row with no padding, and back.
     std::vector<std::uint32_t> Pixels() const;
@@ -56,7 +60,7 @@ private:
 
     int width_, height_, depth_, pitch_;
     bool bottomUp_;
-    std::vector<std::uint32_t> pixels_;
+    std::vector<std::uint32_t> pixels_;  // empty for a region of another bitmap
     std::vector<unsigned char*> rows_;
 };
 

@@ -88,4 +88,36 @@ bool RoomPlacement(const StageMatrices& matrices, const D3DVIEWPORT9& viewport, 
     return true;
 }
 
+bool BatchRoomMap(const StageMatrices& matrices, PixelMap& roomToScreen, double& screenWidth, double& screenHeight) {
+    double world[16], view[16], projection[16];
+    for (int i = 0; i < 16; ++i) {
+        world[i] = matrices.World[i];
+        view[i] = matrices.View[i];
+        projection[i] = matrices.Projection[i];
+    }
+    if (!AllFinite(world, 16) || !AllFinite(view, 16) || !AllFinite(projection, 16)) return false;
+    if (projection[0] <= 0.0 || projection[5] <= 0.0) return false;
+    const double halfWidth = 1.0 / projection[0], halfHeight = 1.0 / projection[5];
+    double m[16];
+    Multiply(world, view, m);
+    // Flat, and w the same everywhere.
+    const double w = m[15];
+    if (w == 0.0 || std::fabs(m[3]) + std::fabs(m[7]) > 1e-7 * std::fabs(w)) return false;
+    // Room point (x, y) is the sprite point (x - W/2, H/2 - y); on the
+    // screen (W/2 + X, H/2 - Y) for its image (X, Y) under the world matrix.
+    PixelMap map;
+    map.xx = m[0] / w;
+    map.xy = -m[4] / w;
+    map.x0 = halfWidth + (-m[0] * halfWidth + m[4] * halfHeight + m[12]) / w;
+    map.yx = -m[1] / w;
+    map.yy = m[5] / w;
+    map.y0 = halfHeight - (-m[1] * halfWidth + m[5] * halfHeight + m[13]) / w;
+    const double terms[6] = {map.xx, map.xy, map.x0, map.yx, map.yy, map.y0};
+    if (!AllFinite(terms, 6) || map.xx * map.yy - map.xy * map.yx == 0.0) return false;
+    roomToScreen = map;
+    screenWidth = 2.0 * halfWidth;
+    screenHeight = 2.0 * halfHeight;
+    return true;
+}
+
 }  // namespace pgfx

@@ -39,4 +39,14 @@ struct StageMatrices {
 bool RoomPlacement(const StageMatrices& matrices, const D3DVIEWPORT9& viewport, const PictureMap& picture,
                    double viewportX, double viewportY, PixelMap& placement);
 
+// Where the batch shows room points on the game's screen, in its native
+// pixels (y down), and the screen's size, from the batch's matrices, as
+// both the engine's Direct3D and its OpenGL renderers place a sprite: at
+// the screen's centre plus the world matrix applied to the sprite's point
+// less that centre with y up. Only the projection's scale is read (W x H
+// from 2/W and 2/H on its diagonal), so that Direct3D's projection about
+// the centre and GL's from the corner (ortho(0, W, 0, H)) read alike; the
+// view is the identity in both. False as for RoomPlacement.
+bool BatchRoomMap(const StageMatrices& matrices, PixelMap& roomToScreen, double& screenWidth, double& screenHeight);
+
 }  // namespace pgfx

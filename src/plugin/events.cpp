@@ -178,6 +178,7 @@ void ChannelPass(std::uint32_t first, const PixelMap& placement) {
 void ResetFrameEvents() {
     gFrameEvents = FrameEvents{};
     ResetDeviceCheck();
+    ResetVirtualScreen();
 }
 
 }  // namespace pgfx

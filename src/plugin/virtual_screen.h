@@ -17,6 +17,13 @@ namespace pgfx {
 // draw the engine is not asked for its screen at all, so that it has none to
 // upload. No screen (outside an event), a depth other than 32 or an
 // unusable size draw nothing.
+//
+// At a room viewport's pre-screen draw of engines that give each camera its
+// own screen (3.6 and later) the channels go onto it at that camera
+// (stage/stage_camera.h): moved by the viewport read less the camera.
 void StagePass(std::uint32_t first, const PixelMap& placement = PixelMap{});
+
+// Forgets where room viewports were found (tests that start over).
+void ResetVirtualScreen();
 
 }  // namespace pgfx

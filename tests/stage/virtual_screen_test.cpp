@@ -234,4 +234,52 @@ TEST_F(VirtualScreen, EnginesBeforeMarkRegionDirtyAreNotAskedToMark) {
     EXPECT_TRUE(picture.dirty.empty());
 }
 
+// The Software driver of 3.6 hands a room viewport's pre-screen draw a
+// region of its whole screen where the camera is unzoomed and its viewport
+// on the screen, else a bitmap of the camera's own. The plug-in finds the
+// region's camera through ViewportToRoom and marks what it drew where the
+// region lies on the whole screen; on a camera's own bitmap, whose place it
+// cannot know, it marks nothing (the engine then redraws everything).
+TEST_F(VirtualScreen, UnderSoftwareARegionIsMarkedWhereItLiesAndACamerasOwnBitmapNotAtAll) {
+    Start(Driver::Software, 26);
+    const int room = Sprite(4, 3, 6, 5, 0, 255, 0, 255);
+    session->Call("VELT_SPRITE_SetChannelID", {ScriptValue::Int(room), ScriptValue::Int(0)});
+    // The primary viewport reads (0, 0); this one, at (20, 10) on the screen,
+    // looks at the room from (100, 50): room point (104, 53) is 4 and 3 into it.
+    session->Call("VELT_SPRITE_SetPosition", {ScriptValue::Int(room), ScriptValue::Float(104), ScriptValue::Float(53)});
+    Add(room);
+    StageScreen whole(kWidth, kHeight);
+    whole.Fill(0xFF000000u);
+    StageScreen region(whole, 20, 10, 20, 15);
+    session->engine().SetScreenBitmap(&whole);
+    session->engine().SetPointMaps(nullptr, [](std::int32_t& x, std::int32_t& y) {
+        const bool in = x >= 20 && y >= 10 && x < 40 && y < 25;
+        if (in) x += 80, y += 40;
+    });
+    session->engine().SetStageScreen(&region);
+    session->SendEvent(ags::AGSE_PRESCREENDRAW, 0);
+    session->engine().SetStageScreen(nullptr);
+    EXPECT_EQ(region.At(4, 3), 0xFF00FF00u);
+    EXPECT_EQ(whole.At(24, 13), 0xFF00FF00u);
+    ASSERT_EQ(region.dirty.size(), 1u);
+    EXPECT_LE(region.dirty[0].left, 24);
+    EXPECT_LE(region.dirty[0].top, 13);
+    EXPECT_GE(region.dirty[0].right, 30);
+    EXPECT_GE(region.dirty[0].bottom, 18);
+    EXPECT_GE(region.dirty[0].left, 20);
+    EXPECT_GE(region.dirty[0].top, 10);
+    EXPECT_TRUE(session->engine().abortMessages().empty());
+
+    // A camera's own bitmap: the primary camera's place, unmarked.
+    session->Call("VELT_SPRITE_SetPosition", {ScriptValue::Int(room), ScriptValue::Float(4), ScriptValue::Float(3)});
+    Add(room);
+    StageScreen own(20, 15);
+    session->engine().SetStageScreen(&own);
+    session->SendEvent(ags::AGSE_PREGUIDRAW, 0);  // a new frame's pre-screen draw follows
+    session->SendEvent(ags::AGSE_PRESCREENDRAW, 0);
+    session->engine().SetStageScreen(nullptr);
+    EXPECT_EQ(own.At(4, 3), 0xFF00FF00u);
+    EXPECT_TRUE(own.dirty.empty());
+}
+
 }  // namespace
