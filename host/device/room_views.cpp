@@ -48,6 +48,25 @@ NativeMap RoomScreenMap(const RoomViewport& v, double shake) {
 
 NativeMap ShakeMap(double shake) { return NativeMap::Move(0.0, shake); }
 
+NativeMap Inverse(const NativeMap& m) {
+    const double det = m.xx * m.yy - m.xy * m.yx;
+    if (det == 0.0 || !std::isfinite(det)) return NativeMap{};
+    NativeMap inverse;
+    inverse.xx = m.yy / det, inverse.xy = -m.xy / det;
+    inverse.yx = -m.yx / det, inverse.yy = m.xx / det;
+    inverse.x0 = -(inverse.xx * m.x0 + inverse.xy * m.y0);
+    inverse.y0 = -(inverse.yx * m.x0 + inverse.yy * m.y0);
+    return inverse;
+}
+
+layout::Rect CameraRect(const RoomViewport& v) {
+    const double zoom = v.zoom > 0.0 ? v.zoom : 1.0;
+    const int width = std::max(1, static_cast<int>(std::lround(v.rect.width / zoom)));
+    const int height = std::max(1, static_cast<int>(std::lround(v.rect.height / zoom)));
+    return layout::Rect{static_cast<int>(std::lround(v.cameraX)), static_cast<int>(std::lround(v.cameraY)), width,
+                        height};
+}
+
 D3DMATRIX BatchWorld(const NativeMap& map, int nativeWidth, int nativeHeight) {
     const double hw = nativeWidth / 2.0, hh = nativeHeight / 2.0;
     D3DMATRIX w{};
@@ -79,6 +98,8 @@ std::vector<Batch> RoomBatches(const std::vector<RoomViewport>& viewports, Gener
         b.room = RoomScreenMap(v, shake);
         b.layers = NativeMap::Move(viewportX, viewportY).Then(b.room);
         b.clip = BatchClip(v.rect, shake, nativeWidth, nativeHeight);
+        b.view = v;
+        b.drawsRoom = true;
         batches.push_back(b);
     }
     return batches;

@@ -43,6 +43,14 @@ struct RoomViewport {
 // Where the engine shows room point r in this viewport, with the screen
 // shaken `shake` native pixels down.
 NativeMap RoomScreenMap(const RoomViewport& viewport, double shake);
+// The inverse of an affine map: native screen pixels back to room points;
+// the identity when the map cannot be inverted (a zoom of 0).
+NativeMap Inverse(const NativeMap& map);
+
+// The camera's rectangle in the room: its top-left corner and its size in
+// room pixels, the viewport's size over the zoom, rounded as the engine
+// keeps whole pixels (at least 1).
+layout::Rect CameraRect(const RoomViewport& viewport);
 // The shake alone: the UI's batch and the last one.
 NativeMap ShakeMap(double shake);
 
@@ -61,10 +69,14 @@ layout::Rect BatchClip(const layout::Rect& rect, double shake, int nativeWidth, 
 // the host places as the primary camera sees them (`layers`: the room's
 // layers through the camera; the identity for a plain primary camera), and
 // its clip.
+// A room viewport's batch also carries the viewport it draws (`view`, and
+// `drawsRoom` set), whose camera the engine's virtual screen covers there.
 struct Batch {
     NativeMap room;
     NativeMap layers;
     layout::Rect clip;
+    RoomViewport view;
+    bool drawsRoom = false;
 };
 
 // The batches of a frame's room viewports as `generation` draws them in

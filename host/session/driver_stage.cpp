@@ -1,6 +1,7 @@
 #include "session/driver_stage.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pgfx::host {
 
@@ -78,6 +79,25 @@ void BlendImage(StageScreen& picture, const image::Image& image, int x, int y) {
         }
         return out;
     });
+}
+
+void PlaceCamera(const StageScreen& camera, const layout::Rect& cameraRect, const NativeMap& roomToScreen,
+                 const layout::Rect& clip, StageScreen& screen) {
+    const NativeMap back = Inverse(roomToScreen);
+    const int left = std::max(clip.x, 0), top = std::max(clip.y, 0);
+    const int right = std::min(clip.x + clip.width, screen.width());
+    const int bottom = std::min(clip.y + clip.height, screen.height());
+    for (int y = top; y < bottom; ++y) {
+        std::uint32_t* row = screen.Row(y);
+        for (int x = left; x < right; ++x) {
+            const double cx = x + 0.5, cy = y + 0.5;
+            const double rx = back.xx * cx + back.xy * cy + back.x0 - cameraRect.x;
+            const double ry = back.yx * cx + back.yy * cy + back.y0 - cameraRect.y;
+            const double fx = std::floor(rx), fy = std::floor(ry);
+            if (fx < 0 || fy < 0 || fx >= camera.width() || fy >= camera.height()) continue;
+            row[x] = camera.At(static_cast<int>(fx), static_cast<int>(fy));
+        }
+    }
 }
 
 }  // namespace pgfx::host

@@ -16,8 +16,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "image/image.h"
+#include "device/room_views.h"
 #include "engine/stage_screen.h"
+#include "image/image.h"
 
 namespace pgfx::host {
 
@@ -47,5 +48,14 @@ constexpr std::uint32_t kTransparentStage = 0x00FF00FFu;
 // picture alone, and the picture stays opaque).
 void CopyImage(StageScreen& picture, const image::Image& image, int x, int y);
 void BlendImage(StageScreen& picture, const image::Image& image, int x, int y);
+
+// A camera's bitmap (its rectangle in the room `cameraRect`, one pixel a
+// room pixel) onto `screen` where the room viewport shows it: every pixel of
+// `clip` (native screen pixels) on the screen whose centre `roomToScreen`
+// takes back into the camera gets the camera's pixel there, copied as it
+// is (the nearest, as the engine stretches and turns a camera's picture).
+// The rest of the screen stays as it was.
+void PlaceCamera(const StageScreen& camera, const layout::Rect& cameraRect, const NativeMap& roomToScreen,
+                 const layout::Rect& clip, StageScreen& screen);
 
 }  // namespace pgfx::host

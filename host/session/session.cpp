@@ -182,6 +182,8 @@ bool Session::SetRenderMode(layout::RenderMode mode, int nativeWidth, int native
     ReleaseEngineObjects();
     layout_ = layout::ComputeFrameLayout(mode, nativeWidth, nativeHeight, host_->width(), host_->height());
     engineFrame_ = layout_.nativeWidth > 0;
+    // The engine's screen is the game's, whatever the window's size.
+    if (engineFrame_) engine_.SetScreenSize(layout_.nativeWidth, layout_.nativeHeight);
     if (options_.separateAlpha) engineDrawing_.SetSeparateAlpha(*options_.separateAlpha);
     return engineDrawing_.Create(device_, layout_, error, generation_, filter_);
 }
@@ -235,9 +237,23 @@ std::intptr_t Session::EventDataOfDevice() const {
 // The batch the engine draws next: its clip and matrix for the layers, and
 // what GetRenderStageDesc answers in it.
 void Session::BeginBatch(const Batch& batch, int index) {
+    batch_ = batch;
     engineDrawing_.SetBatch(batch);
     D3DMATRIX world, view, projection;
-    if (engineDrawing_.StageMatrices(batch, world, view, projection)) engine_.SetStageMatrices(world, view, projection);
+    if (engineDrawing_.StageMatrices(batch, world, view, projection)) {
+        // OpenGL's projection is GL's orthographic one over the native size,
+        // from the corner (glm::ortho(0, W, 0, H, 0, 1), in its column-major
+        // layout); the world and view matrices read the same in both.
+        if (driver_ == Driver::OpenGL) {
+            projection = D3DMATRIX{};
+            projection._11 = 2.0f / static_cast<float>(layout_.nativeWidth);
+            projection._22 = 2.0f / static_cast<float>(layout_.nativeHeight);
+            projection._33 = -2.0f;
+            projection._41 = projection._42 = projection._43 = -1.0f;
+            projection._44 = 1.0f;
+        }
+        engine_.SetStageMatrices(world, view, projection);
+    }
     if (observer_) observer_->OnBatch(index);
 }
 
@@ -321,20 +337,23 @@ void Session::SetDriver(Driver driver) {
     engine_.SetGraphicsDriverID(DriverIdOf(driver));
 }
 
-StageScreen& Session::Stage(int width, int height) {
-    if (!stage_ || stage_->width() != width || stage_->height() != height) {
-        stage_ = std::make_unique<StageScreen>(width, height);
-        if (stageTexture_) stageTexture_->Release();
-        stageTexture_ = nullptr;
-    }
-    stage_->ResetRecord();
-    return *stage_;
+StageScreen& Session::ScreenFor(ScreenUse use, int width, int height) {
+    std::unique_ptr<StageScreen>& screen = screens_[static_cast<int>(use)];
+    if (!screen || screen->width() != width || screen->height() != height)
+        screen = std::make_unique<StageScreen>(width, height);
+    screen->ResetRecord();
+    return *screen;
 }
 
 void Session::DrawStage(const StageScreen& stage) {
     if (!engineDrawing_.created()) SetRenderMode(layout::RenderMode::BackBuffer, 0, 0, nullptr);
     if (driver_ == Driver::OpenGL && gl_ && CompositeThroughGl(stage)) return;
+    if (stageTexture_ && (stageTextureWidth_ != stage.width() || stageTextureHeight_ != stage.height())) {
+        stageTexture_->Release();
+        stageTexture_ = nullptr;
+    }
     if (!stageTexture_) {
+        stageTextureWidth_ = stage.width(), stageTextureHeight_ = stage.height();
         stageTexture_ = MakeEngineTexture(device_, stage.Pixels().data(), stage.width(), stage.height());
     } else {
         D3DLOCKED_RECT locked{};
@@ -404,30 +423,119 @@ bool Session::CompositeThroughGl(const StageScreen& stage) {
     return true;
 }
 
-// Under OpenGL each event gets a transparent stage of the game's picture in
-// native pixels (the native size once it is known, else the back buffer's
-// picture 1:1), drawn over the picture afterwards if the plug-in asked for it.
-void Session::DrawingEvent(int event) {
-    if (driver_ == Driver::Direct3D9 || !device_) {
-        // Direct3D 9 passes its device with all three events.
-        SendEvent(event, device_ ? EventDataOfDevice() : 0);
-        return;
+Session::EventStage Session::StageOfEvent(const Batch* room) const {
+    EventStage at;
+    // Before the native size is known: the back buffer's picture, 1:1.
+    if (!engineFrame_) {
+        at.place = layout::Rect{0, 0, layout_.picture.width, layout_.picture.height};
+        at.clip = at.place;
+        return at;
     }
-    const int width = engineFrame_ ? layout_.nativeWidth : layout_.picture.width;
-    const int height = engineFrame_ ? layout_.nativeHeight : layout_.picture.height;
-    StageScreen& stage = Stage(width, height);
-    stage.Fill(kTransparentStage);
-    engine_.SetStageScreen(&stage);
-    SendEvent(event, 0);
-    engine_.SetStageScreen(nullptr);
-    if (stage.asked) DrawStage(stage);
+    at.place = layout::Rect{0, 0, layout_.nativeWidth, layout_.nativeHeight};
+    at.toScreen = batch_.layers;
+    at.clip = batch_.clip;
+    if (room && room->drawsRoom && Traits(generation_).roomViewports && layout_.mode != layout::RenderMode::BackBuffer) {
+        at.place = CameraRect(room->view);
+        at.toScreen = room->room;
+        at.clip = room->clip;
+    }
+    return at;
 }
 
+// A hardware driver's virtual screen starts each event transparent and is
+// drawn over the batch with straight alpha only if the plug-in asked for it
+// (Direct3D 9's too, which a plug-in that is handed the device never does).
+void Session::DrawingEvent(int event, const Batch* room) {
+    if (!device_) {
+        SendEvent(event, 0);
+        return;
+    }
+    // Direct3D 9 passes its device with all three events, the others 0.
+    const std::intptr_t data = driver_ == Driver::Direct3D9 ? EventDataOfDevice() : 0;
+    const EventStage at = StageOfEvent(room);
+    StageScreen* made = nullptr;
+    engine_.SetStageSource([&]() {
+        made = &ScreenFor(ScreenUse::Event, at.place.width, at.place.height);
+        made->Fill(kTransparentStage);
+        return made;
+    });
+    SendEvent(event, data);
+    engine_.SetStageSource(nullptr);
+    if (!made) return;
+    lastStage_ = made;
+    if (made->asked) CompositeStage(*made, at);
+}
+
+// A screen that lies on the game's picture as it is goes straight over it;
+// any other (a camera's, one the shake moves) is first placed where its
+// batch shows it, on a transparent screen of the game's size cut to the
+// batch's clip, and that is drawn over the picture unmoved.
+void Session::CompositeStage(const StageScreen& stage, const EventStage& at) {
+    const NativeMap toScreen = NativeMap::Move(at.place.x, at.place.y).Then(at.toScreen);
+    if (!engineFrame_ || (toScreen.IsIdentity() && stage.width() == layout_.nativeWidth &&
+                          stage.height() == layout_.nativeHeight)) {
+        DrawStage(stage);
+        return;
+    }
+    StageScreen& placed = ScreenFor(ScreenUse::Placed, layout_.nativeWidth, layout_.nativeHeight);
+    placed.Fill(kTransparentStage);
+    PlaceCamera(stage, at.place, at.toScreen, at.clip, placed);
+    engineDrawing_.SetWholeBatch();
+    DrawStage(placed);
+    engineDrawing_.SetBatch(batch_);
+}
+
+void Session::SoftwareRoomPass(StageScreen& surface, int cameraX, int cameraY) {
+    auto layer = [&](layout::Layer which, const LayerImage& image, int x, int y) {
+        if (pluginOnly_ || !image.image || image.image->width <= 0 || image.image->height <= 0) return;
+        BlendImage(surface, *image.image, x, y);
+        NoteLayer(which, image);
+    };
+    layer(layout::Layer::Background, {background_, backgroundPath_, 0, 0}, -cameraX, -cameraY);
+    engine_.SetStageScreen(&surface);
+    lastStage_ = &surface;
+    SendEvent(ags::AGSE_PRESCREENDRAW, 0);
+    engine_.SetStageScreen(nullptr);
+    for (const LayerImage& object : objects_)
+        layer(layout::Layer::Objects, object, object.x - cameraX, object.y - cameraY);
+}
+
+void Session::DrawSoftwareViewport(StageScreen& picture, const Batch& batch) {
+    const layout::Rect camera = CameraRect(batch.view);
+    const layout::Rect& rect = batch.view.rect;
+    const bool region = camera.width == rect.width && camera.height == rect.height && batch.view.rotation == 0.0 &&
+                        rect.x >= 0 && rect.y >= 0 && rect.x + rect.width <= picture.width() &&
+                        rect.y + rect.height <= picture.height();
+    if (region) {
+        StageScreen view(picture, rect.x, rect.y, rect.width, rect.height);
+        SoftwareRoomPass(view, camera.x, camera.y);
+        lastStage_ = nullptr;
+        return;
+    }
+    StageScreen& own = ScreenFor(ScreenUse::Camera, camera.width, camera.height);
+    own.Fill(clearColour_.value_or(0xFF000000u));
+    SoftwareRoomPass(own, camera.x, camera.y);
+    // The room as this viewport shows it, unshaken: the Software driver
+    // shakes the finished picture.
+    RoomViewport unshaken = batch.view;
+    PlaceCamera(own, camera, RoomScreenMap(unshaken, 0.0),
+                BatchClip(rect, 0.0, picture.width(), picture.height()), picture);
+}
+
+// The engine's Software driver draws the frame into a bitmap of the game's
+// size in memory: each room viewport's room (its background copied through
+// the dirty regions, which the host redraws whole every frame), the plug-in
+// and the objects, then the GUI and the last event, and shows the finished
+// picture, moved down by the shake.
 void Session::DrawSoftwareFrame() {
     const int width = engineFrame_ ? layout_.nativeWidth : layout_.picture.width;
     const int height = engineFrame_ ? layout_.nativeHeight : layout_.picture.height;
-    StageScreen& picture = Stage(width, height);
+    StageScreen& picture = ScreenFor(ScreenUse::Picture, width, height);
     picture.Fill(clearColour_.value_or(0xFF000000u));
+    engine_.SetScreenBitmap(&picture);
+    // The Software driver describes no render stage: its matrices are zeroes.
+    const D3DMATRIX none{};
+    engine_.SetStageMatrices(none, none, none);
     const int vx = engine_.viewportX(), vy = engine_.viewportY();
     auto layer = [&](layout::Layer which, const LayerImage& image, int x, int y) {
         if (pluginOnly_ || !image.image || image.image->width <= 0 || image.image->height <= 0) return;
@@ -437,14 +545,30 @@ void Session::DrawSoftwareFrame() {
         else BlendImage(picture, *image.image, x, y);
         NoteLayer(which, image);
     };
-    layer(layout::Layer::Background, {background_, backgroundPath_, 0, 0}, -vx, -vy);
+    const bool cameras = engineFrame_ && Traits(generation_).roomViewports && layout_.mode != layout::RenderMode::BackBuffer;
+    if (roomShown_ && !fadedOut_) {
+        if (cameras) {
+            const std::vector<Batch> batches = RoomBatches(viewports_, generation_, layout_.mode, width, height, vx, vy, 0);
+            SetPointMaps(batches);
+            for (const Batch& batch : batches) DrawSoftwareViewport(picture, batch);
+        } else {
+            layer(layout::Layer::Background, {background_, backgroundPath_, 0, 0}, -vx, -vy);
+            engine_.SetStageScreen(&picture);
+            SendEvent(ags::AGSE_PRESCREENDRAW, 0);
+            for (const LayerImage& object : objects_)
+                layer(layout::Layer::Objects, object, object.x - vx, object.y - vy);
+        }
+    }
     engine_.SetStageScreen(&picture);
-    SendEvent(ags::AGSE_PRESCREENDRAW, 0);
-    for (const LayerImage& object : objects_) layer(layout::Layer::Objects, object, object.x - vx, object.y - vy);
-    SendEvent(ags::AGSE_PREGUIDRAW, 0);
-    for (const LayerImage& gui : gui_) layer(layout::Layer::Gui, gui, gui.x, gui.y);
-    SendEvent(ags::AGSE_POSTSCREENDRAW, 0);
+    lastStage_ = &picture;
+    if (roomShown_ && !fadedOut_) SendEvent(ags::AGSE_PREGUIDRAW, 0);
+    if (!fadedOut_)
+        for (const LayerImage& gui : gui_) layer(layout::Layer::Gui, gui, gui.x, gui.y);
+    if (roomShown_) SendEvent(ags::AGSE_POSTSCREENDRAW, 0);
     engine_.SetStageScreen(nullptr);
+    engine_.SetScreenBitmap(nullptr);
+    // The engine's fade covers everything, the plug-in's last drawing too.
+    if (fadedOut_) picture.Fill(0xFF000000u);
 
     // The finished picture onto the screen, where and as large as the
     // frame's layout puts the game's picture.
@@ -455,9 +579,43 @@ void Session::DrawSoftwareFrame() {
     }
     host_->BeginScene();
     engineDrawing_.BindTarget(clearColour_.value_or(0xFF000000u));
+    engineDrawing_.SetBatch(ShakeMap(shake_), layout::Rect{0, 0, width, height});
     DrawStage(picture);
     engineDrawing_.StretchNativeTarget();
     host_->EndScene();
+}
+
+// RoomToViewport converts through the primary viewport, the first; a screen
+// point through the viewport on top there (the last drawn that holds it),
+// else the primary: as the engine does for games of script API 3.5.0.7 and
+// later. Both keep whole pixels, dropping the fraction as the engine does.
+void Session::SetPointMaps(const std::vector<Batch>& batches) {
+    std::vector<RoomViewport> views;
+    for (const Batch& b : batches) views.push_back(b.view);
+    if (views.empty()) {
+        engine_.SetPointMaps(nullptr, nullptr);
+        return;
+    }
+    auto truncate = [](double v) { return static_cast<std::int32_t>(std::isfinite(v) ? std::trunc(v) : 0.0); };
+    engine_.SetPointMaps(
+        [views, truncate](std::int32_t& x, std::int32_t& y) {
+            const NativeMap m = RoomScreenMap(views.front(), 0.0);
+            const double rx = x, ry = y;
+            x = truncate(m.xx * rx + m.xy * ry + m.x0);
+            y = truncate(m.yx * rx + m.yy * ry + m.y0);
+        },
+        [views, truncate](std::int32_t& x, std::int32_t& y) {
+            const RoomViewport* on = &views.front();
+            for (auto v = views.rbegin(); v != views.rend(); ++v)
+                if (x >= v->rect.x && y >= v->rect.y && x < v->rect.x + v->rect.width && y < v->rect.y + v->rect.height) {
+                    on = &*v;
+                    break;
+                }
+            const NativeMap m = Inverse(RoomScreenMap(*on, 0.0));
+            const double sx = x, sy = y;
+            x = truncate(m.xx * sx + m.xy * sy + m.x0);
+            y = truncate(m.yx * sx + m.yy * sy + m.y0);
+        });
 }
 
 void Session::BeginFrame(int frame) {
@@ -519,12 +677,13 @@ void Session::DrawFrame() {
             engineFrame ? RoomBatches(viewports_, generation_, layout_.mode, layout_.nativeWidth, layout_.nativeHeight,
                                       engine_.viewportX(), engine_.viewportY(), shake_)
                         : std::vector<Batch>(1);
+        if (engineFrame) SetPointMaps(batches);
         for (size_t k = 0; k < batches.size(); ++k) {
             if (engineFrame) {
                 BeginBatch(batches[k], static_cast<int>(k));
                 if (!pluginOnly_) DrawLayer(layout::Layer::Background, {background_, backgroundPath_, 0, 0});
             }
-            DrawingEvent(ags::AGSE_PRESCREENDRAW);
+            DrawingEvent(ags::AGSE_PRESCREENDRAW, engineFrame ? &batches[k] : nullptr);
             if (device_ && !pluginOnly_)
                 for (const LayerImage& object : objects_) DrawLayer(layout::Layer::Objects, object);
         }

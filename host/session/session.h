@@ -152,9 +152,10 @@ public:
     // frame is made around them. Direct3D 9 unless set; set it before Startup.
     void SetDriver(Driver driver);
     Driver driver() const { return driver_; }
-    // The virtual screen of the last drawing event under OpenGL, or the
-    // picture of the last frame under Software; null under Direct3D 9.
-    const StageScreen* stageScreen() const { return stage_.get(); }
+    // The virtual screen the plug-in was last handed: of a drawing event
+    // under Direct3D 9 and OpenGL, the picture or a camera's under
+    // Software; null while it asked for none.
+    const StageScreen* stageScreen() const { return lastStage_; }
     // Under OpenGL, stage screens composited through a real GL
     // (gl_composite.h) instead of the session's device; null puts the
     // device back. Where the GL cannot composite one, the device does, and
@@ -255,15 +256,44 @@ private:
     friend class PluginTimer;
     void DrawLayer(layout::Layer layer, const LayerImage& image);
     void NoteLayer(layout::Layer layer, const LayerImage& image);
-    // One drawing event as the driver raises it, with its stage screen.
-    void DrawingEvent(int event);
+    // What the engine's virtual screen is at one drawing event of a
+    // hardware driver, and where the driver draws it: a rectangle of the
+    // batch's plane (`place`, one pixel a pixel of it), which the batch
+    // shows on the screen through `toScreen`, cut to its clip. At a room
+    // viewport's pre-screen draw in the generations that give each camera a
+    // screen of its own (3.6, 4.0) it is the camera's rectangle in the room;
+    // otherwise the game's picture at the batch's origin.
+    struct EventStage {
+        layout::Rect place;
+        NativeMap toScreen;
+        layout::Rect clip;
+    };
+    EventStage StageOfEvent(const Batch* room) const;
+    // One drawing event as the driver raises it (`room`: the room
+    // viewport's batch at a pre-screen draw), with its virtual screen made
+    // only when the plug-in asks for one, and composited if it did.
+    void DrawingEvent(int event, const Batch* room = nullptr);
     // The Software driver's frame: the picture made in memory, then shown.
     void DrawSoftwareFrame();
-    // The stage screen, made again when its size changes.
-    StageScreen& Stage(int width, int height);
+    // One room viewport of it into the picture: through a region of the
+    // picture where the camera is the viewport's size, unturned and on the
+    // screen (as the engine's sub-bitmaps), else through a bitmap of the
+    // camera's own that is then drawn into the viewport.
+    void DrawSoftwareViewport(StageScreen& picture, const Batch& batch);
+    // The Software driver's pre-screen draw into `surface`, holding the room
+    // as the camera at (cameraX, cameraY) sees it; the objects follow.
+    void SoftwareRoomPass(StageScreen& surface, int cameraX, int cameraY);
+    // The screens the session hands out, kept by their use and made again
+    // when their size changes.
+    enum class ScreenUse { Event, Placed, Picture, Camera, Count };
+    StageScreen& ScreenFor(ScreenUse use, int width, int height);
     // The stage screen drawn over the bound target onto the game's picture,
     // as a hardware driver composites it.
     void DrawStage(const StageScreen& stage);
+    // An event's virtual screen composited as the driver does it.
+    void CompositeStage(const StageScreen& stage, const EventStage& at);
+    // The engine's RoomToViewport and ViewportToRoom for this frame's room viewports.
+    void SetPointMaps(const std::vector<Batch>& batches);
     // The same through gl_: the target's picture read back, composited, and
     // drawn back in as an opaque sprite. False, the target untouched, when
     // the GL or the device cannot.
@@ -271,6 +301,7 @@ private:
     // The data the drawing events carry: the device, or its low half.
     std::intptr_t EventDataOfDevice() const;
     void BeginBatch(const Batch& batch, int index);
+    Batch batch_;  // the one begun last
     bool ApplyResize(std::string* error);
     IDirect3DTexture9* TextureOf(const std::shared_ptr<const image::Image>& image);
     // Gives back the textures of images no layer shows any more.
@@ -331,8 +362,10 @@ private:
     std::vector<std::pair<std::shared_ptr<const image::Image>, IDirect3DTexture9*>> textures_;
 
     Driver driver_ = Driver::Direct3D9;
-    std::unique_ptr<StageScreen> stage_;
+    std::unique_ptr<StageScreen> screens_[static_cast<int>(ScreenUse::Count)];
+    const StageScreen* lastStage_ = nullptr;
     IDirect3DTexture9* stageTexture_ = nullptr;  // of the stage screen's size
+    int stageTextureWidth_ = 0, stageTextureHeight_ = 0;
     std::unique_ptr<GlCompositor> gl_;
     std::string glFailure_;
     IDirect3DTexture9* glTexture_ = nullptr;  // the composite, of the picture's size

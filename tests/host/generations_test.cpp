@@ -6,6 +6,10 @@
 // its camera's scroll and zoom, or the screen's shake; a sprite in channel
 // 4 stays on the screen. Engines before 3.5 have one viewport and no batch
 // matrices: there the room's place is the first camera's scroll alone.
+// Under OpenGL and Software the plug-in draws into each camera's virtual
+// screen, which the engine zooms, shakes and cuts with the room; there the
+// UI's screen shakes too (OpenGL draws it through the UI's batch, Software
+// shakes its finished picture).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,8 +115,9 @@ protected:
 
 class Generations : public GameFolder {};
 
-// A session of `generation` in `mode`: a 160x120 game on a 320x240 back buffer.
-std::unique_ptr<Session> Open(Generation generation, RenderMode mode) {
+// A session of `generation` in `mode` under `driver`: a 160x120 game on a
+// 320x240 back buffer.
+std::unique_ptr<Session> Open(Generation generation, RenderMode mode, Driver driver = Driver::Direct3D9) {
     SessionOptions options;
     options.pluginPath = PGFX_PLUGIN_PATH;
     options.generation = generation;
@@ -120,6 +125,7 @@ std::unique_ptr<Session> Open(Generation generation, RenderMode mode) {
     auto session = Session::Open(options, &error);
     EXPECT_TRUE(session) << error;
     if (!session) return nullptr;
+    session->SetDriver(driver);
     EXPECT_TRUE(session->OpenDevice(2 * kNativeWidth, 2 * kNativeHeight, &error)) << error;
     EXPECT_TRUE(session->SetRenderMode(mode, kNativeWidth, kNativeHeight, &error)) << error;
     return session;
@@ -170,6 +176,7 @@ TEST_F(Generations, ARoomSpotLandsWhereTheEngineDrawsItInEveryViewport) {
         {Generation::V36, RenderMode::Screen},     {Generation::V36, RenderMode::BackBuffer},
         {Generation::V40, RenderMode::Native},     {Generation::V40, RenderMode::Screen},
     };
+    for (const Driver driver : {Driver::Direct3D9, Driver::OpenGL, Driver::Software})
     for (const auto& setup : setups) {
         const GenerationTraits& traits = Traits(setup.generation);
         const bool batches = traits.roomViewports && setup.mode != RenderMode::BackBuffer;
@@ -177,9 +184,14 @@ TEST_F(Generations, ARoomSpotLandsWhereTheEngineDrawsItInEveryViewport) {
             // Without batch matrices only the plain viewport keeps the plug-in on the room.
             const bool placed = batches || (c.viewports.empty() && c.shake == 0);
             if (!placed) continue;
-            SCOPED_TRACE(::testing::Message() << "engine " << traits.name << ", "
+            // 4.0 has no GetViewportX/Y: under OpenGL a first viewport that
+            // does not fill the screen is taken to lie at its corner (the
+            // manual says so), which this one does not.
+            if (driver == Driver::OpenGL && !traits.viewportFunctions && std::string(c.name) == "a viewport off the screen's corner")
+                continue;
+            SCOPED_TRACE(::testing::Message() << DriverName(driver) << ", engine " << traits.name << ", "
                                               << pgfx::layout::RenderModeName(setup.mode) << ": " << c.name);
-            auto session = Open(setup.generation, setup.mode);
+            auto session = Open(setup.generation, setup.mode, driver);
             ASSERT_TRUE(session);
             session->SetBackground(room, "room.png");
             session->AddObject(marker, "marker.png", static_cast<int>(kSpotX) - 3, static_cast<int>(kSpotY) - 3);
@@ -235,11 +247,15 @@ TEST_F(Generations, ARoomSpotLandsWhereTheEngineDrawsItInEveryViewport) {
                     << "no particles below the marker at " << m.cx << "," << m.cy;
             }
             // Channel 4 is placed in the screen's coordinates: unmoved by
-            // cameras and the shake, unzoomed.
+            // cameras, unzoomed, and under Direct3D 9 unshaken.
             ASSERT_EQ(screens.size(), 1u);
+            const double shaken = driver == Driver::Direct3D9 || !batches ? 0.0 : 2.0 * c.shake;
             EXPECT_NEAR(screens[0].cx, 16.0, 0.5);
-            EXPECT_NEAR(screens[0].cy, 16.0, 0.5);
+            EXPECT_NEAR(screens[0].cy, 16.0 + shaken, 0.5);
             EXPECT_NEAR(screens[0].w, 8.0, 0.5);
+            // Nothing the engine would end the game for (GetScreen under a
+            // driver but Software).
+            EXPECT_TRUE(session->engine().abortMessages().empty()) << session->engine().abortMessages().front();
         }
     }
 }
@@ -354,40 +370,51 @@ TEST_F(Generations, AfterAResizeTheNextFrameIsRight) {
 // low 32 bits in a pointer-wide slot (its high half here is garbage, as a
 // call through it would show at once): the plug-in takes nothing from it
 // and calls nothing through it. It falls back on the engine's virtual
-// screen, which the Direct3D 9 driver does not give at these events, so
-// nothing of it shows, and the game goes on.
-TEST_F(Generations, ATruncatedDeviceIsRefusedAndNothingIsDrawn) {
-    SessionOptions options;
-    options.pluginPath = PGFX_PLUGIN_PATH;
-    options.truncateEventData = true;
-    std::string error;
-    auto session = Session::Open(options, &error);
-    ASSERT_TRUE(session) << error;
-    ASSERT_TRUE(session->OpenDevice(2 * kNativeWidth, 2 * kNativeHeight, &error)) << error;
-    ASSERT_TRUE(session->SetRenderMode(RenderMode::Native, kNativeWidth, kNativeHeight, &error)) << error;
-    session->device()->SetCallLogging(true);
-    const std::size_t hostCalls = session->device()->CallLog().size();
-    session->Startup();
-    session->Call("VELT_GRAPHICS_Initialise", {ScriptValue::Int(kNativeWidth), ScriptValue::Int(kNativeHeight)});
-    session->PlayFrame(0);
-    const int sprite = Sprite(*session, kSprite, 1, 40);
-    for (int frame = 1; frame < 4; ++frame) {
-        session->BeginFrame(frame);
-        session->Call("VELT_SPRITE_AddToDrawList", {ScriptValue::Int(sprite)});
-        session->DrawFrame();
-    }
-    const std::vector<std::uint32_t> pixels = session->device()->ReadBackBuffer();
-    EXPECT_TRUE(BoxesOf(pixels, 2 * kNativeWidth, 2 * kNativeHeight, kSprite).empty()) << "the sprite showed";
-    // On the engine's device: nothing made, and nothing drawn but the
-    // host's stretch of each frame.
-    int draws = 0;
-    for (std::size_t i = hostCalls; i < session->device()->CallLog().size(); ++i) {
-        const std::string& call = session->device()->CallLog()[i];
-        EXPECT_NE(call.rfind("Create", 0), 0u) << call;
-        if (call.find("DrawPrimitive") != std::string::npos || call.find("DrawIndexedPrimitive") != std::string::npos)
-            ++draws;
-    }
-    EXPECT_EQ(draws, 4);
+// screen, which the Direct3D 9 driver gives at these events as OpenGL does
+// and composites the same way, so the frame is OpenGL's, and the game goes on.
+TEST_F(Generations, ATruncatedDeviceIsRefusedAndTheVirtualScreenDrawsInstead) {
+    const auto play = [&](Driver driver, bool truncate, bool logDevice) {
+        SessionOptions options;
+        options.pluginPath = PGFX_PLUGIN_PATH;
+        options.truncateEventData = truncate;
+        std::string error;
+        auto session = Session::Open(options, &error);
+        EXPECT_TRUE(session) << error;
+        if (!session) return std::vector<std::uint32_t>{};
+        session->SetDriver(driver);
+        EXPECT_TRUE(session->OpenDevice(2 * kNativeWidth, 2 * kNativeHeight, &error)) << error;
+        EXPECT_TRUE(session->SetRenderMode(RenderMode::Native, kNativeWidth, kNativeHeight, &error)) << error;
+        session->device()->SetCallLogging(logDevice);
+        const std::size_t hostCalls = session->device()->CallLog().size();
+        session->Startup();
+        session->Call("VELT_GRAPHICS_Initialise", {ScriptValue::Int(kNativeWidth), ScriptValue::Int(kNativeHeight)});
+        session->PlayFrame(0);
+        const int sprite = Sprite(*session, kSprite, 1, 40);
+        session->Call("VELT_SPRITE_SetPosition", {ScriptValue::Int(sprite), ScriptValue::Float(60), ScriptValue::Float(50)});
+        for (int frame = 1; frame < 4; ++frame) {
+            session->BeginFrame(frame);
+            session->Call("VELT_SPRITE_AddToDrawList", {ScriptValue::Int(sprite)});
+            session->DrawFrame();
+        }
+        // On the engine's device only the host's own drawing: its sprites'
+        // vertex format, never the plug-in's pre-transformed one, and no
+        // buffer of the plug-in's.
+        for (std::size_t i = hostCalls; logDevice && i < session->device()->CallLog().size(); ++i) {
+            const std::string& call = session->device()->CallLog()[i];
+            EXPECT_NE(call, "SetFVF 324") << "the plug-in drew on the engine's device";
+            EXPECT_EQ(call.find("DrawIndexedPrimitive"), std::string::npos) << call;
+            EXPECT_EQ(call.find("CreateVertexBuffer"), std::string::npos) << call;
+            EXPECT_EQ(call.find("CreateIndexBuffer"), std::string::npos) << call;
+        }
+        return session->device()->ReadBackBuffer();
+    };
+    const std::vector<std::uint32_t> truncated = play(Driver::Direct3D9, true, true);
+    const std::vector<std::uint32_t> opengl = play(Driver::OpenGL, false, false);
+    const std::vector<Box> boxes = BoxesOf(truncated, 2 * kNativeWidth, 2 * kNativeHeight, kSprite);
+    ASSERT_EQ(boxes.size(), 1u) << "the sprite does not show";
+    EXPECT_NEAR(boxes[0].cx, 120.0, 1.0);
+    EXPECT_NEAR(boxes[0].cy, 100.0, 1.0);
+    EXPECT_TRUE(truncated == opengl) << "not OpenGL's frame";
 }
 
 }  // namespace
