@@ -233,29 +233,32 @@ INSTANTIATE_TEST_SUITE_P(Scenes, WineReplay, ::testing::ValuesIn(kScenes),
                          [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
 
 // The 64-bit engines before 4.0 pass the device's low 32 bits: the DLL must
-// take nothing from them, neither crash nor draw, and every frame must be
-// what the engine draws without the plug-in's drawing.
-TEST(WineTruncatedDevice, The64BitDllRefusesWhatIsLeftOfTheDeviceAndDrawsNothing) {
+// take nothing from them and not crash, and draw through the virtual screen
+// that their Direct3D 9 driver hands out at every drawing event, composited
+// over the batch as OpenGL's is: the 64-bit agsfx.exe of 3.6 (which passes
+// the low half, as such an engine does) must show the frames agsfx shows
+// under OpenGL, composited through its own device.
+TEST(WineTruncatedDevice, The64BitDllRefusesWhatIsLeftOfTheDeviceAndDrawsThroughTheVirtualScreen) {
     const Scene scene{"x64_truncated", "viewports", "tests/wine/scenes", true, 12, 1, Bits::x64, nullptr, nullptr, "3.6"};
     SKIP_OR_FAIL_WITHOUT_WINE(scene.bits);
     const fs::path work = PrepareFolder(scene);
-    const RunResult recorded = Record(scene, work);
-    ASSERT_EQ(recorded.status, 0) << "agsfx failed:\n" << recorded.output;
-    const RunResult with = Replay(scene, work, "with");
-    ASSERT_EQ(with.status, 0) << "the 64-bit replay of a 3.6 run failed (a crash?):\n" << with.output;
-    const RunResult without = Replay(scene, work, "without", {"--without-plugin-drawing"});
-    ASSERT_EQ(without.status, 0) << without.output;
-    int frames = 0;
-    for (const auto& entry : fs::directory_iterator(work / "with")) {
-        if (entry.path().extension() != ".png") continue;
-        image::Image a, b;
-        std::string error;
-        ASSERT_TRUE(image::LoadImageFile(entry.path().string(), a, &error)) << error;
-        ASSERT_TRUE(image::LoadImageFile((work / "without" / entry.path().filename()).string(), b, &error)) << error;
-        EXPECT_TRUE(a.argb == b.argb) << entry.path().filename() << ": the plug-in drew through a truncated device";
-        ++frames;
-    }
-    EXPECT_EQ(frames, 12);
+    const std::string frames = std::to_string(scene.frames);
+    const RunResult opengl = winecheck::Run({PGFX_AGSFX_PATH, "run", (work / "viewports.lua").string(), "--out",
+                                             (work / "linux").string(), "--frames", frames, "--engine", "3.6",
+                                             "--driver", "ogl", "--gl", "off"},
+                                            work.string());
+    ASSERT_EQ(opengl.status, 0) << "agsfx failed:\n" << opengl.output;
+    const RunResult truncated =
+        RunUnderWine({AgsfxExePath(scene.bits), "run", WindowsPath((work / "viewports.lua").string()), "--out",
+                      WindowsPath((work / "wine").string()), "--frames", frames, "--engine", "3.6"},
+                     work.string(), scene.bits);
+    ASSERT_EQ(truncated.status, 0) << "the 64-bit agsfx.exe of a 3.6 run failed (a crash?):\n" << truncated.output;
+    EXPECT_NE(truncated.output.find("virtual screen"), std::string::npos) << "no warning of the fallback:\n"
+                                                                          << truncated.output;
+    const SceneResult result = CompareFrames(work, scene.turned, 1);
+    std::printf("x64_truncated: %d frames, largest difference %d\n", result.frames, result.largestDifference);
+    EXPECT_EQ(result.frames, scene.frames);
+    for (const std::string& failure : result.failures) ADD_FAILURE() << "x64_truncated " << failure;
 }
 
 // The engine draws its own sprites after each of the plug-in's drawing

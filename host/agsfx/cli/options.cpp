@@ -410,9 +410,10 @@ void OverrideSceneSettings(const Options& options, pgfx::host::SceneSettings& se
         diagnostics.Warn("--engine", std::string("the 64-bit builds of engine ") +
                                          pgfx::host::Traits(settings.generation).name +
                                          " pass the device to plug-ins as a 32-bit int: the plug-in calls nothing "
-                                         "through what is left of it and falls back on the engine's virtual screen, "
-                                         "which this host's Direct3D 9 does not give, so it draws nothing "
-                                         "(--engine 4.0 passes the device whole)");
+                                         "through what is left of it and draws through the engine's virtual screen "
+                                         "instead, as in such a game, with the blends of the OpenGL driver "
+                                         "(additive light cannot brighten the room; --engine 4.0 passes the device "
+                                         "whole)");
     if (options.renderTo) {
         settings.renderMode = *options.renderTo;
         if (settings.nativeWidth == 0)
