@@ -1,7 +1,9 @@
 // Benchmarks of what each drawing event asks on top of drawing: the batch's
 // matrices through GetRenderStageDesc turned into the room channels'
 // placement, once per pre-screen draw, and the picture measured again, once
-// per frame step. Both on the software device, with a 320x240 game: the back
+// per frame step; and on the virtual-screen path the search for a room
+// viewport's camera (stage/stage_camera.h), with the engine's ViewportToRoom
+// calls it makes counted. Both on the software device, with a 320x240 game: the back
 // buffer bound (the engines up to 3.4.0) or a native-size target bound (3.4.1
 // and later), the camera plain (the placement is the identity) or moved.
 #include <benchmark/benchmark.h>
@@ -13,6 +15,7 @@
 #include "display/room_placement.h"
 #include "engine/host_engine.h"
 #include "render/renderer.h"
+#include "stage/stage_camera.h"
 
 namespace {
 
@@ -113,5 +116,35 @@ void BM_EventRefreshGeometry(benchmark::State& state) {
     if (moved) state.SkipWithError("the picture moved without a reset");
 }
 BENCHMARK(BM_EventRefreshGeometry)->Arg(0)->Arg(1)->ArgName("native");
+
+// The right half of a 320x240 split screen, its camera at (150, 0), through
+// ViewportToRoom as the engine answers it (the left half's camera at (50,
+// 0)). Argument: 0 searched for afresh, 1 found again at the corner found
+// the frame before, 2 the camera of an unzoomed region of the screen whose
+// place is known (the Software driver's).
+void BM_StageCamera(benchmark::State& state) {
+    const int how = static_cast<int>(state.range(0));
+    std::int64_t calls = 0;
+    const ScreenToRoom toRoom = [&calls](std::int32_t& x, std::int32_t&) {
+        ++calls;
+        if (x >= 160) x += 150 - 160;
+        else x += 50;
+    };
+    PixelMap map;
+    map.x0 = 160 - 150;
+    const std::int32_t hint[2] = {160, 0};
+    std::int32_t x = 0, y = 0;
+    for (auto _ : state) {
+        if (how == 2) {
+            benchmark::DoNotOptimize(CameraOfRegion(160, 0, 160, 240, 320, 240, toRoom, x, y));
+        } else {
+            benchmark::DoNotOptimize(FindViewport(map, 160, 240, 320, 240, toRoom, how == 1 ? hint : nullptr, x, y));
+            CameraOfViewport(map, 160, 240, x, y, x, y);
+        }
+        benchmark::DoNotOptimize(x);
+    }
+    state.counters["engine_calls"] = benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_StageCamera)->Arg(0)->Arg(1)->Arg(2)->ArgName("search_hint_region");
 
 }  // namespace
