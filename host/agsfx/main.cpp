@@ -18,6 +18,7 @@
 #include "agsfx/cli/options.h"
 #include "agsfx/cli/plugin_info.h"
 #include "agsfx/cli/run.h"
+#include "agsfx/os/scene_process.h"
 #include "agsfx/window/play.h"
 #include "base/paths.h"
 #include "replay/replay.h"
@@ -32,6 +33,14 @@ std::string PluginPath(const agsfx::Options& options) {
 }  // namespace
 
 int Main(int argc, char** argv) {
+#ifdef _WIN32
+    // A start of a scene in its own process (run --watch, play) talks to the agsfx that started it.
+    std::string linkError;
+    if (!agsfx::ParentLink::Connect(&linkError)) {
+        std::fprintf(stderr, "agsfx: %s\n", linkError.c_str());
+        return 2;
+    }
+#endif
     // The replay has a command line of its own (and a Windows build only).
     if (argc > 1 && std::strcmp(argv[1], "replay") == 0) return agsfx::Replay(argc - 1, argv + 1);
     agsfx::Options options;

@@ -9,6 +9,11 @@ namespace {
 
 // How long a stopped run has to come back by itself before it is ended.
 constexpr int kGraceMilliseconds = 3000;
+// Where stops are handed on, how long the receiver has to end by itself
+// before this side ends everything: after the first stop its own grace and
+// as long again, after a further one (which it takes at once) one grace.
+constexpr int kHandedGraceMilliseconds = 2 * kGraceMilliseconds;
+constexpr int kHandedAgainMilliseconds = kGraceMilliseconds;
 
 // The scene's Lua code raises this text when stopped; it must outlive the stop.
 char gTimeoutText[64];
@@ -29,6 +34,22 @@ void Watchdog::Attach(pgfx::host::SceneScript* script) {
     std::lock_guard<std::mutex> hold(scriptLock_);
     script_ = script;
     if (script_ && stopped()) script_->Interrupt(timedOut() ? gTimeoutText : "interrupted");
+}
+
+void Watchdog::HandStopsTo(std::function<void(bool byTimeout)> to) {
+    std::lock_guard<std::mutex> hold(scriptLock_);
+    handTo_ = std::move(to);
+}
+
+bool Watchdog::HandOn(bool byTimeout) {
+    std::lock_guard<std::mutex> hold(scriptLock_);
+    if (!handTo_) return false;
+    if (!stopped()) {
+        timedOut_.store(byTimeout);
+        stopped_.store(1);
+    }
+    handTo_(byTimeout);
+    return true;
 }
 
 std::string Watchdog::Reason() const { return timedOut() ? std::string(gTimeoutText) : std::string("interrupted"); }
@@ -72,6 +93,12 @@ void Watchdog::Watch() {
                                                  std::chrono::duration<double>(timeoutSeconds_)));
         Wake wake = WaitForWake(wait);
         if (wake == Wake::Quit) return;
+        const bool again = stopped();
+        if (!(again && wake == Wake::Timeout) && HandOn(wake == Wake::Timeout)) {
+            graceEnd = Clock::now() +
+                       std::chrono::milliseconds(again ? kHandedAgainMilliseconds : kHandedGraceMilliseconds);
+            continue;
+        }
         // A second Ctrl-C does not wait for the first one to take, nor does
         // a run that let its grace run out.
         if (stopped()) EndNow();
@@ -88,6 +115,13 @@ void Watchdog::Stop(bool byTimeout) {
 }
 
 void Watchdog::EndNow() {
+    bool handed = false;
+    {
+        std::lock_guard<std::mutex> hold(scriptLock_);
+        handed = static_cast<bool>(handTo_);
+    }
+    // The receiver knew where the run was; this side does not.
+    if (handed) EndProcessNow("agsfx: " + Reason() + ", and the scene's process did not end; agsfx ends now\n");
     std::string message = "agsfx: ";
     const char* function = function_.load(std::memory_order_acquire);
     if (function) message += sceneName_ + ":" + std::to_string(line_.load()) + ": ";

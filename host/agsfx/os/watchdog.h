@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,6 +33,14 @@ public:
     // The script to interrupt (null for none); it must stay alive until
     // the next Attach or the end of the watchdog.
     void Attach(pgfx::host::SceneScript* script);
+    // While `to` is set, a stop (Ctrl-C, or the deadline: `byTimeout`) is
+    // handed to it instead of being taken here: on Windows, to the scene's
+    // own process, whose watchdog then stops the scene's code and, should it
+    // not stop, ends that process with the message naming the call it hangs
+    // in. Only a receiver that does not end at all (a process held by a
+    // debugger) is ended from here, twice its grace after the first stop
+    // and one grace after a further one. Empty to take stops here again.
+    void HandStopsTo(std::function<void(bool byTimeout)> to);
     // The frame being played: -1 before the first one (the file's top
     // level, game_start).
     void SetFrame(int frame) { frame_.store(frame, std::memory_order_relaxed); }
@@ -60,6 +69,8 @@ private:
     // time (-1: none) to pass.
     Wake WaitForWake(int milliseconds);
     void Stop(bool byTimeout);
+    // Hands the stop on, when stops are handed; false when they are not.
+    bool HandOn(bool byTimeout);
     [[noreturn]] void EndNow();
     static void SetTimeoutText(double timeoutSeconds);
 
@@ -74,6 +85,7 @@ private:
     std::thread thread_;
     std::mutex scriptLock_;
     pgfx::host::SceneScript* script_ = nullptr;
+    std::function<void(bool)> handTo_;
     std::atomic<int> frame_{-1};
     std::atomic<int> stopped_{0};
     std::atomic<bool> timedOut_{false};

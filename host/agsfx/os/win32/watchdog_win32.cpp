@@ -1,10 +1,13 @@
 // How a stop arrives on Windows: the console's Ctrl-C and Ctrl-Break (and
 // its closing), through a console control handler, which runs on a thread
-// of its own; an event wakes the watchdog's thread.
+// of its own; an event wakes the watchdog's thread. In a scene's own
+// process (scene_process.h) the stops, the deadline of --timeout among
+// them, come from the parent's watchdog instead, through two events.
 #include <windows.h>
 
 #include <atomic>
 
+#include "agsfx/os/scene_process.h"
 #include "agsfx/os/watchdog.h"
 
 namespace agsfx {
@@ -42,12 +45,12 @@ Watchdog::Watchdog(std::string sceneName, double timeoutSeconds)
     // Auto-reset: each SetEvent is one wake, as each byte down the pipe is on Linux.
     wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     gWake = static_cast<HANDLE>(wake_);
-    SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
+    if (!ParentLink::Get()) SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
     if (wake_) thread_ = std::thread(&Watchdog::Watch, this);
 }
 
 Watchdog::~Watchdog() {
-    SetConsoleCtrlHandler(&OnConsoleControl, FALSE);
+    if (!ParentLink::Get()) SetConsoleCtrlHandler(&OnConsoleControl, FALSE);
     gWake = nullptr;
     if (thread_.joinable()) {
         quit_ = true;
@@ -58,10 +61,20 @@ Watchdog::~Watchdog() {
 }
 
 Watchdog::Wake Watchdog::WaitForWake(int milliseconds) {
-    DWORD result = WaitForSingleObject(static_cast<HANDLE>(wake_),
-                                       milliseconds < 0 ? INFINITE : static_cast<DWORD>(milliseconds));
+    HANDLE events[3] = {static_cast<HANDLE>(wake_), nullptr, nullptr};
+    DWORD count = 1;
+    if (ParentLink* parent = ParentLink::Get()) {
+        events[1] = static_cast<HANDLE>(parent->stopEvent());
+        events[2] = static_cast<HANDLE>(parent->timeoutEvent());
+        count = 3;
+        // The parent keeps the deadline and hands it on; the grace after a
+        // stop is this one's.
+        if (!stopped()) milliseconds = -1;
+    }
+    DWORD result = WaitForMultipleObjects(count, events, FALSE,
+                                          milliseconds < 0 ? INFINITE : static_cast<DWORD>(milliseconds));
     if (quit_) return Wake::Quit;
-    return result == WAIT_TIMEOUT ? Wake::Timeout : Wake::Stop;
+    return result == WAIT_TIMEOUT || result == WAIT_OBJECT_0 + 2 ? Wake::Timeout : Wake::Stop;
 }
 
 void EndProcessNow(const std::string& message) {
