@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -18,6 +19,7 @@
 #include "agsfx/cli/progress.h"
 #include "agsfx/cli/run_stats.h"
 #include "agsfx/os/clocks.h"
+#include "agsfx/os/scene_process.h"
 #include "agsfx/os/watch_files.h"
 #include "agsfx/os/watchdog.h"
 #include "agsfx/output/anim_writer.h"
@@ -97,12 +99,20 @@ RunFiles FilesOf(const Options& options) {
     return files;
 }
 
+// What a run of run --watch tells the watch from inside: each file it reads
+// or asks for, and, while its Lua code runs long in one go, that it is
+// still there, when `busy` says whether a file it read was saved and the
+// code is to stop.
+struct WatchHooks {
+    std::function<void(const std::string& path)> read;
+    std::function<bool()> busy;
+};
+
 // One run of a scene; each step is a member, called in order by Run().
 class SceneRun {
 public:
-    // `watch`: the run --watch's, told what the run reads and looked at
-    // while the scene's code runs long; null for a plain run.
-    SceneRun(const Options& options, const std::string& pluginPath, FileWatch* watch = nullptr)
+    // `watch`: run --watch's hooks; null for a plain run.
+    SceneRun(const Options& options, const std::string& pluginPath, const WatchHooks* watch = nullptr)
         : options_(options), pluginPath_(pluginPath), files_(FilesOf(options)), watch_(watch),
           // Ctrl-C, SIGTERM and --timeout stop the run at the end of the
           // current frame, or inside the scene's Lua code, so that the frames
@@ -137,7 +147,7 @@ private:
     const std::int64_t startProcess_ = ProcessCpuNanoseconds();
     const std::int64_t startThread_ = ThreadCpuNanoseconds();
     const RunFiles files_;
-    FileWatch* watch_;
+    const WatchHooks* watch_;
     Watchdog watchdog_;
 
     std::unique_ptr<pgfx::host::Session> session_;
@@ -180,15 +190,11 @@ Outcome SceneRun::OpenScene() {
     watchdog_.Attach(script_.get());
     script_->SetPluginCallListener(&watchdog_);
     if (watch_) {
-        FileWatch& watch = *watch_;
-        script_->SetFileReadListener([&watch](const std::string& path) { watch.Read(path); });
+        script_->SetFileReadListener(watch_->read);
         // A save while the scene's code runs long (an endless loop) stops
         // it, and the watch starts the next run at once.
-        script_->SetBusyCallback([&watch](pgfx::host::SceneScript& script, double) {
-            std::string what;
-            if (!watch.Changed(&what)) return;
-            watch.KeepChange(what);
-            script.Interrupt("stopped: a file it read was saved");
+        script_->SetBusyCallback([busy = watch_->busy](pgfx::host::SceneScript& script, double) {
+            if (busy()) script.Interrupt("stopped: a file it read was saved");
         });
     }
     diagnostics().SetQuiet(options_.quiet);
@@ -430,7 +436,7 @@ int Exit(const Outcome& outcome) {
 
 namespace {
 
-int RunOnce(const Options& options, const std::string& pluginPath, FileWatch* watch) {
+int RunOnce(const Options& options, const std::string& pluginPath, const WatchHooks* watch) {
     SceneRun run(options, pluginPath, watch);
     Outcome outcome = run.OpenScene();
     if (outcome.ok()) outcome = run.CheckCommandLine();
@@ -441,19 +447,73 @@ int RunOnce(const Options& options, const std::string& pluginPath, FileWatch* wa
     return Exit(outcome);
 }
 
+#ifdef _WIN32
+// A run of run --watch in a process of its own (os/scene_process.h), so
+// that its copy of the plug-in goes with it: the watch is told what the
+// run reads, and a save while its code runs long stops that code, as when
+// the run is made here; Ctrl-C and --timeout reach it through the watchdog.
+int RunInOwnProcess(const Options& options, FileWatch& watch) {
+    std::string error;
+    std::unique_ptr<SceneProcess> run = SceneProcess::Start(&error);
+    if (!run) return Exit(Failed(error));
+    Watchdog watchdog(options.scene, options.timeout);
+    watchdog.HandStopsTo([&run](bool byTimeout) { run->HandStop(byTimeout); });
+    SceneMessage message;
+    while (run->Receive(-1, message) == SceneProcess::Next::Message) {
+        std::string what;
+        if (message.kind == SceneSays::Read) watch.Read(message.data);
+        else if (message.kind == SceneSays::Busy && watch.Changed(&what)) {
+            watch.KeepChange(what);
+            run->StopCode();
+        }
+    }
+    watchdog.HandStopsTo(nullptr);
+    // 0, 1 and 2 are the run's own; anything else is a crash (an exception's code).
+    const unsigned long code = run->exitCode();
+    if (code <= 2) return static_cast<int>(code);
+    char text[32];
+    std::snprintf(text, sizeof text, code > 0xFFFF ? "0x%08lX" : "%lu", code);
+    return Exit(Failed(std::string("the run's process ended unexpectedly, with exit code ") + text));
+}
+
+// The run itself, in the process RunInOwnProcess started.
+int RunForParent(const Options& options, const std::string& pluginPath, ParentLink& parent) {
+    const WatchHooks hooks = {[&parent](const std::string& path) { parent.Send(SceneSays::Read, path); },
+                              [&parent] {
+                                  parent.Send(SceneSays::Busy);
+                                  return parent.TakeCodeStop();
+                              }};
+    return RunOnce(options, pluginPath, &hooks);
+}
+#endif
+
 }  // namespace
 
 int Run(const Options& options, const std::string& pluginPath) { return RunOnce(options, pluginPath, nullptr); }
 
 int RunWatched(const Options& options, const std::string& pluginPath) {
+#ifdef _WIN32
+    if (ParentLink* parent = ParentLink::Get()) return RunForParent(options, pluginPath, *parent);
+#endif
     const std::string cwd = CurrentFolder();
     return WatchRuns(AbsolutePath(options.scene, cwd), {OutFolder(options, cwd)}, [&](FileWatch& watch) {
-        const int code = RunOnce(options, pluginPath, &watch);
+#ifdef _WIN32
+        return RunInOwnProcess(options, watch);
+#else
+        const WatchHooks hooks = {[&watch](const std::string& path) { watch.Read(path); },
+                                  [&watch] {
+                                      std::string what;
+                                      if (!watch.Changed(&what)) return false;
+                                      watch.KeepChange(what);
+                                      return true;
+                                  }};
+        const int code = RunOnce(options, pluginPath, &hooks);
         // A run works in the scene's folder; the next one starts where this one did.
         std::error_code back;
         fs::current_path(cwd, back);
         if (back) return Exit(Failed("cannot go back to the folder " + cwd));
         return code;
+#endif
     });
 }
 
