@@ -12,6 +12,7 @@
 #include "agsfx/window/play_scene.h"
 #include "agsfx/window/play_window.h"
 #include "agsfx/os/freed_memory.h"
+#include "agsfx/os/scene_process.h"
 #include "agsfx/os/watch_files.h"
 #include "agsfx/os/watchdog.h"
 #include "base/paths.h"
@@ -65,6 +66,9 @@ struct Statistics {
 }  // namespace
 
 int Play(const Options& options, const std::string& pluginPath) {
+#ifdef _WIN32
+    if (ParentLink* parent = ParentLink::Get()) return PlayForParent(options, pluginPath, *parent);
+#endif
     std::error_code failed;
     const std::string scenePath = pgfx::host::AbsolutePath(options.scene);
     const std::string sceneFolder = pgfx::host::FolderOf(scenePath);
@@ -132,7 +136,6 @@ int Play(const Options& options, const std::string& pluginPath) {
 
     // The scene ends; the window keeps its last picture.
     auto end = [&]() {
-        if (live) window->Forget(*live);
         live.reset();
         ReturnFreedMemory();
     };
@@ -189,10 +192,11 @@ int Play(const Options& options, const std::string& pluginPath) {
     // endless loop) the window keeps answering from inside it: Esc and
     // closing quit, R and a save of the scene start it again, the other keys
     // that need no frame work, and the title says what is going on. What ends
-    // the code is asked for here and done when the code has stopped.
+    // the code is asked for here (true stops it) and done when the code has
+    // stopped.
     bool quitAsked = false;
     std::string restartAsked;  // why the scene starts again once its code has stopped
-    auto busy = [&](pgfx::host::SceneScript& script, double seconds) {
+    auto busy = [&](double seconds) {
         if (!opened) open(options.width.value_or(640), options.height.value_or(480));
         if (opened) {
             const int frame = watchdog.frame();
@@ -213,11 +217,12 @@ int Play(const Options& options, const std::string& pluginPath) {
         }
         std::string what;
         if (restartAsked.empty() && watch.Changed(&what)) restartAsked = what + " changed";
-        if (quitAsked || !restartAsked.empty()) script.Interrupt("stopped");
+        return quitAsked || !restartAsked.empty();
     };
 
     // A fresh start of the plug-in, as a new engine start: its own copy of
-    // the library, a new device and a new Lua state.
+    // the library (on Windows in a process of its own), a new device and a
+    // new Lua state.
     auto start = [&]() -> bool {
         for (;;) {
             end();

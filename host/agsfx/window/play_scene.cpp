@@ -18,10 +18,18 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
 
 }  // namespace
 
+#ifndef _WIN32
 std::unique_ptr<LiveScene> LiveScene::Start(const Options& options, const std::string& pluginPath,
                                             const std::string& scenePath, Watchdog& watchdog, Hooks hooks,
                                             std::string* error) {
-    std::unique_ptr<LiveScene> live(new LiveScene(watchdog));
+    return SceneInProcess::Start(options, pluginPath, scenePath, watchdog, std::move(hooks), error);
+}
+#endif
+
+std::unique_ptr<SceneInProcess> SceneInProcess::Start(const Options& options, const std::string& pluginPath,
+                                                      const std::string& scenePath, Watchdog& watchdog, Hooks hooks,
+                                                      std::string* error) {
+    std::unique_ptr<SceneInProcess> live(new SceneInProcess(watchdog));
     pgfx::host::SessionOptions sessionOptions;
     sessionOptions.pluginPath = pluginPath;
     live->session_ = pgfx::host::Session::Open(sessionOptions, error);
@@ -29,7 +37,10 @@ std::unique_ptr<LiveScene> LiveScene::Start(const Options& options, const std::s
     pgfx::host::Session& session = *live->session_;
     live->script_ = std::make_unique<pgfx::host::SceneScript>(session);
     pgfx::host::SceneScript& script = *live->script_;
-    script.SetBusyCallback(std::move(hooks.busy));
+    if (hooks.busy)
+        script.SetBusyCallback([busy = std::move(hooks.busy)](pgfx::host::SceneScript& running, double seconds) {
+            if (busy(seconds)) running.Interrupt("stopped");
+        });
     script.SetFileReadListener(std::move(hooks.read));
     watchdog.Attach(&script);
     script.SetPluginCallListener(live.get());
@@ -51,13 +62,13 @@ std::unique_ptr<LiveScene> LiveScene::Start(const Options& options, const std::s
     return live;
 }
 
-LiveScene::~LiveScene() {
+SceneInProcess::~SceneInProcess() {
     watchdog_.Attach(nullptr);
     if (script_) script_->SetPluginCallListener(nullptr);
     if (session_) session_->SetObserver(nullptr);
 }
 
-bool LiveScene::Callback(const char* name, std::optional<int> argument, std::string* error) {
+bool SceneInProcess::Callback(const char* name, std::optional<int> argument, std::string* error) {
     Clock::time_point start = Clock::now();
     callMs_ = 0;
     bool ok = script_->RunCallback(name, argument, error);
@@ -66,7 +77,7 @@ bool LiveScene::Callback(const char* name, std::optional<int> argument, std::str
     return ok;
 }
 
-bool LiveScene::DeliverRoom(std::string* error) {
+bool SceneInProcess::DeliverRoom(std::string* error) {
     Clock::time_point start = Clock::now();
     std::optional<int> room = session_->DeliverRoomEntry();
     times_.plugin += Milliseconds(Clock::now() - start);
@@ -74,7 +85,7 @@ bool LiveScene::DeliverRoom(std::string* error) {
 }
 
 // The same steps, in the same order, as a headless run's frame.
-bool LiveScene::Step(std::string* error) {
+bool SceneInProcess::Step(std::string* error) {
     if (ended()) return true;
     times_ = FrameTimes{};
     pgfx::host::Session& session = *session_;
@@ -108,7 +119,7 @@ bool LiveScene::Step(std::string* error) {
     return true;
 }
 
-bool LiveScene::Counts(unsigned& particles, unsigned& quads) const {
+bool SceneInProcess::Counts(unsigned& particles, unsigned& quads) const {
     if (!inspect_) return false;
     PgfxInspection record = {};
     if (!inspect_(&record, sizeof record)) return false;
@@ -118,17 +129,17 @@ bool LiveScene::Counts(unsigned& particles, unsigned& quads) const {
     return true;
 }
 
-void LiveScene::BeforePluginCall(const char* function, int line) {
+void SceneInProcess::BeforePluginCall(const char* function, int line) {
     watchdog_.BeforePluginCall(function, line);
     callStart_ = Clock::now();
 }
 
-void LiveScene::AfterPluginCall() {
+void SceneInProcess::AfterPluginCall() {
     callMs_ += Milliseconds(Clock::now() - callStart_);
     watchdog_.AfterPluginCall();
 }
 
-void LiveScene::OnEvent(int, pgfx::host::EventData) {
+void SceneInProcess::OnEvent(int, pgfx::host::EventData) {
     if (!firstEvent_) firstEvent_ = Clock::now();
 }
 

@@ -1,12 +1,17 @@
-// One run of a scene for the live window: the session, the script and the
+// One start of a scene for the live window, as the play loop sees it: the
 // frames played one at a time, in the same engine order as a headless run,
-// with where each frame's time went.
+// with where each frame's time went. On Linux the scene runs in this
+// process (SceneInProcess); on Windows in a process of its own, whose copy
+// of the plug-in goes with it, handing each frame over
+// (win32/play_scene_win32.cpp).
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "session/host_observer.h"
 #include "agsfx/cli/options.h"
@@ -17,6 +22,7 @@
 namespace agsfx {
 
 class Watchdog;
+class ParentLink;
 
 // Milliseconds of one frame, apart.
 struct FrameTimes {
@@ -26,13 +32,14 @@ struct FrameTimes {
     double total() const { return scene + plugin + device; }
 };
 
-class LiveScene final : public pgfx::host::PluginCallListener, public pgfx::host::HostObserver {
+class LiveScene {
 public:
     // What the window is told from inside the scene's run, from the file's
-    // top level on: while its Lua code runs long (SceneScript's busy
-    // callback), and each file it reads (its file-read listener).
+    // top level on: while its Lua code runs long in one go, about every
+    // 50 ms with the seconds it has run (true stops the code), and each file
+    // it reads (SceneScript's file-read listener).
     struct Hooks {
-        pgfx::host::SceneScript::BusyCallback busy;
+        std::function<bool(double seconds)> busy;
         pgfx::host::SceneScript::FileReadListener read;
     };
     // Opens the plug-in, loads the scene, creates the device, starts the
@@ -40,21 +47,41 @@ public:
     static std::unique_ptr<LiveScene> Start(const Options& options, const std::string& pluginPath,
                                             const std::string& scenePath, Watchdog& watchdog, Hooks hooks,
                                             std::string* error);
-    ~LiveScene() override;
+    virtual ~LiveScene() = default;
 
     const pgfx::host::SceneSettings& settings() const { return settings_; }
     int nextFrame() const { return next_; }
     bool ended() const { return next_ >= settings_.frames; }
     // Plays the next frame; false with *error when the scene fails. After the
     // last frame the plug-in is shut down, as at the end of a headless run.
-    bool Step(std::string* error);
+    virtual bool Step(std::string* error) = 0;
+    // The frame played last, read back from the device.
     const std::vector<std::uint32_t>& pixels() const { return pixels_; }
-    // The device the scene draws on, holding the last frame played in its back buffer.
-    IDirect3DDevice9* direct3dDevice() const { return session_->device(); }
     const FrameTimes& times() const { return times_; }
     // Live particles and quads drawn in the last frame, from the plug-in's
     // inspection entry point; false when the plug-in has none.
-    bool Counts(unsigned& particles, unsigned& quads) const;
+    virtual bool Counts(unsigned& particles, unsigned& quads) const = 0;
+
+protected:
+    pgfx::host::SceneSettings settings_;
+    int next_ = 0;
+    std::vector<std::uint32_t> pixels_;
+    FrameTimes times_;
+};
+
+// The scene run in this process: the play window's on Linux, and on
+// Windows the one the scene's own process runs.
+class SceneInProcess final : public LiveScene,
+                             public pgfx::host::PluginCallListener,
+                             public pgfx::host::HostObserver {
+public:
+    static std::unique_ptr<SceneInProcess> Start(const Options& options, const std::string& pluginPath,
+                                                 const std::string& scenePath, Watchdog& watchdog, Hooks hooks,
+                                                 std::string* error);
+    ~SceneInProcess() override;
+
+    bool Step(std::string* error) override;
+    bool Counts(unsigned& particles, unsigned& quads) const override;
 
     void BeforePluginCall(const char* function, int line) override;
     void AfterPluginCall() override;
@@ -62,21 +89,23 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    LiveScene(Watchdog& watchdog) : watchdog_(watchdog) {}
+    SceneInProcess(Watchdog& watchdog) : watchdog_(watchdog) {}
     bool Callback(const char* name, std::optional<int> argument, std::string* error);
     bool DeliverRoom(std::string* error);
 
     Watchdog& watchdog_;
     std::unique_ptr<pgfx::host::Session> session_;
     std::unique_ptr<pgfx::host::SceneScript> script_;
-    pgfx::host::SceneSettings settings_;
-    int next_ = 0;
-    std::vector<std::uint32_t> pixels_;
-    FrameTimes times_;
     Clock::time_point callStart_;
     double callMs_ = 0;
     std::optional<Clock::time_point> firstEvent_;
     int (*inspect_)(PgfxInspection*, std::uint32_t) = nullptr;
 };
+
+#ifdef _WIN32
+// agsfx play in the scene's own process (scene_process.h), for the agsfx
+// that shows the window: plays the frames it asks for.
+int PlayForParent(const Options& options, const std::string& pluginPath, ParentLink& parent);
+#endif
 
 }  // namespace agsfx

@@ -1,8 +1,7 @@
 // The window of agsfx play, as the play loop sees it: a picture of the back
 // buffer at a whole-number zoom, a title, and the user's keys turned into
 // what they ask for. One backend per platform: SDL2 on Linux
-// (play_window_sdl.cpp), Win32 with the Direct3D 9 device presenting into
-// the window on Windows (play_window_win32.cpp).
+// (play_window_sdl.cpp), Win32 with GDI on Windows (play_window_win32.cpp).
 #pragma once
 
 #include <cstdint>
@@ -42,12 +41,8 @@ public:
     // The room the picture has on the screen the window is on: its usable
     // area less the window's frame; 0 where it is not known.
     virtual void Room(int& width, int& height) const = 0;
-    // Shows the frame `live` has just played (its read-back pixels, or its
-    // device presenting into the window).
+    // Shows the frame `live` has just played (its read-back pixels).
     virtual void Show(LiveScene& live) = 0;
-    // `live` is about to end: its device goes away. The window keeps the
-    // picture it shows.
-    virtual void Forget(LiveScene&) {}
     virtual void SetTitle(const std::string& title) = 0;
 
     // The picture shown, opaque X8R8G8B8 words, for saving it.

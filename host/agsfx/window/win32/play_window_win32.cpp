@@ -1,16 +1,10 @@
-// The window of agsfx play on Windows: a Win32 window that the scene's
-// Direct3D 9 device presents into. The device is made as for a headless run
-// (on a hidden window of its own, so that a reload's new device leaves this
-// window as it is); each frame is copied from its back buffer into a swap
-// chain of this window's size with point sampling,
-// so that every back-buffer pixel becomes a K x K square of exactly its
-// colour, and presented at once (no wait for the vertical blank: the play
-// loop keeps the scene's rate). The device's own back buffer is never
-// presented, so it keeps the frame for a repaint or a zoom. Once the scene's
-// device has gone (a scene that now fails), the window paints the last
-// frame's read-back pixels itself.
+// The window of agsfx play on Windows: a Win32 window that shows each
+// frame's read-back pixels through GDI, every back-buffer pixel a K x K
+// square of exactly its colour (StretchDIBits without smoothing). The scene
+// and its Direct3D 9 device live in a process of their own, a new one for
+// each start of the scene, and hand the window their frames; the window
+// stays, where it is and as big as it is, across the starts.
 #include <windows.h>
-#include <d3d9.h>
 
 #include <algorithm>
 
@@ -35,7 +29,6 @@ std::wstring Wide(const std::string& text) {
 class Win32Window final : public PlayWindow {
 public:
     ~Win32Window() override {
-        ReleaseChain();
         if (window_) DestroyWindow(window_);
     }
 
@@ -108,19 +101,12 @@ public:
     int zoom() const override { return zoom_; }
 
     void Show(LiveScene& live) override {
-        if (live.pixels().size() == pixels_.size()) pixels_ = live.pixels();
-        if (live.direct3dDevice() != device_) {
-            ReleaseChain();
-            device_ = live.direct3dDevice();
-        }
-        if (!Present()) InvalidateRect(window_, nullptr, FALSE);
-    }
-
-    void Forget(LiveScene& live) override {
-        if (live.direct3dDevice() == device_) {
-            ReleaseChain();
-            device_ = nullptr;
-        }
+        if (live.pixels().size() != pixels_.size()) return;
+        pixels_ = live.pixels();
+        HDC dc = GetDC(window_);
+        if (!dc) return;
+        Paint(dc);
+        ReleaseDC(window_, dc);
     }
 
     void SetTitle(const std::string& title) override {
@@ -165,7 +151,7 @@ private:
             case WM_PAINT: {
                 PAINTSTRUCT paint;
                 HDC dc = BeginPaint(window, &paint);
-                if (!Present()) Paint(dc);
+                Paint(dc);
                 EndPaint(window, &paint);
                 return 0;
             }
@@ -188,7 +174,7 @@ private:
         }
     }
 
-    // Messages also arrive outside Wait (a close while the device is being
+    // Messages also arrive outside Wait (a close while the scene is being
     // made), so what they ask is kept until Wait hands it on.
     void Add(PlayInput input) { queued_.push_back(input); }
 
@@ -202,48 +188,6 @@ private:
         SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         InvalidateRect(window_, nullptr, TRUE);
-    }
-
-    // The device's back buffer into the window; false when there is no
-    // device to present with (the caller paints the pixels instead).
-    bool Present() {
-        if (!device_ || width_ <= 0) return false;
-        const UINT width = static_cast<UINT>(width_ * zoom_), height = static_cast<UINT>(height_ * zoom_);
-        if (chain_ && (chainWidth_ != width || chainHeight_ != height)) ReleaseChain();
-        if (!chain_) {
-            D3DPRESENT_PARAMETERS parameters = {};
-            parameters.BackBufferWidth = width;
-            parameters.BackBufferHeight = height;
-            parameters.BackBufferFormat = D3DFMT_A8R8G8B8;
-            parameters.BackBufferCount = 1;
-            parameters.SwapEffect = D3DSWAPEFFECT_COPY;
-            parameters.hDeviceWindow = window_;
-            parameters.Windowed = TRUE;
-            parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-            if (FAILED(device_->CreateAdditionalSwapChain(&parameters, &chain_))) {
-                chain_ = nullptr;
-                return false;
-            }
-            chainWidth_ = width;
-            chainHeight_ = height;
-        }
-        // The rectangles named: Wine otherwise stretches onto the client area
-        // the window had when it first showed Direct3D.
-        const RECT area = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-        IDirect3DSurface9* source = nullptr;
-        IDirect3DSurface9* target = nullptr;
-        bool shown = SUCCEEDED(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &source)) &&
-                     SUCCEEDED(chain_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &target)) &&
-                     SUCCEEDED(device_->StretchRect(source, nullptr, target, nullptr, D3DTEXF_POINT)) &&
-                     SUCCEEDED(chain_->Present(&area, &area, window_, nullptr, 0));
-        if (target) target->Release();
-        if (source) source->Release();
-        return shown;
-    }
-
-    void ReleaseChain() {
-        if (chain_) chain_->Release();
-        chain_ = nullptr;
     }
 
     // The read-back pixels, each a K x K square, without smoothing.
@@ -262,9 +206,6 @@ private:
     }
 
     HWND window_ = nullptr;
-    IDirect3DDevice9* device_ = nullptr;  // the scene's, not ours: never released here
-    IDirect3DSwapChain9* chain_ = nullptr;
-    UINT chainWidth_ = 0, chainHeight_ = 0;
     int width_ = 0, height_ = 0, zoom_ = 1;
     std::vector<std::uint32_t> pixels_;
     std::string title_;
