@@ -469,11 +469,8 @@ int RunInOwnProcess(const Options& options, FileWatch& watch) {
     }
     watchdog.HandStopsTo(nullptr);
     // 0, 1 and 2 are the run's own; anything else is a crash (an exception's code).
-    const unsigned long code = run->exitCode();
-    if (code <= 2) return static_cast<int>(code);
-    char text[32];
-    std::snprintf(text, sizeof text, code > 0xFFFF ? "0x%08lX" : "%lu", code);
-    return Exit(Failed(std::string("the run's process ended unexpectedly, with exit code ") + text));
+    if (run->exitCode() <= 2) return static_cast<int>(run->exitCode());
+    return Exit(Failed(run->UnexpectedEnd()));
 }
 
 // The run itself, in the process RunInOwnProcess started.

@@ -87,6 +87,9 @@ public:
     Next Receive(int milliseconds, SceneMessage& message);
     // Its exit code, once Receive said Ended.
     unsigned long exitCode() const { return exitCode_; }
+    // What a process that ended without a word says of it: its exit code (an
+    // exception's code, for one that crashed).
+    std::string UnexpectedEnd() const;
 
     // Asks its scene's Lua code to stop at its next Busy (TakeCodeStop).
     void StopCode();

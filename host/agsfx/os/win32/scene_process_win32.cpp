@@ -5,6 +5,7 @@
 // process with the parent.
 #include <windows.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <deque>
 #include <mutex>
@@ -263,6 +264,12 @@ SceneProcess::Next SceneProcess::Receive(int milliseconds, SceneMessage& message
     GetExitCodeProcess(static_cast<HANDLE>(process_), &code);
     exitCode_ = code;
     return Next::Ended;
+}
+
+std::string SceneProcess::UnexpectedEnd() const {
+    char code[32];
+    std::snprintf(code, sizeof code, exitCode_ > 0xFFFF ? "0x%08lX" : "%lu", exitCode_);
+    return std::string("the scene's process ended unexpectedly, with exit code ") + code;
 }
 
 void SceneProcess::StopCode() { SetEvent(static_cast<HANDLE>(codeStop_)); }

@@ -6,7 +6,6 @@
 // which this side hands to the play loop's hooks. Of the scene's settings
 // only what the window reads crosses: the size, the rate and the frames.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -30,12 +29,6 @@ struct StartedNote {
 
 // A Failed message: the frame the scene's watchdog was at, then the error.
 std::string FailedMessage(int frame, const std::string& error) { return Bytes(std::int32_t{frame}) + error; }
-
-std::string ExitCodeText(unsigned long code) {
-    char text[32];
-    std::snprintf(text, sizeof text, code > 0xFFFF ? "0x%08lX" : "%lu", code);
-    return text;
-}
 
 class SceneInChild final : public LiveScene {
 public:
@@ -89,8 +82,7 @@ private:
                 // Stopped, and ended by its watchdog because the stop did
                 // not take: its last words are said, and play ends as it does.
                 if (watchdog_.stopped()) EndProcessNow("");
-                return Fail(error, "the scene's process ended unexpectedly, with exit code " +
-                                       ExitCodeText(process_->exitCode()));
+                return Fail(error, process_->UnexpectedEnd());
             }
             if (answer.kind == SceneSays::Read) {
                 if (hooks_.read) hooks_.read(answer.data);
