@@ -1,7 +1,10 @@
 // agsfx.exe play under Wine, on the display the Wine tests share: the window
 // shows the very frame a headless agsfx.exe run writes (at zoom 2 and 1),
 // and saving the scene or its texture starts it again, a broken save waiting
-// for a fixed one; Escape ends it with 0, Ctrl-C with 1.
+// for a fixed one; Escape ends it with 0, Ctrl-C with 1. With run --watch:
+// agsfx.exe starts each start of the scene in a process of its own, says
+// over saves what agsfx says on Linux, and neither keeps the processes of
+// old starts nor grows.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -10,12 +13,15 @@
 #include <filesystem>
 #include <fstream>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/agsfx_runner.h"
 #include "common/child_process.h"
+#include "common/process_memory.h"
 #include "common/test_folders.h"
 #include "common/tga_writer.h"
 #include "image/image.h"
@@ -68,8 +74,9 @@ bool WineRequired() {
     return value && std::string(value) == "1";
 }
 
-// agsfx.exe under Wine, in `folder`.
-ChildProcess StartExe(const Build& build, const std::vector<std::string>& arguments, const fs::path& folder) {
+// agsfx.exe under Wine, in `folder`, with `extra` (NAME=VALUE) in its environment too.
+ChildProcess StartExe(const Build& build, const std::vector<std::string>& arguments, const fs::path& folder,
+                      const std::vector<std::string>& extra = {}) {
     std::vector<std::string> words = {build.folder + "/agsfx.exe"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<std::string> environment = {"WINEPREFIX=" + build.prefix, "WINEDEBUG=-all",
@@ -80,6 +87,7 @@ ChildProcess StartExe(const Build& build, const std::vector<std::string>& argume
         environment.push_back("WINELOADER=" + build.wine);
         environment.push_back("WINEARCH=win64");
     }
+    environment.insert(environment.end(), extra.begin(), extra.end());
     return ChildProcess(build.wine, words, folder, environment);
 }
 
@@ -138,12 +146,12 @@ Image TopLeft(const Image& image, int width, int height) {
 class Player : public PlayWindow {
 public:
     Player(const Build& build, const XDisplay& display, const fs::path& folder, const std::string& scene,
-           std::vector<std::string> options)
+           std::vector<std::string> options, const std::vector<std::string>& environment = {})
         : PlayWindow(
               display,
               [&] {
                   options.insert(options.begin(), {"play", scene});
-                  return StartExe(build, options, folder);
+                  return StartExe(build, options, folder, environment);
               },
               "agsfx play " + scene, 90) {}
     // The window comes to show `expected` at its top-left corner (a present
@@ -283,6 +291,190 @@ TEST(AgsfxExePlayReload, AnEndlessLoopLeavesTheWindowAnsweringAndASavedFixOrEscE
     std::optional<int> status = play.process().Wait(30);
     ASSERT_TRUE(status) << "Esc did not end agsfx.exe play";
     EXPECT_EQ(*status, 0) << play.process().Err();
+}
+
+size_t Count(const std::string& text, const std::string& word) {
+    size_t n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+    return n;
+}
+
+// The sprite scene, saying which save it is in its last frame: once it has
+// said so, the start before is over and this one has played to its end.
+std::string VersionScene(int version) {
+    return SpriteScene(20) + "local draw = repeatedly_execute\n"
+                             "function repeatedly_execute()\n"
+                             "  draw()\n"
+                             "  if host.frame == 2 then print('version " + std::to_string(version) + "') end\n"
+                             "end\n";
+}
+
+// A variable only this test's agsfx.exe and the processes it starts have.
+std::string TagOf(const ScratchFolder& scratch) { return "PGFX_WINE_TEST_TAG=" + fs::path(scratch.path()).string(); }
+
+// The sizes of agsfx.exe and its processes over thirty saves: after the
+// last, all of them together hold less than 1 MB more than after the fifth
+// (a start that kept its copy of the plug-in grew them by some 70 MB), and
+// after each save only `processes` are left, those of the start that runs.
+struct SaveMemory {
+    ProcessesMemory settled, last;
+    void Note(int save, const ProcessesMemory& now) {
+        if (save == 5) settled = now;
+        last = now;
+    }
+    bool Flat() const { return last.residentKb - settled.residentKb < 1024; }
+};
+constexpr int kSaves = 30;
+
+TEST(AgsfxExeReloads, ThirtySavesOfRunWatchLeaveNoProcessOfAnOldRunAndNothingGrows) {
+    const Build exe = Windows32();
+    PLAYABLE_OR_SKIP(exe);
+    const ScratchFolder scratch = ScratchFolderForTest();
+    const fs::path folder = scratch.path();
+    CopyBuiltInTextures(folder);
+    ASSERT_TRUE(WriteTexture(folder / "tex.tga", 0xFFFF0000u));
+    WriteFile(folder / "scene.lua", VersionScene(0));
+    const std::string tag = TagOf(scratch);
+    ChildProcess agsfx = StartExe(exe, {"run", "scene.lua", "--watch", "--out", "frames", "--quiet"}, folder, {tag});
+    auto waits = [&](int n) {
+        return Eventually([&] { return Count(agsfx.Err(), "agsfx: waiting") == static_cast<size_t>(n); }, 60);
+    };
+    ASSERT_TRUE(waits(1)) << agsfx.Err();
+    SaveMemory memory;
+    for (int save = 1; save <= kSaves; ++save) {
+        WriteFile(folder / "scene.lua", VersionScene(save));
+        ASSERT_TRUE(waits(save + 1)) << agsfx.Err();
+        const ProcessesMemory now = MemoryOfTagged(tag, "agsfx.exe");
+        // The run's process has ended before agsfx.exe waits.
+        EXPECT_EQ(now.processes, 1) << "save " << save;
+        memory.Note(save, now);
+    }
+    EXPECT_TRUE(memory.Flat()) << memory.settled.residentKb << " kB after 5 saves, " << memory.last.residentKb
+                               << " kB after " << kSaves;
+    EXPECT_EQ(Count(agsfx.Out(), "version "), static_cast<size_t>(kSaves + 1)) << agsfx.Out();
+    agsfx.Signal(SIGINT);
+    std::optional<int> status = agsfx.Wait(60);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << agsfx.Err();
+}
+
+TEST(AgsfxExeReloads, ThirtySavesOfPlayLeaveOnlyTheScenesProcessAndNothingGrows) {
+    const Build exe = Windows32();
+    PLAYABLE_OR_SKIP(exe);
+    const XDisplay display(SharedDisplay());
+    const ScratchFolder scratch = ScratchFolderForTest();
+    const fs::path folder = fs::path(scratch.path()) / "scene";
+    fs::create_directories(folder);
+    CopyBuiltInTextures(folder);
+    ASSERT_TRUE(WriteTexture(folder / "tex.tga", 0xFFFF0000u));
+    WriteFile(folder / "scene.lua", VersionScene(0));
+    const std::string tag = TagOf(scratch);
+    Player play(exe, display, folder, "scene.lua", {}, {tag});
+    ASSERT_FALSE(play.window().empty()) << play.process().Err();
+    ASSERT_TRUE(play.Shows(2, {"| end"})) << play.Title();
+    SaveMemory memory;
+    for (int save = 1; save <= kSaves; ++save) {
+        // Measured once the new start has played to its end.
+        const std::string version = "version " + std::to_string(save) + "\n";
+        WriteFile(folder / "scene.lua", VersionScene(save));
+        ASSERT_TRUE(Eventually([&] { return play.process().Out().find(version) != std::string::npos; }, 60))
+            << play.process().Err();
+        ASSERT_TRUE(play.Shows(2, {"| end"})) << play.Title();
+        const ProcessesMemory now = MemoryOfTagged(tag, "agsfx.exe");
+        // The window's and the scene's: the one before it has ended.
+        EXPECT_EQ(now.processes, 2) << "save " << save;
+        memory.Note(save, now);
+    }
+    EXPECT_TRUE(memory.Flat()) << memory.settled.residentKb << " kB after 5 saves, " << memory.last.residentKb
+                               << " kB after " << kSaves;
+    play.Key("Escape");
+    std::optional<int> status = play.process().Wait(60);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << play.process().Err();
+}
+
+// What a run --watch printed, and how it ended.
+struct Watched {
+    std::string out, err;
+    std::optional<int> status;
+};
+
+// Prints its version as it starts and the width of the texture it loads.
+std::string WatchScene(int version) {
+    return "scene = { size = {32, 24}, frames = 3 }\n"
+           "function game_start()\n"
+           "  VELT_GRAPHICS_Initialise(32, 24)\n"
+           "  print('version " + std::to_string(version) + "')\n"
+           "end\n"
+           "function repeatedly_execute()\n"
+           "  if host.frame == 1 then print('width', VELT_TEXTURE_GetWidth(VELT_TEXTURE_Load('tex.tga'))) end\n"
+           "end\n";
+}
+
+// Saves, a texture saved with another size, a broken save, a save that stops
+// an endless loop, and Ctrl-C inside one, each once the run before has
+// shown it took the last; the folder's name made <work> in the messages.
+Watched WatchThroughSaves(const fs::path& folder, const std::function<ChildProcess()>& start,
+                          const std::string& folderAsNamed) {
+    CopyBuiltInTextures(folder);
+    EXPECT_TRUE(WriteTga(folder / "tex.tga", 4, 2, std::vector<std::uint32_t>(8, 0xFFFF0000u)));
+    const std::string looping = "scene = { size = {32, 24}, frames = 3 }\n"
+                                "function game_start() VELT_GRAPHICS_Initialise(32, 24) end\n"
+                                "function repeatedly_execute()\n"
+                                "  if host.frame == 1 then print('looping') while true do end end\n"
+                                "end\n";
+    WriteFile(folder / "scene.lua", WatchScene(1));
+    ChildProcess agsfx = start();
+    auto waits = [&](size_t n) { return Eventually([&] { return Count(agsfx.Err(), "agsfx: waiting") == n; }, 60); };
+    auto loops = [&](size_t n) { return Eventually([&] { return Count(agsfx.Out(), "looping") == n; }, 60); };
+    EXPECT_TRUE(waits(1)) << agsfx.Err();
+    WriteFile(folder / "scene.lua", WatchScene(2));
+    EXPECT_TRUE(waits(2)) << agsfx.Err();
+    EXPECT_TRUE(WriteTga(folder / "tex.tga", 8, 2, std::vector<std::uint32_t>(16, 0xFFFF0000u)));
+    EXPECT_TRUE(waits(3)) << agsfx.Err();
+    WriteFile(folder / "scene.lua", "x = = 1\n");
+    EXPECT_TRUE(waits(4)) << agsfx.Err();
+    WriteFile(folder / "scene.lua", looping);
+    EXPECT_TRUE(loops(1)) << agsfx.Err();
+    WriteFile(folder / "scene.lua", WatchScene(3));
+    EXPECT_TRUE(waits(5)) << agsfx.Err();
+    WriteFile(folder / "scene.lua", looping);
+    EXPECT_TRUE(loops(2)) << agsfx.Err();
+    agsfx.Signal(SIGINT);
+    Watched watched;
+    watched.status = agsfx.Wait(60);
+    watched.out = agsfx.Out();
+    watched.err = agsfx.Err();
+    for (size_t at = watched.err.find(folderAsNamed); at != std::string::npos; at = watched.err.find(folderAsNamed, at))
+        watched.err.replace(at, folderAsNamed.size(), "<work>");
+    std::replace(watched.err.begin(), watched.err.end(), '\\', '/');
+    return watched;
+}
+
+TEST(AgsfxExeReloads, RunWatchSaysWhatAgsfxSaysOnLinuxOverSavesAnErrorAnEndlessLoopAndCtrlC) {
+    const Build exe = Windows32();
+    PLAYABLE_OR_SKIP(exe);
+    ASSERT_TRUE(fs::exists(PGFX_AGSFX_PATH)) << PGFX_AGSFX_PATH << " is missing: build agsfx first";
+    const ScratchFolder scratch = ScratchFolderForTest();
+    const fs::path linuxFolder = fs::path(scratch.path()) / "linux", windowsFolder = fs::path(scratch.path()) / "windows";
+    fs::create_directories(linuxFolder);
+    fs::create_directories(windowsFolder);
+    const std::vector<std::string> command = {"run", "scene.lua", "--watch", "--out", "frames", "--quiet"};
+    // Wine names the folder as Windows would, on its drive for the whole file system.
+    std::string windowsName = "Z:" + windowsFolder.string();
+    std::replace(windowsName.begin(), windowsName.end(), '/', '\\');
+    const Watched onLinux =
+        WatchThroughSaves(linuxFolder, [&] { return StartAgsfx(command, linuxFolder); }, linuxFolder.string());
+    const Watched onWindows =
+        WatchThroughSaves(windowsFolder, [&] { return StartExe(exe, command, windowsFolder); }, windowsName);
+    EXPECT_EQ(onLinux.out,
+              "version 1\nwidth\t4\nversion 2\nwidth\t4\nversion 2\nwidth\t8\nlooping\nversion 3\nwidth\t8\nlooping\n");
+    EXPECT_NE(onLinux.err.find("agsfx: scene.lua:4: stopped: a file it read was saved\n"), std::string::npos)
+        << onLinux.err;
+    EXPECT_EQ(onLinux.status, 1);
+    EXPECT_EQ(onWindows.out, onLinux.out);
+    EXPECT_EQ(onWindows.err, onLinux.err);
+    EXPECT_EQ(onWindows.status, onLinux.status);
 }
 
 }  // namespace
