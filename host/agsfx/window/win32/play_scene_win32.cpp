@@ -5,7 +5,6 @@
 // see, and says as it goes what the run reads and when its code runs long,
 // which this side hands to the play loop's hooks. Of the scene's settings
 // only what the window reads crosses: the size, the rate and the frames.
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -160,7 +159,10 @@ int PlayForParent(const Options& options, const std::string& pluginPath, ParentL
             } else if (!live->Step(&error)) {
                 parent.Send(SceneSays::Failed, FailedMessage(watchdog.frame(), error));
             } else {
-                std::memcpy(frames, live->pixels().data(), std::min(bytes, live->pixels().size() * sizeof(std::uint32_t)));
+                // A frame of another size (host.resize) is not shown, as on
+                // Linux: the window keeps the last one.
+                if (live->pixels().size() * sizeof(std::uint32_t) == bytes)
+                    std::memcpy(frames, live->pixels().data(), bytes);
                 parent.Send(SceneSays::Played, Bytes(live->times()));
             }
         }
