@@ -161,6 +161,20 @@ public:
     bool Displays(const Image& expected) const {
         return Eventually([&] { return Matches(TopLeft(Grab(), expected.width, expected.height), expected); }, 30);
     }
+    // Escape, pressed again every few seconds until agsfx.exe has ended (at
+    // most `seconds`): its exit status. In a loaded full run, with many Wine
+    // processes on the one desktop, an Escape that xdotool sent once never
+    // reached the window; a second one changes nothing in play.
+    std::optional<int> EndWithEscape(double seconds) {
+        std::optional<int> status;
+        Eventually(
+            [&] {
+                Key("Escape");
+                return (status = process().Wait(3)).has_value();
+            },
+            seconds);
+        return status;
+    }
 };
 
 // Skips (or, when Wine is required, fails) the test where `build` cannot be played.
@@ -198,8 +212,7 @@ TEST_P(AgsfxExePlay, TheWindowShowsTheHeadlessFrameAtZoom2And1) {
     ASSERT_TRUE(play.TitleHas("zoom 1")) << play.Title();
     EXPECT_TRUE(play.Displays(last));
 
-    play.Key("Escape");
-    std::optional<int> status = play.process().Wait(60);
+    std::optional<int> status = play.EndWithEscape(60);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0) << play.process().Err();
     EXPECT_NE(play.process().Err().find("agsfx: played 40 frames"), std::string::npos) << play.process().Err();
@@ -287,8 +300,7 @@ TEST(AgsfxExePlayReload, AnEndlessLoopLeavesTheWindowAnsweringAndASavedFixOrEscE
 
     WriteFile(folder / "looping.lua", LoopingScene());
     ASSERT_TRUE(play.TitleHas("frame 5: the scene's Lua code has run for")) << play.Title();
-    play.Key("Escape");
-    std::optional<int> status = play.process().Wait(30);
+    std::optional<int> status = play.EndWithEscape(30);
     ASSERT_TRUE(status) << "Esc did not end agsfx.exe play";
     EXPECT_EQ(*status, 0) << play.process().Err();
 }
@@ -387,8 +399,7 @@ TEST(AgsfxExeReloads, ThirtySavesOfPlayLeaveOnlyTheScenesProcessAndNothingGrows)
     }
     EXPECT_TRUE(memory.Flat()) << memory.settled.residentKb << " kB after 5 saves, " << memory.last.residentKb
                                << " kB after " << kSaves;
-    play.Key("Escape");
-    std::optional<int> status = play.process().Wait(60);
+    std::optional<int> status = play.EndWithEscape(60);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0) << play.process().Err();
 }
