@@ -117,7 +117,8 @@ def main():
             loader = '/usr/lib/wine/wine64'
             environment.update(WINELOADER=loader, WINEARCH='win64')
         command = [loader, exe]
-    if 'DISPLAY' not in environment:
+    # Play's window and Wine's Direct3D need a display; agsfx's run --watch on Linux does not.
+    if 'DISPLAY' not in environment and (options.command == 'play' or exe.endswith('.exe')):
         sys.exit('reload_memory.py: no DISPLAY: start one with sh tests/wine/display.sh start build/wine')
 
     folder = tempfile.mkdtemp(prefix='reload_memory_')
