@@ -23,6 +23,23 @@ bool AllFinite(const double* m, int count) {
     return true;
 }
 
+// The batch's three matrices as doubles; false when any term is not finite.
+bool ReadMatrices(const StageMatrices& matrices, double* world, double* view, double* projection) {
+    for (int i = 0; i < 16; ++i) {
+        world[i] = matrices.World[i];
+        view[i] = matrices.View[i];
+        projection[i] = matrices.Projection[i];
+    }
+    return AllFinite(world, 16) && AllFinite(view, 16) && AllFinite(projection, 16);
+}
+
+// Whether a world-view(-projection) product is not flat: w depends on the
+// point, or is 0.
+bool NotFlat(const double* m) {
+    const double w = m[15];
+    return w == 0.0 || std::fabs(m[3]) + std::fabs(m[7]) > 1e-7 * std::fabs(w);
+}
+
 // Built pixels within this distance of where they go are left where they
 // are: float matrices never give a plain camera's map exactly.
 constexpr double kStillPixels = 1.0 / 512.0;
@@ -43,12 +60,7 @@ bool MovesNothing(const PixelMap& map, const D3DVIEWPORT9& viewport) {
 bool RoomPlacement(const StageMatrices& matrices, const D3DVIEWPORT9& viewport, const PictureMap& picture,
                    double viewportX, double viewportY, PixelMap& placement) {
     double world[16], view[16], projection[16];
-    for (int i = 0; i < 16; ++i) {
-        world[i] = matrices.World[i];
-        view[i] = matrices.View[i];
-        projection[i] = matrices.Projection[i];
-    }
-    if (!AllFinite(world, 16) || !AllFinite(view, 16) || !AllFinite(projection, 16)) return false;
+    if (!ReadMatrices(matrices, world, view, projection)) return false;
     // The engine's projection is orthographic over its native size, W x H
     // (2/W and 2/H on the diagonal), centred on the origin with y up; its
     // sprites are placed in that frame at (x - W/2, H/2 - y).
@@ -59,9 +71,8 @@ bool RoomPlacement(const StageMatrices& matrices, const D3DVIEWPORT9& viewport, 
     double worldView[16], m[16];
     Multiply(world, view, worldView);
     Multiply(worldView, projection, m);
-    // Flat: w does not depend on the point.
+    if (NotFlat(m)) return false;
     const double w = m[15];
-    if (w == 0.0 || std::fabs(m[3]) + std::fabs(m[7]) > 1e-7 * std::fabs(w)) return false;
 
     // The pixel of room point r: the viewport's centre plus half its size
     // times r's clip coordinates (y up on the screen is y down in pixels).
@@ -90,19 +101,13 @@ bool RoomPlacement(const StageMatrices& matrices, const D3DVIEWPORT9& viewport, 
 
 bool BatchRoomMap(const StageMatrices& matrices, PixelMap& roomToScreen, double& screenWidth, double& screenHeight) {
     double world[16], view[16], projection[16];
-    for (int i = 0; i < 16; ++i) {
-        world[i] = matrices.World[i];
-        view[i] = matrices.View[i];
-        projection[i] = matrices.Projection[i];
-    }
-    if (!AllFinite(world, 16) || !AllFinite(view, 16) || !AllFinite(projection, 16)) return false;
+    if (!ReadMatrices(matrices, world, view, projection)) return false;
     if (projection[0] <= 0.0 || projection[5] <= 0.0) return false;
     const double halfWidth = 1.0 / projection[0], halfHeight = 1.0 / projection[5];
     double m[16];
     Multiply(world, view, m);
-    // Flat, and w the same everywhere.
+    if (NotFlat(m)) return false;
     const double w = m[15];
-    if (w == 0.0 || std::fabs(m[3]) + std::fabs(m[7]) > 1e-7 * std::fabs(w)) return false;
     // Room point (x, y) is the sprite point (x - W/2, H/2 - y); on the
     // screen (W/2 + X, H/2 - Y) for its image (X, Y) under the world matrix.
     PixelMap map;
