@@ -32,6 +32,17 @@ void WriteQuadIndices(IDirect3DIndexBuffer9* buffer) {
     }
 }
 
+// The index buffer every channel's quads draw with, filled; null when the
+// device cannot make one.
+IDirect3DIndexBuffer9* CreateQuadIndices(IDirect3DDevice9* device) {
+    IDirect3DIndexBuffer9* indices = nullptr;
+    if (FAILED(device->CreateIndexBuffer(kIndexBufferBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                         &indices, nullptr)))
+        return nullptr;
+    if (indices != nullptr) WriteQuadIndices(indices);
+    return indices;
+}
+
 void DrawChannelParticleBuffers(std::uint32_t channel, const PixelMap& placement) {
     LinkedList* list = gRenderer.ParticleBuffers;
     if (list == nullptr) return;
@@ -84,13 +95,7 @@ void InitialiseRenderer(IDirect3DDevice9* device, std::uint32_t channelCount, st
     gRenderer.SlotsPerChannel = slotsPerChannel;
     gRenderer.Channels = new QuadChannel[channelCount];
 
-    IDirect3DIndexBuffer9* indices = nullptr;
-    if (SUCCEEDED(device->CreateIndexBuffer(kIndexBufferBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
-                                            &indices, nullptr)) &&
-        indices != nullptr) {
-        WriteQuadIndices(indices);
-        gRenderer.IndexBuffer = indices;
-    }
+    gRenderer.IndexBuffer = CreateQuadIndices(device);
 
     ApplyFilterMode(1);
 
@@ -278,13 +283,7 @@ void MoveRendererToDevice(IDirect3DDevice9* device) {
     gRenderer.PlacedQuads = nullptr;
     gRenderer.Device = device;
 
-    IDirect3DIndexBuffer9* indices = nullptr;
-    if (SUCCEEDED(device->CreateIndexBuffer(kIndexBufferBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
-                                            &indices, nullptr)) &&
-        indices != nullptr) {
-        WriteQuadIndices(indices);
-        gRenderer.IndexBuffer = indices;
-    }
+    gRenderer.IndexBuffer = CreateQuadIndices(device);
     for (std::uint32_t c = 0; c < gRenderer.ChannelCount; ++c) {
         QuadChannel& channel = gRenderer.Channels[c];
         for (std::uint32_t s = 0; s < gRenderer.SlotsPerChannel; ++s) {
