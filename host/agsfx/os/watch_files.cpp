@@ -1,11 +1,26 @@
 #include "agsfx/os/watch_files.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "agsfx/os/freed_memory.h"
 #include "agsfx/os/watchdog.h"
 
 namespace agsfx {
+
+std::string FileWatch::Key(std::string path) {
+    for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return path;
+}
+
+bool FileWatch::AtFolderLimit(size_t folders) {
+    if (folders < kMaxFolders) return false;
+    if (!limitWarned_)
+        std::fprintf(stderr, "agsfx: warning: watching only the first %zu folders under the scene's folder\n",
+                     kMaxFolders);
+    limitWarned_ = true;
+    return true;
+}
 
 int WatchRuns(const std::string& scenePath, std::vector<std::string> skip, const std::function<int(FileWatch&)>& run) {
     FileWatch watch(scenePath, std::move(skip));

@@ -55,12 +55,29 @@ public:
     void Wrote(const std::string& path);
 
 private:
+    // How much of the tree is watched, the same on every system: enough for
+    // any scene's folder; a larger tree (a scene in a home folder) is watched
+    // only this far.
+    static constexpr int kMaxDepth = 6;
+    static constexpr size_t kMaxFolders = 500;
+    // Settle: quiet means no change for kQuietMilliseconds, waited for at most
+    // kMaxSettleMilliseconds.
+    static constexpr int kQuietMilliseconds = 150;
+    static constexpr int kMaxSettleMilliseconds = 1000;
+    // The key a path is known by: its letters' case left out, since the
+    // plug-in finds its files without regard to case (and Windows' names are
+    // the same whatever their case), so a save under another spelling of a
+    // name the run asked for counts too.
+    static std::string Key(std::string path);
+    // Whether `folders` folders are as many as are watched; says so once.
+    bool AtFolderLimit(size_t folders);
+
     void AddTree(const std::string& folder, int depth);
     std::string error_;
     std::string scene_;
     std::vector<std::string> skip_;
     std::set<std::string> written_;
-    std::set<std::string> read_;  // what the run read, by a key of the path's (Lower on Linux)
+    std::set<std::string> read_;  // what the run read, by Key
     std::string kept_;
     bool limitWarned_ = false;
 
@@ -71,7 +88,7 @@ private:
         std::string path;  // as found, for messages
         bool operator==(const Stamp& other) const { return time == other.time && size == other.size; }
     };
-    using Snapshot = std::map<std::string, Stamp>;  // by Key(path): Windows' names ignore case
+    using Snapshot = std::map<std::string, Stamp>;  // by Key(path)
     Snapshot Scan();
     std::vector<std::string> folders_;
     Snapshot known_;         // the files there when the run started, as they were

@@ -8,7 +8,6 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -25,22 +24,8 @@ namespace fs = std::filesystem;
 using pgfx::host::CanonicalPath;
 using pgfx::host::FolderOf;
 
-// Enough for any scene's folder; a larger tree (a scene in a home folder)
-// is watched only this far.
-constexpr int kMaxDepth = 6;
-constexpr size_t kMaxFolders = 500;
-constexpr int kQuietMilliseconds = 150;
-constexpr int kMaxSettleMilliseconds = 1000;
-
 constexpr std::uint32_t kFileEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CREATE |
                                       IN_DELETE_SELF;
-
-// The plug-in finds its files without regard to case, so a save under
-// another spelling of a name it asked for counts too.
-std::string Lower(std::string path) {
-    for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return path;
-}
 
 }  // namespace
 
@@ -66,13 +51,7 @@ FileWatch::~FileWatch() {
 void FileWatch::AddTree(const std::string& folder, int depth) {
     for (const std::string& skipped : skip_)
         if (folder == skipped) return;
-    if (folders_.size() >= kMaxFolders) {
-        if (!limitWarned_)
-            std::fprintf(stderr, "agsfx: warning: watching only the first %zu folders under the scene's folder\n",
-                         kMaxFolders);
-        limitWarned_ = true;
-        return;
-    }
+    if (AtFolderLimit(folders_.size())) return;
     int wd = inotify_add_watch(fd_, folder.c_str(), kFileEvents | IN_ONLYDIR);
     if (wd < 0) return;
     folders_[wd] = folder;
@@ -119,7 +98,7 @@ bool FileWatch::Take(bool report, std::string* what) {
             ++writes_;
             if (event->mask & IN_CREATE) continue;  // its write or rename follows
             if (written_.count(path)) continue;
-            if (path == scene_ || read_.count(Lower(path))) {
+            if (path == scene_ || read_.count(Key(path))) {
                 if (!changed && what) *what = path;
                 changed = true;
             }
@@ -144,7 +123,7 @@ bool FileWatch::WaitForChange(int milliseconds, std::string* what) {
 
 void FileWatch::Wrote(const std::string& path) { written_.insert(CanonicalPath(path)); }
 
-void FileWatch::Read(const std::string& path) { read_.insert(Lower(CanonicalPath(path))); }
+void FileWatch::Read(const std::string& path) { read_.insert(Key(CanonicalPath(path))); }
 
 void FileWatch::Settle() {
     if (fd_ < 0) return;

@@ -6,8 +6,6 @@
 // a file system that does not send them).
 #include <windows.h>
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -24,19 +22,8 @@ namespace fs = std::filesystem;
 using pgfx::host::CanonicalPath;
 using pgfx::host::FolderOf;
 
-// The same limits as on Linux: enough for any scene's folder.
-constexpr int kMaxDepth = 6;
-constexpr size_t kMaxFolders = 500;
 constexpr size_t kMaxFiles = 20000;
-constexpr int kQuietMilliseconds = 150;
-constexpr int kMaxSettleMilliseconds = 1000;
 constexpr long long kRescanMilliseconds = 500;
-
-// Windows' names are the same whatever their letters' case.
-std::string Key(std::string path) {
-    std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::tolower(c); });
-    return path;
-}
 
 long long Now() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -68,13 +55,7 @@ FileWatch::~FileWatch() {
 void FileWatch::AddTree(const std::string& folder, int depth) {
     for (const std::string& skipped : skip_)
         if (Key(folder) == skipped) return;
-    if (folders_.size() >= kMaxFolders) {
-        if (!limitWarned_)
-            std::fprintf(stderr, "agsfx: warning: watching only the first %zu folders under the scene's folder\n",
-                         kMaxFolders);
-        limitWarned_ = true;
-        return;
-    }
+    if (AtFolderLimit(folders_.size())) return;
     std::error_code failed;
     fs::directory_iterator entries(fs::path(folder), failed);
     if (failed) return;
