@@ -15,6 +15,8 @@
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 
+#include "base/fail.h"
+
 namespace pgfx::host {
 
 namespace {
@@ -222,11 +224,6 @@ public:
     }
 
 private:
-    static bool Fail(std::string* why, std::string text) {
-        if (why) *why = std::move(text);
-        return false;
-    }
-
     bool FindFunctions() {
         GlFunctions& f = gl_;
         return Find(egl_, "eglGetProcAddress", f.eglGetProcAddress) && Find(egl_, "eglGetDisplay", f.eglGetDisplay) &&
