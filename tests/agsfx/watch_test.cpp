@@ -80,7 +80,7 @@ TEST(AgsfxWatch, SavingTheSceneOrItsTexturePlaysItAgainAndABrokenSaveWaitsForAFi
 // folder (a viewer opening a frame, cat of a text file) and then writing
 // them, as a second agsfx run writes its frames, starts nothing; a file the
 // scene ran, required or opened, a texture it asked for that was missing
-// and has come, each does.
+// and has come (in letters of another case), each does.
 TEST(AgsfxWatch, OnlyTheFilesTheRunItselfReadCountNotWhatOthersRead) {
     const ScratchFolder folder = ScratchFolderForTest();
     CopyBuiltInTextures(folder);
@@ -98,7 +98,7 @@ TEST(AgsfxWatch, OnlyTheFilesTheRunItselfReadCountNotWhatOthersRead) {
               "  print('run', dofile('helper.lua'), require('module'))\n"
               "end\n"
               "function repeatedly_execute()\n"
-              "  if host.frame == 1 then VELT_TEXTURE_Load('DATA\\\\later.tga') end\n"
+              "  if host.frame == 1 then VELT_TEXTURE_Load('DATA\\\\Later.TGA') end\n"
               "end\n");
     ChildProcess agsfx = StartAgsfx({"run", "scene.lua", "--watch", "--out", "frames", "--quiet"}, folder);
     auto waits = [&](size_t n) { return Eventually([&] { return Count(agsfx.Err(), "agsfx: waiting") == n; }); };
@@ -118,7 +118,8 @@ TEST(AgsfxWatch, OnlyTheFilesTheRunItselfReadCountNotWhatOthersRead) {
         WriteFile(folder / file, ReadFile(folder / file) + "\n");
         ASSERT_TRUE(waits(++runs)) << agsfx.Err();
     }
-    // The texture it asked for, missing until now.
+    // The texture it asked for, missing until now, saved under another
+    // spelling, which the plug-in finds too.
     ASSERT_TRUE(WriteTga(folder / "DATA" / "later.tga", 2, 2, std::vector<std::uint32_t>(4, 0xFFFFFFFFu)));
     ASSERT_TRUE(waits(++runs)) << agsfx.Err();
     EXPECT_EQ(Count(agsfx.Out(), "run\t1\t2"), runs) << agsfx.Out();
